@@ -1,0 +1,70 @@
+# Two commands do everything on a fresh Debian 12 machine:
+#   make run    install what is missing, build, start the program
+#   make test   install what is missing, build, run every test
+.PHONY: run test deps node build build-asan ctest ctest-asan ui-test lint e2e bench clean
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+
+DEBIAN_PACKAGES := build-essential cmake pkg-config git ca-certificates nodejs npm \
+  libssl-dev libsodium-dev libargon2-dev nlohmann-json3-dev libbrotli-dev libcpp-httplib-dev \
+  libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  gnome-keyring dbus dbus-x11 minisign xvfb webkit2gtk-driver chromium xdg-utils clang libclang-rt-14-dev
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(BUILD)/varnel ]; then exec $(BUILD)/varnel; \
+	else exec $(BUILD)/varnel-web; fi
+
+test: build build-asan
+	$(MAKE) --no-print-directory ctest ctest-asan ui-test lint e2e
+
+deps:
+	@missing=$$(for p in $(DEBIAN_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+node_modules/.package-lock.json: package.json package-lock.json | deps
+	npm ci --no-audit --no-fund
+	@touch $@
+
+node: node_modules/.package-lock.json
+
+$(BUILD)/CMakeCache.txt: | node
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(ASAN_BUILD)/CMakeCache.txt: | node
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON
+
+build: deps node $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps node $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# Tests that need a credential store get a real Secret Service in a private D-Bus session.
+ctest:
+	tools/with-test-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+ctest-asan:
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  tools/with-test-session.sh ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+ui-test: node
+	npm run --silent test:ui
+
+lint: node
+	npm run --silent lint
+
+e2e: build node
+	@if [ -f e2e/playwright.config.ts ]; then VARNEL_WEB=$(CURDIR)/$(BUILD)/varnel-web npm run --silent e2e; fi
+
+bench: build
+	tools/bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) ui/dist

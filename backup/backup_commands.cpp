@@ -1,0 +1,7 @@
+#include "host/commands.h"
+
+namespace varnel {
+
+void register_backup_commands(CommandTable&) {}
+
+}  // namespace varnel

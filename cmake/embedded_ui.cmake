@@ -1,0 +1,31 @@
+# The page is built by Vite into this build folder, then packed into a generated C++ table.
+set(VARNEL_UI_DIST ${CMAKE_BINARY_DIR}/ui-dist)
+file(GLOB_RECURSE VARNEL_UI_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/ui/*.ts ${CMAKE_SOURCE_DIR}/ui/*.tsx ${CMAKE_SOURCE_DIR}/ui/*.css
+  ${CMAKE_SOURCE_DIR}/ui/*.html ${CMAKE_SOURCE_DIR}/ui/*.json ${CMAKE_SOURCE_DIR}/ui/*.svg)
+list(FILTER VARNEL_UI_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
+
+add_custom_command(
+  OUTPUT ${VARNEL_UI_DIST}/index.html
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VARNEL_UI_DIST}
+  COMMAND ${CMAKE_COMMAND} -E env VARNEL_UI_OUT=${VARNEL_UI_DIST} npm run --silent build:ui
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+  DEPENDS ${VARNEL_UI_SOURCES} ${CMAKE_SOURCE_DIR}/package-lock.json
+  COMMENT "Building the page with Vite"
+  VERBATIM)
+
+add_executable(embed_assets tools/embed_assets.cpp)
+target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI)
+target_compile_options(embed_assets PRIVATE -fno-sanitize=all)
+target_link_options(embed_assets PRIVATE -fno-sanitize=all)
+
+set(VARNEL_ASSET_TABLE ${CMAKE_BINARY_DIR}/generated/asset_table.cpp)
+add_custom_command(
+  OUTPUT ${VARNEL_ASSET_TABLE}
+  COMMAND embed_assets ${VARNEL_UI_DIST} ${VARNEL_ASSET_TABLE}
+  DEPENDS embed_assets ${VARNEL_UI_DIST}/index.html
+  COMMENT "Embedding the page (Brotli)"
+  VERBATIM)
+
+add_library(varnel_ui_assets STATIC ${VARNEL_ASSET_TABLE})
+target_include_directories(varnel_ui_assets PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,0 +1,84 @@
+#pragma once
+// The command bridge: one table of named commands, and dispatch of one call.
+//
+// Every command takes one JSON object of arguments and answers either a JSON value or exactly
+// one error text (the text the user sees). No exception leaves dispatch_command.
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace varnel {
+
+struct StorageState;
+using Json = nlohmann::json;
+
+// A JSON value already written out as text, for results that are built straight into their
+// text (large row sets) or whose member order is fixed.
+class RawJson {
+ public:
+  explicit RawJson(std::string text) : text_(std::move(text)) {}
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+using CommandValue = std::variant<Json, RawJson>;
+
+// A command's answer: a value, or the user-facing error text.
+using CommandOutcome = std::expected<CommandValue, std::string>;
+
+// The value as compact JSON text (invalid UTF-8 in strings is replaced, never thrown).
+std::string to_json_text(const CommandValue& value);
+
+struct CommandCall {
+  std::string_view command;      // the command's own name, for argument messages
+  const Json& args;              // always a JSON object
+  StorageState* storage;         // non-null for commands that take the storage
+};
+
+using CommandBody = CommandOutcome (*)(const CommandCall&);
+
+struct Command {
+  std::string name;
+  bool takes_storage = false;
+  CommandBody body = nullptr;
+};
+
+class CommandTable {
+ public:
+  // Adding a name twice is a programming error and aborts start-up.
+  void add(Command command);
+  const Command* find(std::string_view name) const;
+  std::size_t size() const { return commands_.size(); }
+
+ private:
+  std::map<std::string, Command, std::less<>> commands_;
+};
+
+// Each folder registers its commands here; command_table() calls them all once.
+void register_host_commands(CommandTable& table);
+void register_storage_commands(CommandTable& table);
+void register_backup_commands(CommandTable& table);
+void register_engine_commands(CommandTable& table);
+
+// The program's one table, built on first use.
+const CommandTable& command_table();
+
+using Responder = std::function<void(const CommandOutcome&)>;
+
+// Runs the named command and answers through `respond` exactly once. Returns false, answering
+// nothing, when the table has no such name; the shell then reports "Command {name} not found".
+bool dispatch_command(const CommandTable& table, StorageState* storage, std::string_view name,
+                      const Json& args, const Responder& respond);
+
+// The text a shell answers for an unknown command.
+std::string unknown_command_text(std::string_view name);
+
+}  // namespace varnel

@@ -1,0 +1,25 @@
+// The one command the host owns itself.
+
+#include "host/args.h"
+#include "host/commands.h"
+#include "host/write_text_file.h"
+
+namespace varnel {
+namespace {
+
+CommandOutcome write_text_file_command(const CommandCall& call) {
+  auto path = arg_string(call, "path");
+  if (!path) return std::unexpected(path.error());
+  auto contents = arg_string(call, "contents");
+  if (!contents) return std::unexpected(contents.error());
+  if (auto written = write_text_file(*path, *contents); !written) return std::unexpected(written.error());
+  return Json(nullptr);
+}
+
+}  // namespace
+
+void register_host_commands(CommandTable& table) {
+  table.add({"write_text_file", false, &write_text_file_command});
+}
+
+}  // namespace varnel

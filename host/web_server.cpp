@@ -1,0 +1,222 @@
+#include "host/web_server.h"
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "host/args.h"
+#include "host/assets.h"
+#include "host/commands.h"
+#include "host/facilities.h"
+
+namespace varnel {
+namespace {
+
+constexpr const char* kCsp =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+void security_headers(httplib::Response& res) {
+  res.set_header("Content-Security-Policy", kCsp);
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Referrer-Policy", "no-referrer");
+}
+
+bool accepts_brotli(const httplib::Request& req) {
+  const std::string accept = req.get_header_value("Accept-Encoding");
+  std::size_t pos = 0;
+  while (pos < accept.size()) {
+    std::size_t end = accept.find(',', pos);
+    if (end == std::string::npos) end = accept.size();
+    std::string item = accept.substr(pos, end - pos);
+    pos = end + 1;
+    const auto first = item.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    item.erase(0, first);
+    const auto semi = item.find(';');
+    std::string coding = item.substr(0, semi);
+    while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.pop_back();
+    if (coding != "br") continue;
+    if (semi != std::string::npos) {
+      const auto q = item.find("q=", semi);
+      if (q != std::string::npos && std::strtod(item.c_str() + q + 2, nullptr) <= 0.0) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool equal_secret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+std::string new_session_token() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("random source unavailable");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(64);
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  OPENSSL_cleanse(bytes, sizeof bytes);
+  return out;
+}
+
+struct WebServer::Impl {
+  const CommandTable& table;
+  StorageState* storage;
+  httplib::Server server;
+  std::string token = new_session_token();
+  int port = 0;
+  std::mutex dispatch_mutex;
+
+  Impl(const CommandTable& t, StorageState* s) : table(t), storage(s) {}
+
+  // 403 for a foreign Host or Origin (another site in the browser, DNS rebinding), 401
+  // without the session's token. Nothing else is revealed.
+  bool admit(const httplib::Request& req, httplib::Response& res) {
+    const std::string host = req.get_header_value("Host");
+    const std::string port_text = std::to_string(port);
+    if (host != "127.0.0.1:" + port_text && host != "localhost:" + port_text) {
+      res.status = 403;
+      return false;
+    }
+    if (req.has_header("Origin") && req.get_header_value("Origin") != "http://" + host) {
+      res.status = 403;
+      return false;
+    }
+    const std::string auth = req.get_header_value("Authorization");
+    static constexpr std::string_view kBearer = "Bearer ";
+    if (auth.size() <= kBearer.size() || auth.compare(0, kBearer.size(), kBearer) != 0 ||
+        !equal_secret(auth.substr(kBearer.size()), token)) {
+      res.status = 401;
+      return false;
+    }
+    return true;
+  }
+
+  // Reads the body as one JSON object or answers 400.
+  std::optional<Json> object_body(const httplib::Request& req, httplib::Response& res) {
+    auto parsed = parse_json_body(req.body);
+    if (!parsed || !parsed->is_object()) {
+      res.status = 400;
+      res.set_content(parsed ? "request body must be a JSON object" : parsed.error(), "text/plain; charset=utf-8");
+      return std::nullopt;
+    }
+    return std::move(*parsed);
+  }
+
+  static void answer(httplib::Response& res, const CommandOutcome& outcome) {
+    std::string body;
+    if (outcome) {
+      const std::string value = to_json_text(*outcome);
+      body.reserve(value.size() + 8);
+      body.append("{\"ok\":").append(value).append("}");
+    } else {
+      body = "{\"error\":" + Json(outcome.error()).dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
+    }
+    res.status = 200;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(body), "application/json");
+  }
+
+  void install_routes() {
+    server.set_payload_max_length(kMaxRequestBody);
+    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
+
+    server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+      security_headers(res);
+      const ServedAsset served = find_asset(req.path);
+      const EmbeddedAsset& asset = *served.asset;
+      res.set_header("Vary", "Accept-Encoding");
+      res.set_header("Cache-Control", asset.path == "/index.html" ? "no-cache" : "max-age=31536000, immutable");
+      if (accepts_brotli(req)) {
+        res.set_header("Content-Encoding", "br");
+        // A sized content provider is sent as is; the library compresses only plain bodies.
+        const std::string_view bytes = asset.brotli;
+        res.set_content_provider(bytes.size(), std::string(served.content_type),
+                                 [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                   return sink.write(bytes.data() + offset, length);
+                                 });
+        return;
+      }
+      auto raw = decompress_asset(asset);
+      if (!raw) {
+        res.status = 500;
+        res.set_content(raw.error(), "text/plain; charset=utf-8");
+        return;
+      }
+      const std::size_t size = raw->size();
+      auto shared = std::make_shared<std::string>(std::move(*raw));
+      res.set_content_provider(size, std::string(served.content_type),
+                               [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(shared->data() + offset, length);
+                               });
+    });
+
+    server.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!admit(req, res)) return;
+      auto args = object_body(req, res);
+      if (!args) return;
+      const std::string name = req.matches[1];
+      std::lock_guard lock(dispatch_mutex);
+      const bool known = dispatch_command(table, storage, name, *args,
+                                          [&res](const CommandOutcome& outcome) { answer(res, outcome); });
+      if (!known) answer(res, std::unexpected(unknown_command_text(name)));
+    });
+
+    server.Post(R"(/shell/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!admit(req, res)) return;
+      auto args = object_body(req, res);
+      if (!args) return;
+      const std::string name = req.matches[1];
+      auto outcome = run_web_facility(name, *args);
+      answer(res, outcome ? *outcome : CommandOutcome(std::unexpected("Facility " + name + " not found")));
+    });
+  }
+};
+
+WebServer::WebServer(const CommandTable& table, StorageState* storage)
+    : impl_(std::make_unique<Impl>(table, storage)) {
+  impl_->install_routes();
+}
+
+WebServer::~WebServer() = default;
+
+std::expected<int, std::string> WebServer::bind(int port) {
+  auto& s = impl_->server;
+  if (port < 0) {
+    if (s.bind_to_port("127.0.0.1", kDefaultWebPort)) {
+      impl_->port = kDefaultWebPort;
+      return impl_->port;
+    }
+    port = 0;
+  }
+  if (port == 0) {
+    const int bound = s.bind_to_any_port("127.0.0.1");
+    if (bound <= 0) return std::unexpected(std::string("could not listen on 127.0.0.1"));
+    impl_->port = bound;
+    return bound;
+  }
+  if (!s.bind_to_port("127.0.0.1", port)) {
+    return std::unexpected("could not listen on 127.0.0.1:" + std::to_string(port));
+  }
+  impl_->port = port;
+  return port;
+}
+
+void WebServer::run() { impl_->server.listen_after_bind(); }
+void WebServer::stop() { impl_->server.stop(); }
+const std::string& WebServer::token() const { return impl_->token; }
+std::string WebServer::address() const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port) + "/#token=" + impl_->token;
+}
+
+}  // namespace varnel

@@ -1,0 +1,98 @@
+#include "host/write_text_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/commands.h"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WriteTextFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("varnel-wtf-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  // Through the bridge, as the page calls it.
+  static CommandOutcome run(const Json& args) {
+    CommandOutcome out;
+    const bool known = dispatch_command(command_table(), nullptr, "write_text_file", args,
+                                        [&out](const CommandOutcome& o) { out = o; });
+    EXPECT_TRUE(known);
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(WriteTextFile, RefusesUnusablePathsWithTheirMessages) {
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", "no file path provided"},
+      {"   ", "no file path provided"},
+      {"\t\n", "no file path provided"},
+      {"/", "invalid file path"},
+      {"//", "invalid file path"},
+      {(dir_ / "missing" / "out.csv").string(), "could not write file: No such file or directory (os error 2)"},
+      {dir_.string(), "could not write file: Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) {
+    auto out = run(Json{{"path", c.path}, {"contents", "x"}});
+    ASSERT_FALSE(out) << c.path;
+    EXPECT_EQ(out.error(), c.error) << c.path;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(WriteTextFile, WritesExactUtf8BytesWithoutBomOrLineEndingChanges) {
+  const fs::path p = dir_ / "export.csv";
+  const std::string text = "date,amount\r\n2026-01-05,\xE2\x82\xB9" "2,845.50\nlast line without newline";
+  auto out = run(Json{{"path", p.string()}, {"contents", text}});
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(to_json_text(*out), "null");
+  EXPECT_EQ(read(p), text);
+}
+
+TEST_F(WriteTextFile, EmptyContentsTruncatesAnExistingFile) {
+  const fs::path p = dir_ / "old.csv";
+  std::ofstream(p) << "previous contents that must go";
+  ASSERT_TRUE(run(Json{{"path", p.string()}, {"contents", ""}}));
+  EXPECT_TRUE(fs::exists(p));
+  EXPECT_EQ(fs::file_size(p), 0u);
+}
+
+TEST_F(WriteTextFile, PathIsUsedAsGivenWithoutTrimming) {
+  const fs::path p = dir_ / " spaced name.csv ";
+  ASSERT_TRUE(run(Json{{"path", p.string()}, {"contents", "a"}}));
+  EXPECT_EQ(read(p), "a");
+}
+
+TEST_F(WriteTextFile, MissingArgumentsUseTheBridgeText) {
+  EXPECT_EQ(run(Json{{"contents", "a"}}).error(),
+            "invalid args `path` for command `write_text_file`: command write_text_file missing required key path");
+  EXPECT_EQ(run(Json{{"path", "/tmp/x"}, {"contents", nullptr}}).error(),
+            "invalid args `contents` for command `write_text_file`: command write_text_file missing required key "
+            "contents");
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,7 @@
+#include "storage/storage_commands.h"
+
+namespace varnel {
+
+void register_key_commands(CommandTable&) {}
+
+}  // namespace varnel

@@ -1,0 +1,25 @@
+#pragma once
+// The one piece of state the storage commands share: where the data lives, which mode the
+// program runs in, and two slots each behind its own poisonable mutex. No code holds both
+// slot mutexes at once.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "storage/connection.h"
+#include "storage/slot.h"
+
+namespace varnel {
+
+struct StorageState {
+  std::filesystem::path db_path;        // data folder / "varnel.db"
+  std::filesystem::path key_file_path;  // data folder / "varnel.portable.json"
+  bool portable = false;
+  Slot<std::optional<Connection>> connection;  // empty = locked
+  Slot<std::optional<std::string>> current_key;  // 64 lowercase hex characters
+};
+
+inline constexpr const char* kDatabaseLocked = "database is locked";
+
+}  // namespace varnel

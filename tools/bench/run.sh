@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs every benchmark binary of a build folder.
+set -eu
+build=${1:-build}
+for b in "$build"/tools/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" --benchmark_min_time=0.2s
+done

@@ -1,0 +1,27 @@
+/// <reference types="vitest/config" />
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+
+const root = fileURLToPath(new URL('.', import.meta.url));
+
+export default defineConfig({
+  root,
+  base: '/',
+  plugins: [react()],
+  build: {
+    outDir: process.env.VARNEL_UI_OUT ?? `${root}/dist`,
+    emptyOutDir: true,
+    // The page is served from memory inside the program: no source maps, no inline assets that
+    // the Content-Security-Policy would refuse.
+    sourcemap: false,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    target: 'es2022',
+  },
+  test: {
+    root,
+    environment: 'jsdom',
+    include: ['**/*.test.{ts,tsx}'],
+  },
+});
