@@ -1,4 +1,10 @@
 # The page is built by Vite into this build folder, then packed into a generated C++ table.
+# VARNEL_UI_PREBUILT names an already built page folder instead (back-end work while the page
+# is being changed).
+set(VARNEL_UI_PREBUILT "" CACHE PATH "Embed this built page folder instead of running Vite")
+if(VARNEL_UI_PREBUILT)
+  set(VARNEL_UI_DIST ${VARNEL_UI_PREBUILT})
+else()
 set(VARNEL_UI_DIST ${CMAKE_BINARY_DIR}/ui-dist)
 file(GLOB_RECURSE VARNEL_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/ui/*.ts ${CMAKE_SOURCE_DIR}/ui/*.tsx ${CMAKE_SOURCE_DIR}/ui/*.css
@@ -13,6 +19,7 @@ add_custom_command(
   DEPENDS ${VARNEL_UI_SOURCES} ${CMAKE_SOURCE_DIR}/package-lock.json
   COMMENT "Building the page with Vite"
   VERBATIM)
+endif()
 
 add_executable(embed_assets tools/embed_assets.cpp)
 target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI)
