@@ -8,5 +8,5 @@ export HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" 
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 exec dbus-run-session -- sh -c '
-  printf testpass | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+  printf testpass | gnome-keyring-daemon --unlock --components=secrets >/dev/null || echo "warning: no Secret Service could be started" >&2
   exec "$@"' sh "$@"
