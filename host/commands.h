@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,11 +23,13 @@ using Json = nlohmann::json;
 // text (large row sets) or whose member order is fixed.
 class RawJson {
  public:
-  explicit RawJson(std::string text) : text_(std::move(text)) {}
-  const std::string& text() const { return text_; }
+  explicit RawJson(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+  // A buffer its maker may write into again once every copy of this value is gone.
+  explicit RawJson(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+  const std::string& text() const { return *text_; }
 
  private:
-  std::string text_;
+  std::shared_ptr<const std::string> text_;
 };
 
 using CommandValue = std::variant<Json, RawJson>;

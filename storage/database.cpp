@@ -1,0 +1,113 @@
+#include "storage/database.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "storage/schema.h"
+#include "storage/sql_bridge.h"
+
+namespace varnel {
+namespace {
+
+using Outcome = std::expected<void, std::string>;
+
+std::string failure(std::string_view context, sqlite3* db) {
+  std::string text(context);
+  text.append(": ").append(sqlite3_errmsg(db));
+  return text;
+}
+
+// Runs one statement to completion, ignoring any rows it yields.
+int run_statement(sqlite3* db, std::string_view sql) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+  if (rc != SQLITE_OK) return rc;
+  if (raw == nullptr) return SQLITE_OK;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+Outcome run(sqlite3* db, std::string_view sql, std::string_view context) {
+  if (run_statement(db, sql) != SQLITE_OK) return std::unexpected(failure(context, db));
+  return {};
+}
+
+// Reads the first column of the first row as an integer.
+std::expected<std::int64_t, std::string> read_integer(sqlite3* db, std::string_view sql, std::string_view context) {
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+  if (rc != SQLITE_OK) return std::unexpected(failure(context, db));
+  if (sqlite3_step(raw) != SQLITE_ROW) return std::unexpected(failure(context, db));
+  return sqlite3_column_int64(raw, 0);
+}
+
+bool is_key_hex(std::string_view key) {
+  return key.size() == 64 &&
+         std::ranges::all_of(key, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The raw-key form makes SQLCipher use the 32 bytes as they are, deriving nothing. The statement
+// text holds the key, so it is wiped as soon as it has run.
+Outcome apply_key(sqlite3* db, std::string_view key_hex) {
+  if (!is_key_hex(key_hex)) {
+    return std::unexpected(
+        std::string("could not set encryption key: the key is not 64 lowercase hexadecimal characters"));
+  }
+  std::string sql = "PRAGMA key = \"x'";
+  sql.reserve(sql.size() + key_hex.size() + 4);
+  sql.append(key_hex).append("'\";");
+  const int rc = run_statement(db, sql);
+  OPENSSL_cleanse(sql.data(), sql.size());
+  if (rc != SQLITE_OK) return std::unexpected(failure("could not set encryption key", db));
+  return {};
+}
+
+Outcome migrate(sqlite3* db, std::int64_t from_version) {
+  for (const Migration& migration : MIGRATIONS) {
+    if (from_version >= migration.version) continue;
+    const std::string version = std::to_string(migration.version);
+    for (std::string_view statement : migration.statements) {
+      if (auto ran = run(db, statement, "migration " + version + " failed"); !ran) return ran;
+    }
+    if (auto bumped = run(db, "PRAGMA user_version = " + version + ";", "could not bump schema version"); !bumped) {
+      return bumped;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<Connection, std::string> open_database(const std::filesystem::path& path, std::string_view key_hex) {
+  const std::string& file = path.native();
+  if (!valid_utf8(file)) return std::unexpected(std::string("could not open database: the path is not valid Unicode"));
+
+  sqlite3* raw = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  // From here on the connection is closed on every early return.
+  Connection connection(raw);
+  if (raw == nullptr) return std::unexpected(std::string("could not open database: out of memory"));
+  if (rc != SQLITE_OK) return std::unexpected(failure("could not open database", raw));
+  sqlite3_busy_timeout(raw, 5000);
+
+  if (auto keyed = apply_key(raw, key_hex); !keyed) return std::unexpected(keyed.error());
+  if (auto checked = read_integer(raw, "SELECT count(*) FROM sqlite_master", "database is unreadable (wrong key?)");
+      !checked) {
+    return std::unexpected(checked.error());
+  }
+  if (auto fk = run(raw, "PRAGMA foreign_keys = ON;", "could not enable foreign keys"); !fk) {
+    return std::unexpected(fk.error());
+  }
+  const auto version = read_integer(raw, "PRAGMA user_version", "could not read schema version");
+  if (!version) return std::unexpected(version.error());
+  if (auto migrated = migrate(raw, *version); !migrated) return std::unexpected(migrated.error());
+  return connection;
+}
+
+}  // namespace varnel

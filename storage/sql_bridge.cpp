@@ -1,0 +1,346 @@
+#include "storage/sql_bridge.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "host/args.h"
+
+namespace varnel {
+namespace {
+
+using StatementPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+// Length of the valid UTF-8 sequence starting at p (at most n bytes), or 0 when it is not one.
+std::size_t utf8_sequence_length(const unsigned char* p, std::size_t n) {
+  const unsigned char c = p[0];
+  if (c < 0x80) return 1;
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;  // overlong
+    if (c == 0xED) hi = 0x9F;  // surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;  // overlong
+    if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (n < len || p[1] < lo || p[1] > hi) return 0;
+  for (std::size_t i = 2; i < len; ++i) {
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  }
+  return len;
+}
+
+void append_compact(std::string& out, const Json& value) {
+  if (value.is_object()) {
+    out.push_back('{');
+    bool first = true;
+    // The JSON object keeps its members ordered by name, byte for byte.
+    for (const auto& [name, member] : value.items()) {
+      if (name == kDuplicateMembersKey) continue;
+      if (!first) out.push_back(',');
+      first = false;
+      append_json_string(out, name);
+      out.push_back(':');
+      append_compact(out, member);
+    }
+    out.push_back('}');
+  } else if (value.is_array()) {
+    out.push_back('[');
+    bool first = true;
+    for (const Json& element : value) {
+      if (!first) out.push_back(',');
+      first = false;
+      append_compact(out, element);
+    }
+    out.push_back(']');
+  } else if (value.is_string()) {
+    append_json_string(out, value.get_ref<const std::string&>());
+  } else {
+    out.append(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+}
+
+void append_integer(std::string& out, std::int64_t value) {
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  out.append(buf, end);
+}
+
+// Shortest text that reads back as the same double; a whole value keeps a ".0" so it stays a real.
+void append_real(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out.append("null");
+    return;
+  }
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  out.append(buf, end);
+  if (std::find_if(buf, end, [](char c) { return c == '.' || c == 'e'; }) == end) out.append(".0");
+}
+
+void append_hex(std::string& out, const unsigned char* bytes, std::size_t n) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  const std::size_t at = out.size();
+  out.resize(at + 2 * n);
+  char* dst = out.data() + at;
+  for (std::size_t i = 0; i < n; ++i) {
+    dst[2 * i] = kHex[bytes[i] >> 4];
+    dst[2 * i + 1] = kHex[bytes[i] & 15];
+  }
+  out.push_back('"');
+}
+
+// Prepares the first statement of `sql`; the rest of the text is never compiled.
+std::expected<StatementPtr, std::string> prepare_first(sqlite3* db, std::string_view sql) {
+  if (sql.size() > static_cast<std::size_t>(INT_MAX))
+    return std::unexpected(std::string(sqlite3_errstr(SQLITE_TOOBIG)));
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  StatementPtr stmt(raw, &sqlite3_finalize);
+  if (rc != SQLITE_OK) return std::unexpected(std::string(sqlite3_errmsg(db)));
+  if (raw == nullptr) return std::unexpected(std::string("no SQL statement to run"));
+  return stmt;
+}
+
+std::expected<void, std::string> bind_params(sqlite3* db, sqlite3_stmt* stmt, const std::vector<SqlValue>& values) {
+  const int needed = sqlite3_bind_parameter_count(stmt);
+  if (values.size() != static_cast<std::size_t>(needed)) {
+    return std::unexpected(wrong_parameter_count_text(values.size(), needed));
+  }
+  for (int i = 0; i < needed; ++i) {
+    const SqlValue& value = values[static_cast<std::size_t>(i)];
+    const int index = i + 1;
+    int rc = SQLITE_OK;
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+      rc = sqlite3_bind_int64(stmt, index, *integer);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+      rc = sqlite3_bind_double(stmt, index, *real);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+      rc = sqlite3_bind_text64(stmt, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else {
+      rc = sqlite3_bind_null(stmt, index);
+    }
+    if (rc != SQLITE_OK) return std::unexpected(std::string(sqlite3_errmsg(db)));
+  }
+  return {};
+}
+
+std::vector<SqlValue> convert_params(const Json& params) {
+  std::vector<SqlValue> values;
+  values.reserve(params.size());
+  for (const Json& element : params) values.push_back(json_to_sql(element));
+  return values;
+}
+
+// The text written before each member of a row object: `{"name":` or `,"name":`, one per distinct
+// column name in ascending byte order, each with the index of the last column of that name.
+struct RowLayout {
+  std::vector<std::string> prefixes;
+  std::vector<int> columns;
+};
+
+RowLayout row_layout(sqlite3_stmt* stmt) {
+  const int count = sqlite3_column_count(stmt);
+  std::vector<std::pair<std::string, int>> names;
+  names.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    names.emplace_back(name != nullptr ? name : "", i);
+  }
+  std::ranges::stable_sort(names, {}, &std::pair<std::string, int>::first);
+  RowLayout layout;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i + 1 < names.size() && names[i + 1].first == names[i].first) continue;  // a later one wins
+    std::string prefix(layout.prefixes.empty() ? "{" : ",");
+    append_json_string(prefix, names[i].first);
+    prefix.push_back(':');
+    layout.prefixes.push_back(std::move(prefix));
+    layout.columns.push_back(names[i].second);
+  }
+  return layout;
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = utf8_sequence_length(p + i, text.size() - i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  out.push_back('"');
+  std::size_t run = 0;  // start of the bytes copied as they are
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      const std::size_t len = utf8_sequence_length(p + i, n - i);
+      if (len != 0) {
+        i += len;
+        continue;
+      }
+    }
+    out.append(text.data() + run, i - run);
+    switch (c) {
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      default:
+        if (c < 0x20) {
+          const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+          out.append(escaped, sizeof escaped);
+        } else {
+          out.append("\xEF\xBF\xBD");  // not UTF-8: the replacement character
+        }
+    }
+    run = ++i;
+  }
+  out.append(text.data() + run, n - run);
+  out.push_back('"');
+}
+
+SqlValue json_to_sql(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::boolean:
+      return std::int64_t{value.get<bool>() ? 1 : 0};
+    case Json::value_t::number_integer:
+      return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned: {
+      const auto u = value.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return static_cast<std::int64_t>(u);
+      return static_cast<double>(u);
+    }
+    case Json::value_t::number_float:
+      return value.get<double>();
+    case Json::value_t::string:
+      return value.get<std::string>();
+    case Json::value_t::array:
+    case Json::value_t::object:
+      return compact_json(value);
+    default:
+      return std::monostate{};
+  }
+}
+
+std::string compact_json(const Json& value) {
+  std::string out;
+  append_compact(out, value);
+  return out;
+}
+
+void sql_to_json(sqlite3_stmt* stmt, int column, std::string& out) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      append_integer(out, sqlite3_column_int64(stmt, column));
+      break;
+    case SQLITE_FLOAT:
+      append_real(out, sqlite3_column_double(stmt, column));
+      break;
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+      append_json_string(out, std::string_view(text != nullptr ? text : "", size));
+      break;
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+      append_hex(out, bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+      break;
+    }
+    default:
+      out.append("null");
+  }
+}
+
+std::string wrong_parameter_count_text(std::size_t given, int needed) {
+  return "Wrong number of parameters passed to query. Got " + std::to_string(given) + ", needed " +
+         std::to_string(needed);
+}
+
+std::expected<void, std::string> select_rows(sqlite3* db, std::string_view sql, const Json& params, std::string& out) {
+  auto stmt = prepare_first(db, sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  sqlite3_stmt* s = stmt->get();
+  const RowLayout layout = row_layout(s);
+  if (auto bound = bind_params(db, s, convert_params(params)); !bound) return bound;
+
+  out.push_back('[');
+  bool first = true;
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    if (!first) out.push_back(',');
+    first = false;
+    for (std::size_t m = 0; m < layout.columns.size(); ++m) {
+      out.append(layout.prefixes[m]);
+      sql_to_json(s, layout.columns[m], out);
+    }
+    out.append(layout.columns.empty() ? "{}" : "}");
+  }
+  if (rc != SQLITE_DONE) return std::unexpected(std::string(sqlite3_errmsg(db)));
+  out.push_back(']');
+  return {};
+}
+
+std::expected<ExecuteResult, std::string> execute_statement(sqlite3* db, std::string_view sql, const Json& params) {
+  const std::vector<SqlValue> values = convert_params(params);
+  auto stmt = prepare_first(db, sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  sqlite3_stmt* s = stmt->get();
+  if (auto bound = bind_params(db, s, values); !bound) return std::unexpected(bound.error());
+
+  const int rc = sqlite3_step(s);
+  std::expected<ExecuteResult, std::string> result;
+  if (rc == SQLITE_DONE) {
+    result = ExecuteResult{sqlite3_changes64(db), sqlite3_last_insert_rowid(db)};
+  } else if (rc == SQLITE_ROW) {
+    result = std::unexpected(std::string(kExecuteReturnedRows));
+  } else {
+    result = std::unexpected(std::string(sqlite3_errmsg(db)));
+  }
+  sqlite3_reset(s);
+  return result;
+}
+
+}  // namespace varnel
