@@ -1,13 +1,27 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './frame/App';
+import { RouterProvider } from 'react-router';
+import { BootGate } from './frame/BootGate';
+import { PathDialogHost } from './frame/csv/PathDialog';
+import { applyDisplaySize, readDisplaySize } from './frame/displaySize';
+import { captureToken, isInsideShell } from './frame/transport';
+import { makeRouter } from './router';
 import './frame/tokens.css';
+import './frame/frame.css';
 
+// Before anything is drawn: the display size, and (in a browser) the token out of the address.
+applyDisplaySize(readDisplaySize());
+if (!isInsideShell()) captureToken();
+
+const router = makeRouter();
 const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <App />
+      <BootGate>
+        <RouterProvider router={router} />
+      </BootGate>
+      <PathDialogHost />
     </StrictMode>,
   );
 }

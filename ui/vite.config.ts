@@ -21,7 +21,8 @@ export default defineConfig({
   },
   test: {
     root,
-    environment: 'jsdom',
+    // Pure modules run in Node; files that need a DOM say so in a first-line comment.
+    environment: 'node',
     include: ['**/*.test.{ts,tsx}'],
   },
 });

@@ -1,0 +1,82 @@
+import { expect, test } from '@playwright/test';
+import { makeDataDir, removeDataDir, startServer, type Server } from './harness';
+
+// One portable folder from first start to a restart that must ask again.
+test.describe.configure({ mode: 'serial' });
+
+let dataDir: string;
+let server: Server;
+
+test.beforeAll(async () => {
+  dataDir = makeDataDir();
+  server = await startServer(dataDir);
+});
+
+test.afterAll(async () => {
+  await server?.stop();
+  removeDataDir(dataDir);
+});
+
+const PASSPHRASE = 'blue-teapot-42';
+
+test('first start asks for a new passphrase and refuses weak or mismatched ones', async ({ page }) => {
+  await page.goto(server.url);
+  await expect(page.getByRole('heading', { name: 'Set a master passphrase' })).toBeVisible();
+  await expect(page.getByText('Varnel · Portable')).toBeVisible();
+  // The token has left the visible address.
+  expect(page.url()).not.toContain('token=');
+
+  const pass = page.getByLabel('Master passphrase');
+  const confirm = page.getByLabel('Confirm passphrase');
+  const submit = page.getByRole('button', { name: 'Create and open' });
+  await expect(pass).toBeFocused();
+  await expect(submit).toBeDisabled();
+  await expect(page.getByLabel('Remember on this computer')).toBeChecked();
+
+  await pass.fill('123456789');
+  await confirm.fill('123456789');
+  await submit.click();
+  await expect(page.getByRole('alert')).toHaveText('Use at least 10 characters.');
+
+  await pass.fill(PASSPHRASE);
+  await confirm.fill(`${PASSPHRASE}x`);
+  await submit.click();
+  await expect(page.getByRole('alert')).toHaveText('The two passphrases do not match.');
+  // What was typed stays.
+  await expect(pass).toHaveValue(PASSPHRASE);
+
+  await confirm.fill(PASSPHRASE);
+  await page.getByLabel('Remember on this computer').uncheck();
+  await submit.click();
+  await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
+  await expect(page).toHaveURL(/\/overview$/);
+  await expect(page.getByText('No books')).toBeVisible();
+});
+
+test('after a restart without "Remember" it asks again and refuses a wrong passphrase', async ({ page }) => {
+  const port = server.port;
+  await server.stop();
+  server = await startServer(dataDir, port);
+  expect(await server.call('db_status')).toEqual({
+    mode: 'portable',
+    locked: true,
+    needsSetup: false,
+    remembered: false,
+  });
+
+  await page.goto(server.url);
+  await expect(page.getByRole('heading', { name: 'Unlock Varnel' })).toBeVisible();
+  await expect(
+    page.getByText('Enter the master passphrase for this portable Varnel to open your data.'),
+  ).toBeVisible();
+  const pass = page.getByLabel('Master passphrase');
+  await pass.fill('not-the-passphrase');
+  await page.getByRole('button', { name: 'Unlock' }).click();
+  await expect(page.getByRole('alert')).toHaveText('Wrong passphrase. Could not unlock this data.');
+  await expect(page.getByRole('button', { name: 'Unlock' })).toBeEnabled();
+
+  await pass.fill(PASSPHRASE);
+  await page.getByRole('button', { name: 'Unlock' }).click();
+  await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
+  await expect(page.getByRole('heading', { name: 'Unlock Varnel' })).toHaveCount(0);
+});

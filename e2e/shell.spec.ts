@@ -1,0 +1,182 @@
+import { expect, test, type Page } from '@playwright/test';
+import {
+  createBookRow,
+  makeDataDir,
+  removeDataDir,
+  setUpPortable,
+  startServer,
+  type Server,
+} from './harness';
+
+test.describe.configure({ mode: 'serial' });
+
+let dataDir: string;
+let server: Server;
+
+test.beforeAll(async () => {
+  dataDir = makeDataDir();
+  server = await startServer(dataDir);
+  await setUpPortable(server);
+});
+
+test.afterAll(async () => {
+  await server?.stop();
+  removeDataDir(dataDir);
+});
+
+async function open(page: Page, path = '/') {
+  await page.goto(server.url.replace('/#', `${path}#`));
+  await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
+}
+
+test('"/" opens the overview, sub-paths keep their link current, unknown paths say Not Found', async ({
+  page,
+}) => {
+  await open(page);
+  await expect(page).toHaveURL(/\/overview$/);
+  await expect(page.getByRole('link', { name: 'Overview', exact: true })).toHaveAttribute(
+    'aria-current',
+    'page',
+  );
+
+  await page.getByRole('link', { name: 'Loans' }).click();
+  await expect(page.getByRole('heading', { name: 'Loans' })).toBeVisible();
+  await page.goto(`${server.origin}/loans/abc`);
+  await expect(page.getByRole('link', { name: 'Loans' })).toHaveAttribute('aria-current', 'page');
+  await expect(page.getByRole('link', { name: 'Overview', exact: true })).not.toHaveAttribute('aria-current');
+
+  await page.goto(`${server.origin}/no/such/page`);
+  await expect(page.getByText('Not Found', { exact: true })).toBeVisible();
+  await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
+});
+
+test('the settings back link stands on settings sub-pages only', async ({ page }) => {
+  await open(page, '/settings/books');
+  const back = page.getByRole('link', { name: '‹ Settings' });
+  await expect(back).toBeVisible();
+  await back.click();
+  await expect(page).toHaveURL(/\/settings$/);
+  await expect(page.getByRole('heading', { name: 'Settings', exact: true })).toBeVisible();
+  await expect(page.getByRole('link', { name: '‹ Settings' })).toHaveCount(0);
+  // The hub's own links lead on.
+  await page.getByRole('link', { name: /Categories/ }).click();
+  await expect(page).toHaveURL(/\/settings\/categories$/);
+});
+
+test('the display size applies at once and survives a reload', async ({ page }) => {
+  await open(page, '/settings');
+  const zoom = () => page.evaluate(() => document.documentElement.style.zoom);
+  expect(await zoom()).toBe('1');
+  await page.getByRole('button', { name: 'Larger' }).click();
+  expect(await zoom()).toBe('1.25');
+  await expect(page.getByRole('button', { name: 'Larger' })).toHaveAttribute('aria-pressed', 'true');
+
+  await page.reload();
+  await expect(page.getByRole('button', { name: 'Larger' })).toHaveAttribute('aria-pressed', 'true');
+  expect(await zoom()).toBe('1.25');
+  expect(await page.evaluate(() => localStorage.getItem('varnel_text_size'))).toBe('larger');
+
+  await page.getByRole('button', { name: 'Default' }).click();
+  expect(await zoom()).toBe('1');
+});
+
+test('the portable card says this computer asks each time', async ({ page }) => {
+  await open(page, '/settings');
+  await expect(page.getByRole('heading', { name: 'Portable · This computer' })).toBeVisible();
+  await expect(
+    page.getByText('This computer asks for your master passphrase each time Varnel opens.'),
+  ).toBeVisible();
+});
+
+test('the account menu opens, closes on Escape and outside clicks, and navigates', async ({ page }) => {
+  await open(page, '/overview');
+  const button = page.getByRole('button', { name: 'Account menu' });
+  await expect(button).toHaveAttribute('aria-haspopup', 'menu');
+  await button.click();
+  await expect(button).toHaveAttribute('aria-expanded', 'true');
+  await expect(page.getByRole('menuitem')).toHaveText(['Books', 'Accounts', 'Settings']);
+  await page.keyboard.press('Escape');
+  await expect(page.getByRole('menu')).toHaveCount(0);
+
+  await button.click();
+  await page.getByRole('heading', { level: 1 }).click();
+  await expect(page.getByRole('menu')).toHaveCount(0);
+
+  await button.click();
+  await page.getByRole('menuitem', { name: 'Accounts' }).click();
+  await expect(page).toHaveURL(/\/settings\/accounts$/);
+  await expect(page.getByRole('menu')).toHaveCount(0);
+  await expect(button).toHaveAttribute('aria-expanded', 'false');
+});
+
+test('the book switcher repairs a stale active book', async ({ page }) => {
+  await open(page, '/overview');
+  await expect(page.getByText('No books')).toBeVisible();
+
+  const only = await createBookRow(server, 'Household', 1_000);
+  const stale = JSON.stringify({ state: { activeBookId: 'book_deleted' }, version: 1 });
+  await page.evaluate((v) => localStorage.setItem('varnel.activeBook', v), stale);
+  await page.reload();
+  const switcher = page.getByRole('combobox', { name: 'Active book' });
+  await expect(switcher).toHaveValue(only);
+  await expect
+    .poll(() => page.evaluate(() => JSON.parse(localStorage.getItem('varnel.activeBook') ?? 'null')))
+    .toEqual({ state: { activeBookId: only }, version: 1 });
+
+  // With two live books a stale id is cleared and nothing is chosen.
+  const newer = await createBookRow(server, 'Studio', 2_000);
+  await page.evaluate((v) => localStorage.setItem('varnel.activeBook', v), stale);
+  await page.reload();
+  await expect(switcher.locator('option')).toHaveText(['Pick a book…', 'Studio', 'Household']);
+  await expect(switcher).toHaveValue('');
+  await expect
+    .poll(() => page.evaluate(() => localStorage.getItem('varnel.activeBook')))
+    .toBe(JSON.stringify({ state: { activeBookId: null }, version: 1 }));
+
+  await switcher.selectOption({ label: 'Studio' });
+  await expect(switcher).toHaveValue(newer);
+  await expect(switcher.locator('option')).toHaveText(['Studio', 'Household']);
+});
+
+test('the showroom seeds the demonstration data and counts it', async ({ page }) => {
+  await open(page, '/dev/tokens');
+  const card = page.getByLabel('Database round-trip');
+  const count = (table: string) => card.locator(`dd[data-table="${table}"]`);
+  await expect(card.getByRole('status')).toHaveText('idle');
+
+  await card.getByRole('button', { name: 'Reset & seed' }).click();
+  await expect(card.getByRole('status')).toHaveText(/^✓ reset \+ seeded · \d+ transactions$/);
+  const seeded = Number((await card.getByRole('status').textContent())?.match(/(\d+) transactions/)?.[1]);
+  expect(seeded).toBeGreaterThan(20);
+  const expected = {
+    book: 2,
+    account: 5,
+    category: 12,
+    recurrence: 3,
+    loan: 4,
+    investment: 6,
+    loan_schedule: 0,
+  };
+  for (const [table, n] of Object.entries(expected)) await expect(count(table)).toHaveText(String(n));
+  await expect(count('transaction_')).toHaveText(String(seeded));
+  await expect(card.getByRole('listitem')).toHaveCount(2);
+  await expect(card.getByRole('listitem').first()).toContainText('Personal');
+
+  // The switcher follows the new data on the next navigation.
+  await page.getByRole('link', { name: 'Overview', exact: true }).click();
+  await expect(page.getByRole('combobox', { name: 'Active book' })).toHaveValue(/^book_/);
+  await expect(page.getByRole('combobox', { name: 'Active book' }).locator('option:checked')).toHaveText(
+    'Personal',
+  );
+
+  await page.goBack();
+  await card.getByRole('button', { name: 'Test round-trip' }).click();
+  await expect(card.getByRole('status')).toHaveText('✓ round-trip ok');
+  await expect(count('book')).toHaveText('3');
+  await expect(card.getByText(/^last inserted id: book_[0-9A-Z]{26}$/)).toBeVisible();
+
+  await card.getByRole('button', { name: 'Reset (wipe)' }).click();
+  await expect(card.getByRole('status')).toHaveText('✓ wiped');
+  for (const table of ['book', 'account', 'category', 'transaction_'])
+    await expect(count(table)).toHaveText('0');
+});

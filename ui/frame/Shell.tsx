@@ -1,0 +1,29 @@
+import { Suspense } from 'react';
+import { Link, Outlet, useLocation } from 'react-router';
+import { showsSettingsBackLink } from './routes';
+import { TopBar } from './TopBar';
+
+/** Top bar, update-banner slot, settings back link, then the current screen. */
+export function Shell() {
+  const { pathname } = useLocation();
+  return (
+    <div className="shell">
+      <TopBar />
+      <div className="update-banner-slot" />
+      <main className="screen">
+        {showsSettingsBackLink(pathname) && (
+          <Link to="/settings" className="back-link">
+            ‹ Settings
+          </Link>
+        )}
+        <Suspense fallback={<div className="screen-loading" aria-busy="true" />}>
+          <Outlet />
+        </Suspense>
+      </main>
+    </div>
+  );
+}
+
+export function NotFound() {
+  return <p className="not-found">Not Found</p>;
+}

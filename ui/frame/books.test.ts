@@ -1,0 +1,16 @@
+import { describe, expect, it } from 'vitest';
+import { repairActiveBook } from './books';
+
+const book = (id: string) => ({ id });
+
+describe('repairActiveBook', () => {
+  it.each([
+    ['keeps a live active book', 'b1', [book('b2'), book('b1')], 'b1'],
+    ['moves a missing book to the only book', 'gone', [book('b1')], 'b1'],
+    ['clears a missing book when two or more exist', 'gone', [book('b1'), book('b2')], null],
+    ['clears a missing book when none exist', 'gone', [], null],
+    ['does not choose a book when none is active', null, [book('b1')], null],
+  ])('%s', (_name, active, books, expected) => {
+    expect(repairActiveBook(active, books)).toBe(expected);
+  });
+});

@@ -1,0 +1,34 @@
+import { getDb } from './db';
+
+export interface Book {
+  id: string;
+  name: string;
+  kind: string;
+  baseCurrency: string;
+  createdAt: number;
+  updatedAt: number;
+  deletedAt: number | null;
+}
+
+/** Live books, newest first. */
+export async function listBooks(): Promise<Book[]> {
+  const db = await getDb();
+  return db.select<Book>(
+    `SELECT id, name, kind, base_currency AS baseCurrency, created_at AS createdAt,
+            updated_at AS updatedAt, deleted_at AS deletedAt
+       FROM book WHERE deleted_at IS NULL ORDER BY created_at DESC`,
+  );
+}
+
+/**
+ * The active book after a fresh list: an active id missing from the list moves to the only book
+ * when there is exactly one, else to none; no active book stays none.
+ */
+export function repairActiveBook(
+  activeId: string | null,
+  books: ReadonlyArray<Pick<Book, 'id'>>,
+): string | null {
+  if (activeId === null) return null;
+  if (books.some((b) => b.id === activeId)) return activeId;
+  return books.length === 1 ? (books[0]?.id ?? null) : null;
+}

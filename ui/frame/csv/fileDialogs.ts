@@ -1,0 +1,90 @@
+// Save and open dialogs: the desktop window's native ones, or in a plain browser a dialog of the
+// page that asks for a path on this machine (the server writes and reads local paths).
+import { create } from 'zustand';
+import { callCommand, callFacility } from '../commands';
+import { isInsideShell } from '../transport';
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface FileDialogOptions {
+  title: string;
+  defaultPath?: string | null;
+  filters?: FileFilter[];
+  multiple?: boolean;
+  directory?: boolean;
+}
+
+export interface PathRequest {
+  id: number;
+  kind: 'open' | 'save';
+  options: FileDialogOptions;
+  resolve(path: string | null): void;
+}
+
+interface PathDialogState {
+  request: PathRequest | null;
+}
+
+/** The page-side path dialog's one pending question (browser mode). */
+export const pathDialogStore = create<PathDialogState>()(() => ({ request: null }));
+
+let requestSeq = 0;
+
+function askForPath(kind: 'open' | 'save', options: FileDialogOptions): Promise<string | null> {
+  return new Promise((resolve) => {
+    // A new question cancels one still open, so no caller is left waiting.
+    pathDialogStore.getState().request?.resolve(null);
+    pathDialogStore.setState({
+      request: {
+        id: ++requestSeq,
+        kind,
+        options,
+        resolve: (path) => {
+          pathDialogStore.setState({ request: null });
+          resolve(path);
+        },
+      },
+    });
+  });
+}
+
+function shellOptions(options: FileDialogOptions) {
+  return {
+    title: options.title,
+    defaultPath: options.defaultPath ?? null,
+    filters: options.filters ?? [],
+  };
+}
+
+/** Resolves to the chosen path, or null when the user cancels. */
+export async function openFileDialog(options: FileDialogOptions): Promise<string | null> {
+  if (!isInsideShell()) return askForPath('open', options);
+  const path = await callFacility<string | null>('open_dialog', shellOptions(options));
+  return typeof path === 'string' ? path : null;
+}
+
+/** Resolves to the chosen path, or null when the user cancels. */
+export async function saveFileDialog(options: FileDialogOptions): Promise<string | null> {
+  if (!isInsideShell()) return askForPath('save', options);
+  const path = await callFacility<string | null>('save_dialog', shellOptions(options));
+  return typeof path === 'string' ? path : null;
+}
+
+/**
+ * Lets the user choose where to save, then writes the text. Resolves to the path written, or
+ * null when the dialog was cancelled (nothing written, no error). Write failures reject with the
+ * back end's text.
+ */
+export async function saveCsvFile(suggestedName: string, contents: string): Promise<string | null> {
+  const path = await saveFileDialog({
+    title: 'Save CSV',
+    defaultPath: suggestedName,
+    filters: [{ name: 'CSV', extensions: ['csv'] }],
+  });
+  if (path === null) return null;
+  await callCommand('write_text_file', { path, contents });
+  return path;
+}

@@ -1,0 +1,166 @@
+// The transaction CSV file: fixed columns, CR LF between records, quotes only where needed.
+import { localStamp } from '../dates';
+
+export const TRANSACTION_CSV_COLUMNS = [
+  'id',
+  'date',
+  'type',
+  'amount_paise',
+  'amount_inr',
+  'currency',
+  'account_id',
+  'account_name',
+  'account_kind',
+  'category_id',
+  'category_name',
+  'category_kind',
+  'transfer_account_id',
+  'loan_id',
+  'investment_id',
+  'recurrence_id',
+  'notes',
+  'tags',
+] as const;
+
+export interface CsvTransactionRow {
+  id: string;
+  date: string;
+  type: string;
+  amountMinor: number;
+  currencyCode: string;
+  accountId: string;
+  categoryId: string | null;
+  transferAccountId: string | null;
+  loanId: string | null;
+  investmentId: string | null;
+  recurrenceId: string | null;
+  notes: string | null;
+  tags: string | null;
+}
+
+export interface CsvLookup {
+  id: string;
+  name: string;
+  kind: string;
+}
+
+type Field = string | number | null | undefined;
+
+function encodeField(value: Field): string {
+  if (value === null || value === undefined) return '';
+  const text = String(value);
+  return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+}
+
+// Exact for any safe integer: the whole and fractional parts are built from integer arithmetic.
+function inrText(amountMinor: number): string {
+  const sign = amountMinor < 0 ? '-' : '';
+  const abs = Math.abs(amountMinor);
+  return `${sign}${Math.floor(abs / 100)}.${String(abs % 100).padStart(2, '0')}`;
+}
+
+export function transactionsToCsv(
+  rows: ReadonlyArray<CsvTransactionRow>,
+  accounts: ReadonlyArray<CsvLookup> = [],
+  categories: ReadonlyArray<CsvLookup> = [],
+): string {
+  const accountById = new Map(accounts.map((a) => [a.id, a]));
+  const categoryById = new Map(categories.map((c) => [c.id, c]));
+  const lines = [TRANSACTION_CSV_COLUMNS.join(',')];
+  for (const row of rows) {
+    const account = accountById.get(row.accountId);
+    const category = row.categoryId ? categoryById.get(row.categoryId) : undefined;
+    const values: Field[] = [
+      row.id,
+      row.date,
+      row.type,
+      row.amountMinor,
+      inrText(row.amountMinor),
+      row.currencyCode,
+      row.accountId,
+      account?.name,
+      account?.kind,
+      row.categoryId,
+      category?.name,
+      category?.kind,
+      row.transferAccountId,
+      row.loanId,
+      row.investmentId,
+      row.recurrenceId,
+      row.notes,
+      row.tags,
+    ];
+    lines.push(values.map(encodeField).join(','));
+  }
+  return lines.join('\r\n');
+}
+
+/** Reads any CSV text into records keyed by the header row. Never fails. */
+export function parseCsv(text: string): Record<string, string>[] {
+  const records: string[][] = [];
+  let record: string[] = [];
+  let field = '';
+  let inQuotes = false;
+  const endField = () => {
+    record.push(field);
+    field = '';
+  };
+  const endRecord = () => {
+    endField();
+    records.push(record);
+    record = [];
+  };
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i];
+    if (inQuotes) {
+      if (ch === '"') {
+        if (text[i + 1] === '"') {
+          field += '"';
+          i++;
+        } else {
+          inQuotes = false;
+        }
+      } else {
+        field += ch;
+      }
+    } else if (ch === '"') {
+      inQuotes = true;
+    } else if (ch === ',') {
+      endField();
+    } else if (ch === '\r') {
+      endRecord();
+      if (text[i + 1] === '\n') i++;
+    } else if (ch === '\n') {
+      endRecord();
+    } else {
+      field += ch;
+    }
+  }
+  if (field !== '' || record.length > 0) endRecord();
+
+  const [header, ...body] = records;
+  if (!header) return [];
+  return body.map((fields) => {
+    const out: Record<string, string> = {};
+    header.forEach((name, i) => {
+      // defineProperty keeps a header such as "__proto__" an ordinary member.
+      Object.defineProperty(out, name, {
+        value: fields[i] ?? '',
+        enumerable: true,
+        writable: true,
+        configurable: true,
+      });
+    });
+    return out;
+  });
+}
+
+/** Suggested export name: "{book}-transactions-YYYYMMDD-HHmm.csv". */
+export function csvFileName(bookName?: string | null, now: Date = new Date()): string {
+  const slug = (bookName ?? 'varnel')
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-/, '')
+    .replace(/-$/, '');
+  return `${slug || 'varnel'}-transactions-${localStamp(now)}.csv`;
+}

@@ -1,0 +1,7 @@
+export { Button, type ButtonProps } from './Button';
+export { Chip, type ChipProps } from './Chip';
+export { Card } from './Card';
+export { MoneyText, type MoneyTextProps } from './MoneyText';
+export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
+export { useEscapeKey } from './useEscapeKey';
+export { accountLabel } from './accountLabel';

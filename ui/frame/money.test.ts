@@ -1,0 +1,80 @@
+import { describe, expect, it } from 'vitest';
+import { fmtINR, paise, parseMoneyInput, rupeesToPaise } from './money';
+
+describe('fmtINR', () => {
+  it.each([
+    [0, {}, '₹0'],
+    [123456789, {}, '₹12,34,568'],
+    [-450000, {}, '−₹4,500'],
+    [250, {}, '₹3'], // ties away from zero
+    [-250, {}, '−₹3'],
+    [-1, {}, '−₹0'], // the sign is decided before rounding
+    [99, { dec: 2 }, '₹0.99'],
+    [48750000, { dec: 2 }, '₹4,87,500.00'],
+    [12345678901, { dec: 2 }, '₹12,34,56,789.01'],
+    [99999, {}, '₹1,000'], // rounding carries into a new group
+    [4500, { compact: true }, '₹45'], // below one lakh the normal form is used
+    [48750000, { compact: true }, '₹4.88 L'], // 4.875 is exact: the half rounds up
+    [12345000, { compact: true }, '₹1.23 L'], // 1.2345 is held just below the half
+    [1000000000, { compact: true }, '₹1.00 Cr'],
+    [18420000000, { compact: true }, '₹18.42 Cr'],
+    [-48750000, { compact: true }, '−₹4.88 L'],
+  ])('%d with %o is %s', (amount, opts, text) => {
+    expect(fmtINR(amount, opts)).toBe(text);
+  });
+});
+
+describe('rupeesToPaise', () => {
+  it.each([
+    [2500.5, 250050],
+    [0.125, 12], // half to even, down
+    [0.135, 14], // half to even, up
+    [-0.015, -2],
+    [1.005, 100], // 1.005 × 100 is just below 100.5
+    [19.99, 1999],
+    [0, 0],
+  ])('%d rupees is %d paise', (rupees, expected) => {
+    expect(rupeesToPaise(rupees)).toBe(expected);
+  });
+
+  it.each([Infinity, -Infinity, NaN])('refuses %d', (x) => {
+    expect(() => rupeesToPaise(x)).toThrow(`rupeesToPaise() needs a finite number; got ${x}`);
+  });
+
+  it('refuses an amount beyond the safe-integer range', () => {
+    expect(() => rupeesToPaise(1e14)).toThrow(
+      /^paise\(\) out of safe-integer range; got 10000000000000000\./,
+    );
+  });
+});
+
+describe('paise', () => {
+  it('passes a safe integer through', () => {
+    expect(paise(-9007199254740991)).toBe(-9007199254740991);
+  });
+  it('refuses a fraction', () => {
+    expect(() => paise(12.5)).toThrow(new Error('paise() expects an integer; got 12.5'));
+  });
+  it('refuses 2^53', () => {
+    expect(() => paise(2 ** 53)).toThrow(
+      /^paise\(\) out of safe-integer range; got 9007199254740992\. .*2\^53 − 1/,
+    );
+  });
+});
+
+describe('parseMoneyInput', () => {
+  it.each([
+    ['₹2,845.50', 284550],
+    ['  1 000 ', 100000],
+    ['', 0],
+    ['-12.5', -1250],
+    ['1e3', 100000],
+    ['.5', 50],
+  ])('reads %j as %d paise', (text, expected) => {
+    expect(parseMoneyInput(text)).toBe(expected);
+  });
+
+  it.each(['abc', '12abc', '1.2.3', '0x10', '--1', 'Infinity', '1e400'])('refuses %j', (text) => {
+    expect(() => parseMoneyInput(text)).toThrow(new Error(`Couldn't parse "${text}"`));
+  });
+});

@@ -1,0 +1,93 @@
+// Money in the page is integer paise; doubles appear only where a typed or computed rupee
+// amount is turned into paise, and the rounding rules there are part of the contract.
+
+const SAFE_MAX = Number.MAX_SAFE_INTEGER;
+
+/** Returns `n` when it is an integer within ±(2^53 − 1); throws otherwise. */
+export function paise(n: number): number {
+  if (!Number.isInteger(n)) throw new Error(`paise() expects an integer; got ${n}`);
+  if (Math.abs(n) > SAFE_MAX) {
+    throw new Error(
+      `paise() out of safe-integer range; got ${n}. Integers are exact only up to 2^53 − 1 (${SAFE_MAX}).`,
+    );
+  }
+  return n + 0; // folds −0 into 0
+}
+
+/** Rupees to paise, half to even on the double product; throws on a non-finite input. */
+export function rupeesToPaise(x: number): number {
+  if (!Number.isFinite(x)) throw new Error(`rupeesToPaise() needs a finite number; got ${x}`);
+  const product = x * 100;
+  const floor = Math.floor(product);
+  const fraction = product - floor; // exact: both sides share the binade
+  let result: number;
+  if (fraction > 0.5) result = floor + 1;
+  else if (fraction < 0.5) result = floor;
+  else result = floor % 2 === 0 ? floor : floor + 1;
+  return paise(result);
+}
+
+export interface FmtOptions {
+  /** Decimals in the normal form (default 0). */
+  dec?: number;
+  /** Lakh / crore short form from one lakh upwards. */
+  compact?: boolean;
+}
+
+const MINUS = '\u2212';
+
+// Number.prototype.toFixed decides by the exact value of the double and takes the larger
+// candidate on an exact tie, which for a non-negative number is "half up".
+function fixed(t: number, dec: number): string {
+  return t.toFixed(dec);
+}
+
+function groupIndian(whole: string): string {
+  if (whole.length <= 3) return whole;
+  const last3 = whole.slice(-3);
+  let rest = whole.slice(0, -3);
+  const groups: string[] = [];
+  while (rest.length > 2) {
+    groups.unshift(rest.slice(-2));
+    rest = rest.slice(0, -2);
+  }
+  if (rest) groups.unshift(rest);
+  return `${groups.join(',')},${last3}`;
+}
+
+/** Display text of an amount in paise: "−₹12,34,568", "₹4.88 L", "₹1.00 Cr". */
+export function fmtINR(amountPaise: number, opts: FmtOptions = {}): string {
+  const r = amountPaise / 100;
+  const sign = r < 0 ? MINUS : '';
+  const t = Math.abs(r);
+  if (opts.compact && t >= 100000) {
+    const text = t >= 10000000 ? `${fixed(t / 10000000, 2)} Cr` : `${fixed(t / 100000, 2)} L`;
+    return `${sign}₹${text}`;
+  }
+  const text = fixed(t, opts.dec ?? 0);
+  const dot = text.indexOf('.');
+  const whole = dot < 0 ? text : text.slice(0, dot);
+  const fraction = dot < 0 ? '' : text.slice(dot);
+  return `${sign}₹${groupIndian(whole)}${fraction}`;
+}
+
+const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+
+/** Strips commas, white space and "₹" from typed text (the common amount-field reading). */
+export function cleanAmountText(text: string): string {
+  return text.replace(/[,\s₹]/g, '');
+}
+
+/** Reads cleaned text as a decimal number; NaN when it is not one. */
+export function readDecimal(cleaned: string): number {
+  return DECIMAL.test(cleaned) ? Number(cleaned) : Number.NaN;
+}
+
+/** Typed rupees to paise; empty text is 0. Throws "Couldn't parse "{text}"" on bad input. */
+export function parseMoneyInput(text: string): number {
+  const cleaned = cleanAmountText(text);
+  if (cleaned === '') return 0;
+  const value = readDecimal(cleaned);
+  if (!Number.isFinite(value)) throw new Error(`Couldn't parse "${text}"`);
+  return rupeesToPaise(value);
+}

@@ -1,0 +1,5 @@
+import { ScreenHeader } from '../../frame/ScreenHeader';
+
+export function AccountsScreen() {
+  return <ScreenHeader eyebrow="Settings · Accounts" title="Accounts" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenHeader } from '../../frame/ScreenHeader';
+
+export function CategoriesScreen() {
+  return <ScreenHeader eyebrow="Settings · Categories" title="Categories" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenHeader } from '../../frame/ScreenHeader';
+
+export function InvestmentsScreen() {
+  return <ScreenHeader eyebrow="Varnel · Investments" title="Investments" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenHeader } from '../../frame/ScreenHeader';
+
+export function LendingScreen() {
+  return <ScreenHeader eyebrow="Varnel · Borrow/Lending" title="Borrow/Lending" />;
+}

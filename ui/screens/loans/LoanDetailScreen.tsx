@@ -1,0 +1,5 @@
+import { ScreenHeader } from '../../frame/ScreenHeader';
+
+export function LoanDetailScreen() {
+  return <ScreenHeader eyebrow="Varnel · Loans" title="Loan" />;
+}
