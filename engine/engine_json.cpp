@@ -1,0 +1,320 @@
+#include "engine/engine_json.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+
+#include "host/args.h"
+
+namespace varnel {
+
+namespace {
+
+// ---- reading ----
+
+template <class T>
+using Read = std::expected<T, std::string>;
+
+std::string invalid_integer(const Json& v, std::string_view expected) {
+  return "invalid value: " + describe_unexpected(v) + ", expected " + std::string(expected);
+}
+
+template <class T>
+Read<T> read_unsigned(const Json& v, std::string_view expected) {
+  constexpr std::uint64_t kMax = std::numeric_limits<T>::max();
+  if (v.is_number_unsigned()) {
+    if (v.get<std::uint64_t>() <= kMax) return static_cast<T>(v.get<std::uint64_t>());
+    return std::unexpected(invalid_integer(v, expected));
+  }
+  if (v.is_number_integer()) {
+    const std::int64_t n = v.get<std::int64_t>();
+    if (n >= 0 && static_cast<std::uint64_t>(n) <= kMax) return static_cast<T>(n);
+    return std::unexpected(invalid_integer(v, expected));
+  }
+  return std::unexpected(invalid_type_text(v, expected));
+}
+
+Read<std::uint32_t> read_u32(const Json& v) { return read_unsigned<std::uint32_t>(v, "u32"); }
+Read<std::uint8_t> read_u8(const Json& v) { return read_unsigned<std::uint8_t>(v, "u8"); }
+
+Read<std::int64_t> read_i64(const Json& v) {
+  if (v.is_number_unsigned()) {
+    if (v.get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<std::int64_t>::max()}) {
+      return static_cast<std::int64_t>(v.get<std::uint64_t>());
+    }
+    return std::unexpected(invalid_integer(v, "i64"));
+  }
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  return std::unexpected(invalid_type_text(v, "i64"));
+}
+
+Read<double> read_f64(const Json& v) {
+  if (v.is_number()) return v.get<double>();
+  return std::unexpected(invalid_type_text(v, "f64"));
+}
+
+Read<std::string> read_string(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  return std::unexpected(invalid_type_text(v, "a string"));
+}
+
+// One of a fixed list of strings, as its position in the list.
+template <std::size_t N>
+Read<std::size_t> read_variant(const Json& v, std::string_view type, const std::array<std::string_view, N>& names) {
+  if (!v.is_string()) return std::unexpected(invalid_type_text(v, "enum " + std::string(type)));
+  const auto& text = v.get_ref<const std::string&>();
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == text) return i;
+  }
+  std::string expected = N == 2 ? "expected " : "expected one of ";
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) expected += N == 2 ? " or " : ", ";
+    expected.append("`").append(names[i]).append("`");
+  }
+  return std::unexpected("unknown variant `" + text + "`, " + expected);
+}
+
+// Reads the members of one object in declaration order. The first duplicate member wins over
+// everything, then the first value of the wrong type, then the first required member missing.
+class StructReader {
+ public:
+  StructReader(const Json& object, std::initializer_list<std::string_view> fields) : object_(object) {
+    const auto dups = object.find(kDuplicateMembersKey);
+    if (dups == object.end() || !dups->is_array()) return;
+    for (std::string_view field : fields) {
+      const bool repeated = std::any_of(dups->begin(), dups->end(), [&](const Json& name) {
+        return name.is_string() && name.get_ref<const std::string&>() == field;
+      });
+      if (repeated) {
+        error_ = "duplicate field `" + std::string(field) + "`";
+        return;
+      }
+    }
+  }
+
+  template <class T, class Reader>
+  void required(std::string_view name, T& out, Reader read) {
+    if (!error_.empty()) return;
+    const auto it = object_.find(name);
+    if (it == object_.end()) {
+      if (missing_.empty()) missing_ = name;
+      return;
+    }
+    store(read(*it), out);
+  }
+
+  // Absent and null both mean "not given".
+  template <class T, class Reader>
+  void optional(std::string_view name, std::optional<T>& out, Reader read) {
+    if (!error_.empty()) return;
+    const auto it = object_.find(name);
+    if (it == object_.end() || it->is_null()) return;
+    T value{};
+    store(read(*it), value);
+    if (error_.empty()) out = std::move(value);
+  }
+
+  std::expected<void, std::string> finish() const {
+    if (!error_.empty()) return std::unexpected(error_);
+    if (!missing_.empty()) return std::unexpected("missing field `" + missing_ + "`");
+    return {};
+  }
+
+ private:
+  template <class T, class R>
+  void store(R&& read, T& out) {
+    if (read) {
+      out = static_cast<T>(std::move(*read));
+    } else {
+      error_ = std::move(read.error());
+    }
+  }
+
+  const Json& object_;
+  std::string error_;
+  std::string missing_;
+};
+
+std::expected<void, std::string> expect_struct(const Json& v, std::string_view name) {
+  if (v.is_object()) return {};
+  return std::unexpected(invalid_type_text(v, "struct " + std::string(name)));
+}
+
+constexpr std::array<std::string_view, 2> kStrategies{"reduceTenure", "reduceEmi"};
+constexpr std::array<std::string_view, 5> kFrequencies{"daily", "weekly", "monthly", "quarterly", "yearly"};
+
+// ---- writing ----
+
+// Writes straight into a buffer sized for the worst case, then trims it.
+class TextWriter {
+ public:
+  explicit TextWriter(std::size_t capacity) : text_(capacity, '\0'), at_(text_.data()) {}
+
+  template <std::size_t N>
+  void literal(const char (&s)[N]) {
+    std::memcpy(at_, s, N - 1);
+    at_ += N - 1;
+  }
+  void number(std::int64_t n) { at_ = std::to_chars(at_, at_ + 20, n).ptr; }
+  void number(std::uint64_t n) { at_ = std::to_chars(at_, at_ + 20, n).ptr; }
+  void date(Date d) {
+    *at_++ = '"';
+    write_iso_date(d, at_);
+    at_ += 10;
+    *at_++ = '"';
+  }
+  void boolean(bool b) {
+    if (b) {
+      literal("true");
+    } else {
+      literal("false");
+    }
+  }
+  void schedule(const Schedule& rows) {
+    *at_++ = '[';
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ScheduleRow& row = rows[i];
+      if (i > 0) *at_++ = ',';
+      literal("{\"period\":");
+      number(std::uint64_t{row.period});
+      literal(",\"dueDate\":");
+      date(row.due_date);
+      literal(",\"principalPaidMinor\":");
+      number(row.principal_paid_minor);
+      literal(",\"interestPaidMinor\":");
+      number(row.interest_paid_minor);
+      literal(",\"balanceAfterMinor\":");
+      number(row.balance_after_minor);
+      literal(",\"finalPeriod\":");
+      boolean(row.final_period);
+      *at_++ = '}';
+    }
+    *at_++ = ']';
+  }
+
+  std::string take() {
+    text_.resize(static_cast<std::size_t>(at_ - text_.data()));
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  char* at_;
+};
+
+// Longest row: member names and punctuation (under 128 characters), a 10-digit period, a quoted
+// date, three 20-character amounts and "false".
+constexpr std::size_t kRowBound = 128 + 10 + 12 + 3 * 20 + 5;
+
+}  // namespace
+
+std::expected<LoanScheduleFields, std::string> read_loan_schedule_args(const Json& value) {
+  auto object = expect_struct(value, "LoanScheduleArgs");
+  if (!object) return std::unexpected(object.error());
+  LoanScheduleFields f;
+  StructReader r(value, {"principalMinor", "aprPct", "tenureMonths", "emiMinor", "startDate"});
+  r.required("principalMinor", f.principal_minor, read_i64);
+  r.required("aprPct", f.apr_pct, read_f64);
+  r.required("tenureMonths", f.tenure_months, read_u32);
+  r.required("emiMinor", f.emi_minor, read_i64);
+  r.required("startDate", f.start_date, read_string);
+  if (auto done = r.finish(); !done) return std::unexpected(done.error());
+  return f;
+}
+
+std::expected<PrepaymentFields, std::string> read_prepayment_args(const Json& value) {
+  auto object = expect_struct(value, "PrepaymentArgs");
+  if (!object) return std::unexpected(object.error());
+  PrepaymentFields f;
+  std::size_t strategy = 0;
+  StructReader r(value, {"original", "extraMinor", "atPeriod", "strategy"});
+  r.required("original", f.original, read_loan_schedule_args);
+  r.required("extraMinor", f.extra_minor, read_i64);
+  r.required("atPeriod", f.at_period, read_u32);
+  r.required("strategy", strategy, [](const Json& v) { return read_variant(v, "PrepaymentStrategy", kStrategies); });
+  if (auto done = r.finish(); !done) return std::unexpected(done.error());
+  f.strategy = strategy == 0 ? PrepaymentStrategy::ReduceTenure : PrepaymentStrategy::ReduceEmi;
+  return f;
+}
+
+std::expected<RecurrenceFields, std::string> read_recurrence_args(const Json& value) {
+  auto object = expect_struct(value, "RecurrenceArgs");
+  if (!object) return std::unexpected(object.error());
+  RecurrenceFields f;
+  std::size_t frequency = 0;
+  StructReader r(value, {"frequency", "interval", "startDate", "endDate", "dayOfMonth", "weekdayMask"});
+  r.required("frequency", frequency, [](const Json& v) { return read_variant(v, "Frequency", kFrequencies); });
+  r.required("interval", f.interval, read_u32);
+  r.required("startDate", f.start_date, read_string);
+  r.optional("endDate", f.end_date, read_string);
+  r.optional("dayOfMonth", f.day_of_month, read_u8);
+  r.required("weekdayMask", f.weekday_mask, read_u8);
+  if (auto done = r.finish(); !done) return std::unexpected(done.error());
+  f.frequency = static_cast<Frequency>(frequency);
+  return f;
+}
+
+std::expected<NextOccurrencesFields, std::string> read_next_occurrences_args(const Json& value) {
+  auto object = expect_struct(value, "NextOccurrencesArgs");
+  if (!object) return std::unexpected(object.error());
+  NextOccurrencesFields f;
+  StructReader r(value, {"recurrence", "from", "n"});
+  r.required("recurrence", f.recurrence, read_recurrence_args);
+  r.required("from", f.from, read_string);
+  r.required("n", f.n, read_u32);
+  if (auto done = r.finish(); !done) return std::unexpected(done.error());
+  return f;
+}
+
+std::expected<Date, std::string> to_date(std::string_view member, std::string_view text) {
+  if (auto date = parse_iso_date(text)) return *date;
+  std::string message = "invalid ";
+  message.append(member).append(" \"").append(text).append("\" \u2014 expected YYYY-MM-DD");
+  return std::unexpected(std::move(message));
+}
+
+std::string schedule_json(const Schedule& rows) {
+  TextWriter out(2 + rows.size() * kRowBound);
+  out.schedule(rows);
+  return out.take();
+}
+
+std::string prepayment_result_json(const PrepaymentResult& r) {
+  TextWriter out(512 + (r.new_schedule.size() + r.original_schedule.size()) * kRowBound);
+  out.literal("{\"newSchedule\":");
+  out.schedule(r.new_schedule);
+  out.literal(",\"originalSchedule\":");
+  out.schedule(r.original_schedule);
+  out.literal(",\"originalTenureMonths\":");
+  out.number(std::uint64_t{r.original_tenure_months});
+  out.literal(",\"newTenureMonths\":");
+  out.number(std::uint64_t{r.new_tenure_months});
+  out.literal(",\"originalTotalInterestMinor\":");
+  out.number(r.original_total_interest_minor);
+  out.literal(",\"newTotalInterestMinor\":");
+  out.number(r.new_total_interest_minor);
+  out.literal(",\"newEmiMinor\":");
+  out.number(r.new_emi_minor);
+  out.literal(",\"originalPayoffDate\":");
+  out.date(r.original_payoff_date);
+  out.literal(",\"newPayoffDate\":");
+  out.date(r.new_payoff_date);
+  out.literal("}");
+  return out.take();
+}
+
+std::string dates_json(const std::vector<Date>& dates) {
+  TextWriter out(2 + dates.size() * 13);
+  out.literal("[");
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    if (i > 0) out.literal(",");
+    out.date(dates[i]);
+  }
+  out.literal("]");
+  return out.take();
+}
+
+}  // namespace varnel
