@@ -52,6 +52,9 @@ int main(int argc, char** argv) {
   }
 
   // Signals are taken by one waiting thread, so stopping the server never runs in a handler.
+  // A background start leaves SIGINT ignored, and an ignored signal is dropped even while blocked.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);

@@ -185,7 +185,7 @@ TEST_F(WebProgram, PreflightGetsNoCorsAnswer) {
   EXPECT_FALSE(r->has_header("Access-Control-Allow-Methods"));
 }
 
-TEST(WebProgramLifecycle, EndsCleanlyOnSigint) {
+TEST(WebProgramLifecycle, EndsCleanlyOnSigintEvenWhenStartedInBackground) {
   const fs::path dir = fs::temp_directory_path() / ("varnel-web-sig-" + std::to_string(::getpid()));
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -193,6 +193,7 @@ TEST(WebProgramLifecycle, EndsCleanlyOnSigint) {
   if (pid == 0) {
     dup2(out[1], 1);
     close(out[0]);
+    signal(SIGINT, SIG_IGN);  // as a shell's background job inherits it
     setenv("VARNEL_DATA_DIR", dir.c_str(), 1);
     execl(VARNEL_WEB_BINARY, VARNEL_WEB_BINARY, "--port", "0", "--no-open", static_cast<char*>(nullptr));
     _exit(127);
@@ -204,7 +205,16 @@ TEST(WebProgramLifecycle, EndsCleanlyOnSigint) {
   close(out[0]);
   kill(pid, SIGINT);
   int status = 0;
-  waitpid(pid, &status, 0);
+  pid_t done = 0;
+  for (int i = 0; i < 200 && done == 0; ++i) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) usleep(50 * 1000);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "varnel-web did not end within 10 s of SIGINT";
+  }
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   fs::remove_all(dir);
