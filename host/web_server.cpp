@@ -116,9 +116,12 @@ struct WebServer::Impl {
   static void answer(httplib::Response& res, const CommandOutcome& outcome) {
     std::string body;
     if (outcome) {
-      const std::string value = to_json_text(*outcome);
-      body.reserve(value.size() + 8);
-      body.append("{\"ok\":").append(value).append("}");
+      // Large row sets arrive as text already; copy them once, into the answer.
+      const auto* raw = std::get_if<RawJson>(&*outcome);
+      const std::string value = raw ? std::string() : to_json_text(*outcome);
+      const std::string& text = raw ? raw->text() : value;
+      body.reserve(text.size() + 8);
+      body.append("{\"ok\":").append(text).append("}");
     } else {
       body = "{\"error\":" + Json(outcome.error()).dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
     }
