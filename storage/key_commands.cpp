@@ -1,7 +1,160 @@
+// The four commands through which the page sees and changes the key situation: db_status,
+// db_unlock, db_setup_portable and db_forget_on_this_machine. The slot mutexes are never held
+// together, and never while a key is derived or the database opened.
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "host/args.h"
+#include "storage/database.h"
+#include "storage/keys.h"
 #include "storage/storage_commands.h"
+#include "storage/storage_state.h"
 
 namespace varnel {
 
-void register_key_commands(CommandTable&) {}
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNotPortable = "this build is not in portable mode";
+
+std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+
+bool file_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// Puts a freshly opened connection and its key in their slots, one mutex at a time. When the
+// connection slot cannot be taken the new connection is closed on the way out.
+std::expected<void, std::string> install_connection(StorageState& state, Connection connection, const SecretText& key) {
+  {
+    auto slot = state.connection.lock();
+    if (!slot) return fail(slot.error());
+    **slot = std::move(connection);
+  }
+  auto slot = state.current_key.lock();
+  if (!slot) return fail(slot.error());
+  std::optional<std::string>& current = **slot;
+  if (current) sodium_memzero(current->data(), current->capacity());
+  current = std::string(key.view());
+  return {};
+}
+
+// The passphrase and the remember flag, read before any step so a malformed call changes nothing.
+struct PassphraseArgs {
+  SecretText passphrase;
+  bool remember = false;
+};
+
+std::expected<PassphraseArgs, std::string> passphrase_args(const CommandCall& call) {
+  auto passphrase = arg_string(call, "passphrase");
+  if (!passphrase) return fail(passphrase.error());
+  PassphraseArgs out{SecretText(std::move(*passphrase)), false};
+  const auto remember = arg_bool(call, "remember");
+  if (!remember) return fail(remember.error());
+  out.remember = *remember;
+  return out;
+}
+
+CommandOutcome db_status(const CommandCall& call) {
+  StorageState& state = *call.storage;
+  bool locked = true;
+  {
+    auto slot = state.connection.lock();
+    if (!slot) return fail(slot.error());
+    locked = !(**slot).has_value();
+  }
+  nlohmann::ordered_json status;
+  status["mode"] = state.portable ? "portable" : "installed";
+  status["locked"] = locked;
+  bool needs_setup = false;
+  bool remembered = false;
+  if (state.portable) {
+    needs_setup = !file_exists(state.key_file_path);
+    if (const auto meta = read_portable_meta(state.key_file_path)) {
+      remembered = recall_key(secret_store(), meta->salt_hex).has_value();
+    }
+  }
+  status["needsSetup"] = needs_setup;
+  status["remembered"] = remembered;
+  return RawJson(status.dump());
+}
+
+CommandOutcome db_unlock(const CommandCall& call) {
+  StorageState& state = *call.storage;
+  auto args = passphrase_args(call);
+  if (!args) return fail(args.error());
+  if (!state.portable) return fail(kNotPortable);
+  if (args->passphrase.empty()) return fail("enter your passphrase");
+  {
+    auto slot = state.connection.lock();
+    if (!slot) return fail(slot.error());
+    if ((**slot).has_value()) return Json(nullptr);
+  }
+  // The derivation and the open run without the connection mutex.
+  const auto meta = read_portable_meta(state.key_file_path);
+  if (!meta) return fail(meta.error());
+  if (meta->kdf_version != kCurrentKdfVersion) return fail("this store uses a newer key format; update Varnel first");
+  const auto salt = hex_decode(meta->salt_hex);
+  if (!salt) return fail(salt.error());
+  KeyBytes derived;
+  if (auto ok = derive_key(args->passphrase.view(), *salt, derived); !ok) return fail(ok.error());
+  const SecretText key = key_text(derived);
+  auto connection = open_database(state.db_path, key.view());
+  if (!connection) return fail(unlock_error_text(connection.error()));
+  if (args->remember) remember_key(secret_store(), meta->salt_hex, key);
+  if (auto ok = install_connection(state, std::move(*connection), key); !ok) return fail(ok.error());
+  return Json(nullptr);
+}
+
+CommandOutcome db_setup_portable(const CommandCall& call) {
+  StorageState& state = *call.storage;
+  auto args = passphrase_args(call);
+  if (!args) return fail(args.error());
+  if (!state.portable) return fail(kNotPortable);
+  if (count_characters(args->passphrase.view()) < kMinimumPortablePassphrase) {
+    return fail("passphrase must be at least " + std::to_string(kMinimumPortablePassphrase) + " characters");
+  }
+  if (file_exists(state.key_file_path)) return fail("this folder already has a passphrase set; unlock instead");
+
+  std::array<unsigned char, kSaltBytes> salt{};
+  if (auto drawn = secure_random(salt); !drawn) return fail("could not generate salt: " + drawn.error());
+  const PortableMeta meta{kCurrentKdfVersion, hex_encode(salt)};
+  KeyBytes derived;
+  if (auto ok = derive_key(args->passphrase.view(), salt, derived); !ok) return fail(ok.error());
+  const SecretText key = key_text(derived);
+  if (auto written = write_portable_meta(state.key_file_path, meta); !written) return fail(written.error());
+
+  auto connection = open_database(state.db_path, key.view());
+  if (!connection) {
+    // Leave the folder as it was: a key file for a database it cannot open would block setup.
+    std::error_code ignored;
+    fs::remove(state.key_file_path, ignored);
+    return fail(connection.error());
+  }
+  if (args->remember) remember_key(secret_store(), meta.salt_hex, key);
+  if (auto ok = install_connection(state, std::move(*connection), key); !ok) return fail(ok.error());
+  return Json(nullptr);
+}
+
+CommandOutcome db_forget_on_this_machine(const CommandCall& call) {
+  StorageState& state = *call.storage;
+  if (!state.portable) return fail(kNotPortable);
+  const auto meta = read_portable_meta(state.key_file_path);
+  if (!meta) return fail(meta.error());
+  if (auto forgotten = forget_key(secret_store(), meta->salt_hex); !forgotten) return fail(forgotten.error());
+  return Json(nullptr);
+}
+
+}  // namespace
+
+void register_key_commands(CommandTable& table) {
+  table.add({"db_status", true, db_status});
+  table.add({"db_unlock", true, db_unlock});
+  table.add({"db_setup_portable", true, db_setup_portable});
+  table.add({"db_forget_on_this_machine", true, db_forget_on_this_machine});
+}
 
 }  // namespace varnel

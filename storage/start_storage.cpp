@@ -1,21 +1,67 @@
 #include "storage/start_storage.h"
 
-#include <cstdlib>
 #include <filesystem>
+#include <system_error>
+
+#include "storage/data_location.h"
+#include "storage/database.h"
+#include "storage/keys.h"
 
 namespace varnel {
 
-// Interim: portable folder from VARNEL_DATA_DIR only; the storage work replaces this.
-std::expected<std::unique_ptr<StorageState>, std::string> start_storage() {
-  const char* dir = std::getenv("VARNEL_DATA_DIR");
-  std::filesystem::path folder = dir != nullptr && *dir != '\0' ? dir : "data";
+namespace {
+
+namespace fs = std::filesystem;
+
+bool file_exists(const fs::path& path) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  return fs::exists(path, ec);
+}
+
+// Opens a portable folder whose key this machine remembers. Any condition that does not hold
+// leaves the storage locked, silently: the lock screen takes over from there.
+void open_if_remembered(StorageState& state) {
+  if (!file_exists(state.key_file_path) || !file_exists(state.db_path)) return;
+  const auto meta = read_portable_meta(state.key_file_path);
+  if (!meta || meta->kdf_version != kCurrentKdfVersion) return;
+  const auto key = recall_key(secret_store(), meta->salt_hex);
+  if (!key) return;
+  auto connection = open_database(state.db_path, key->view());
+  if (!connection) return;
+  // Nothing else can hold the slots yet.
+  **state.connection.lock() = std::move(*connection);
+  **state.current_key.lock() = std::string(key->view());
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<StorageState>, std::string> start_storage() {
+  const DataLocation location = resolve_data_location();
+  fs::path folder = location.folder;
+  if (!location.portable) {
+    auto installed = installed_data_folder();
+    if (!installed) return std::unexpected("no app data dir: " + installed.error());
+    folder = std::move(*installed);
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
   if (ec) return std::unexpected("could not create data dir: " + ec.message());
+
   auto state = std::make_unique<StorageState>();
   state->db_path = folder / "varnel.db";
   state->key_file_path = folder / "varnel.portable.json";
-  state->portable = true;
+  state->portable = location.portable;
+
+  if (!state->portable) {
+    auto key = installed_key(secret_store());
+    if (!key) return std::unexpected(key.error());
+    auto connection = open_database(state->db_path, key->view());
+    if (!connection) return std::unexpected(connection.error());
+    **state->connection.lock() = std::move(*connection);
+    **state->current_key.lock() = std::string(key->view());
+    return state;
+  }
+  open_if_remembered(*state);
   return state;
 }
 

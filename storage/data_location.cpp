@@ -1,0 +1,104 @@
+#include "storage/data_location.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+namespace varnel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+struct Decoded {
+  char32_t c;
+  std::size_t offset;
+  std::size_t length;
+};
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+std::optional<std::vector<Decoded>> decode_utf8(std::string_view s) {
+  std::vector<Decoded> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    char32_t c = 0;
+    char32_t minimum = 0;
+    if (b0 < 0x80) {
+      n = 1, c = b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      n = 2, c = b0 & 0x1F, minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      n = 3, c = b0 & 0x0F, minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      n = 4, c = b0 & 0x07, minimum = 0x10000;
+    } else {
+      return std::nullopt;
+    }
+    if (i + n > s.size()) return std::nullopt;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (b & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    out.push_back({c, i, n});
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) { return decode_utf8(text).has_value(); }
+
+std::optional<std::string> trim_unicode_text(std::string_view text) {
+  const auto chars = decode_utf8(text);
+  if (!chars) return std::nullopt;
+  std::size_t first = 0;
+  std::size_t last = chars->size();
+  while (first < last && is_white_space((*chars)[first].c)) ++first;
+  while (last > first && is_white_space((*chars)[last - 1].c)) --last;
+  if (first == last) return std::string();
+  const std::size_t begin = (*chars)[first].offset;
+  const std::size_t end = (*chars)[last - 1].offset + (*chars)[last - 1].length;
+  return std::string(text.substr(begin, end - begin));
+}
+
+DataLocation resolve_data_location(const std::optional<std::string>& data_dir_variable,
+                                   const std::optional<fs::path>& executable) {
+  if (data_dir_variable) {
+    const auto trimmed = trim_unicode_text(*data_dir_variable);
+    if (trimmed && !trimmed->empty()) return {true, fs::path(*trimmed)};
+  }
+  if (!executable || !executable->has_parent_path()) return {false, {}};
+  const fs::path folder = executable->parent_path();
+  std::error_code ec;
+  // Any kind of entry counts; a dangling link is still an entry.
+  if (fs::symlink_status(folder / kPortableMarker, ec).type() != fs::file_type::not_found && !ec) {
+    return {true, folder / "data"};
+  }
+  return {false, {}};
+}
+
+DataLocation resolve_data_location() {
+  const char* value = std::getenv(std::string(kDataDirVariable).c_str());
+  std::optional<std::string> variable;
+  if (value != nullptr) variable = value;
+  return resolve_data_location(variable, running_executable_path());
+}
+
+std::expected<fs::path, std::string> installed_data_folder() {
+  auto base = user_app_data_dir();
+  if (!base) return std::unexpected(base.error());
+  return *base / kAppFolderName;
+}
+
+}  // namespace varnel

@@ -1,0 +1,60 @@
+#pragma once
+// Helpers shared by the tests of the data folder, the keys and the key commands.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "host/commands.h"
+#include "storage/storage_state.h"
+
+namespace varnel::test {
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  void set(const char* name, const char* value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// One command through the program's table, answered as {"ok": value} or {"error": text}.
+inline Json call(StorageState& state, const char* name, const Json& args = Json::object()) {
+  Json answer;
+  const bool known = dispatch_command(command_table(), &state, name, args, [&](const CommandOutcome& outcome) {
+    answer = outcome ? Json{{"ok", Json::parse(to_json_text(*outcome))}} : Json{{"error", outcome.error()}};
+  });
+  EXPECT_TRUE(known) << name;
+  return answer;
+}
+
+inline Json ok(const Json& value) { return Json{{"ok", value}}; }
+inline Json error(const std::string& text) { return Json{{"error", text}}; }
+
+}  // namespace varnel::test

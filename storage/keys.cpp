@@ -1,0 +1,247 @@
+#include "storage/keys.h"
+
+#include <argon2.h>
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "host/args.h"
+#include "storage/data_location.h"
+
+namespace varnel {
+
+namespace {
+
+std::string os_error_text(int error) { return std::generic_category().message(error); }
+
+// The reader's own message, without its "[json.exception.…] " prefix.
+std::string reader_text(const std::string& message) {
+  if (message.starts_with("[json.exception.")) {
+    const auto end = message.find("] ");
+    if (end != std::string::npos) return message.substr(end + 2);
+  }
+  return message;
+}
+
+std::expected<std::uint32_t, std::string> read_u32(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<std::uint64_t>();
+    if (v > std::numeric_limits<std::uint32_t>::max()) {
+      return std::unexpected("invalid value: integer `" + std::to_string(v) + "`, expected u32");
+    }
+    return static_cast<std::uint32_t>(v);
+  }
+  if (value.is_number_integer()) {
+    return std::unexpected("invalid value: integer `" + std::to_string(value.get<std::int64_t>()) + "`, expected u32");
+  }
+  return std::unexpected(invalid_type_text(value, "u32"));
+}
+
+}  // namespace
+
+std::string hex_encode(std::span<const unsigned char> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const unsigned char b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0x0F]);
+  }
+  return out;
+}
+
+SecretText key_text(const KeyBytes& key) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  SecretText out;
+  out.reserve(key.bytes.size() * 2);
+  for (const unsigned char b : key.bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0x0F]);
+  }
+  return out;
+}
+
+std::expected<std::vector<unsigned char>, std::string> hex_decode(std::string_view text) {
+  if (text.size() % 2 != 0) return std::unexpected(std::string("invalid hex length"));
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<unsigned char> out;
+  out.reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int hi = digit(text[i]);
+    const int lo = digit(text[i + 1]);
+    if (hi < 0 || lo < 0) return std::unexpected(std::string("invalid hex: invalid digit found in string"));
+    out.push_back(static_cast<unsigned char>(hi * 16 + lo));
+  }
+  return out;
+}
+
+std::expected<PortableMeta, std::string> parse_portable_meta(std::string_view text) {
+  auto parsed = parse_json_body(text);
+  if (!parsed) return std::unexpected(reader_text(parsed.error()));
+  const Json& doc = *parsed;
+  if (!doc.is_object()) return std::unexpected(invalid_type_text(doc, "struct PortableMeta"));
+
+  if (const auto dup = doc.find(kDuplicateMembersKey); dup != doc.end() && dup->is_array()) {
+    for (const char* name : {"kdf_version", "salt_hex"}) {
+      if (std::ranges::find(*dup, Json(name)) != dup->end()) {
+        return std::unexpected("duplicate field `" + std::string(name) + "`");
+      }
+    }
+  }
+  const auto version = doc.find("kdf_version");
+  if (version == doc.end()) return std::unexpected(std::string("missing field `kdf_version`"));
+  const auto salt = doc.find("salt_hex");
+  if (salt == doc.end()) return std::unexpected(std::string("missing field `salt_hex`"));
+
+  PortableMeta meta;
+  const auto v = read_u32(*version);
+  if (!v) return std::unexpected(v.error());
+  meta.kdf_version = *v;
+  if (!salt->is_string()) return std::unexpected(invalid_type_text(*salt, "a string"));
+  meta.salt_hex = salt->get<std::string>();
+  return meta;
+}
+
+std::expected<PortableMeta, std::string> read_portable_meta(const std::filesystem::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return std::unexpected("could not read portable key file: " + os_error_text(errno));
+  std::string text;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  const int error = errno;
+  std::fclose(f);
+  if (failed) return std::unexpected("could not read portable key file: " + os_error_text(error));
+  if (!is_valid_utf8(text)) {
+    return std::unexpected(std::string("could not read portable key file: stream did not contain valid UTF-8"));
+  }
+  auto meta = parse_portable_meta(text);
+  if (!meta) return std::unexpected("portable key file is corrupt: " + meta.error());
+  return meta;
+}
+
+std::string portable_meta_text(const PortableMeta& meta) {
+  return "{\n  \"kdf_version\": " + std::to_string(meta.kdf_version) +
+         ",\n  \"salt_hex\": " + Json(meta.salt_hex).dump() + "\n}";
+}
+
+std::expected<void, std::string> write_portable_meta(const std::filesystem::path& path, const PortableMeta& meta) {
+  const std::string text = portable_meta_text(meta);
+  const auto fail = [](int error) {
+    return std::unexpected("could not write portable key file: " + os_error_text(error));
+  };
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return fail(errno);
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+  const int error = errno;
+  if (std::fclose(f) != 0 && written) return fail(errno);
+  if (!written) return fail(error);
+  return {};
+}
+
+std::expected<void, std::string> derive_key(std::string_view passphrase, std::span<const unsigned char> salt,
+                                            KeyBytes& out) {
+  if (passphrase.empty()) return std::unexpected(std::string("passphrase must not be empty"));
+  if (salt.size() < kMinimumSaltBytes) {
+    return std::unexpected("salt must be at least " + std::to_string(kMinimumSaltBytes) + " bytes");
+  }
+  if (salt.size() == crypto_pwhash_SALTBYTES) {
+    // The optimised implementation; it picks its code path once sodium_init has run.
+    static const int ready = sodium_init();
+    if (ready < 0) return std::unexpected(std::string("key derivation failed: the crypto library did not start"));
+    if (crypto_pwhash(out.bytes.data(), out.bytes.size(), passphrase.data(), passphrase.size(), salt.data(),
+                      kArgonPasses, std::size_t{kArgonMemoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+      return std::unexpected("key derivation failed: " + os_error_text(errno));
+    }
+    return {};
+  }
+  // Longer salts, which a key file may hold, go to the reference implementation.
+  const int rc = argon2id_hash_raw(kArgonPasses, kArgonMemoryKiB, kArgonLanes, passphrase.data(), passphrase.size(),
+                                   salt.data(), salt.size(), out.bytes.data(), out.bytes.size());
+  if (rc != ARGON2_OK) return std::unexpected("key derivation failed: " + std::string(argon2_error_message(rc)));
+  return {};
+}
+
+std::expected<void, std::string> secure_random(std::span<unsigned char> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = getrandom(out.data() + done, out.size() - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_error_text(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::expected<SecretText, std::string> installed_key(SecretStore& store) {
+  SecretLookup found = store.get(kInstalledKeyAccount);
+  switch (found.status) {
+    case SecretStatus::found:
+      return std::move(found.secret);
+    case SecretStatus::unavailable:
+      return std::unexpected("secret store unavailable: " + found.error);
+    case SecretStatus::not_found:
+      break;
+  }
+  KeyBytes fresh;
+  if (auto drawn = secure_random(fresh.bytes); !drawn) {
+    return std::unexpected("could not generate key: " + drawn.error());
+  }
+  SecretText key = key_text(fresh);
+  const SecretChange stored = store.set(kInstalledKeyAccount, key.view());
+  if (stored.status != SecretStatus::found) return std::unexpected("could not store key: " + stored.error);
+  return key;
+}
+
+std::string remembered_key_account(std::string_view salt_hex) {
+  return std::string(kRememberedKeyPrefix) + std::string(salt_hex);
+}
+
+std::optional<SecretText> recall_key(SecretStore& store, std::string_view salt_hex) {
+  SecretLookup found = store.get(remembered_key_account(salt_hex));
+  if (found.status != SecretStatus::found) return std::nullopt;
+  return std::move(found.secret);
+}
+
+void remember_key(SecretStore& store, std::string_view salt_hex, const SecretText& key) {
+  (void)store.set(remembered_key_account(salt_hex), key.view());
+}
+
+std::expected<void, std::string> forget_key(SecretStore& store, std::string_view salt_hex) {
+  const SecretChange removed = store.remove(remembered_key_account(salt_hex));
+  if (removed.status == SecretStatus::unavailable) {
+    return std::unexpected("secret store unavailable: " + removed.error);
+  }
+  return {};
+}
+
+std::string unlock_error_text(std::string_view error) {
+  std::string lower(error);
+  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* marker : {"unreadable", "not a database", "file is encrypted"}) {
+    if (lower.find(marker) != std::string::npos) return std::string(kWrongPassphrase);
+  }
+  return std::string(error);
+}
+
+std::size_t count_characters(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace varnel
