@@ -41,13 +41,17 @@ bool open_external_url(std::string_view url) {
 }
 
 std::optional<CommandOutcome> run_web_facility(std::string_view name, const Json& args) {
+  return run_web_facility(name, args, &open_external_url);
+}
+
+std::optional<CommandOutcome> run_web_facility(std::string_view name, const Json& args, UrlOpener open) {
   if (name == "app_version") return Json(std::string(kAppVersion));
   if (name == "open_url") {
     const CommandCall call{"open_url", args, nullptr};
     auto url = arg_string(call, "url");
     if (!url) return std::unexpected(url.error());
     if (!is_external_url(*url)) return std::unexpected(std::string("only web, mail and phone addresses can be opened"));
-    if (!open_external_url(*url)) return std::unexpected(std::string("could not open the address"));
+    if (!open(*url)) return std::unexpected(std::string("could not open the address"));
     return Json(nullptr);
   }
   return std::nullopt;

@@ -23,4 +23,8 @@ bool open_external_url(std::string_view url);
 // Facilities of browser mode; nullopt when the name is not one of them.
 std::optional<CommandOutcome> run_web_facility(std::string_view name, const Json& args);
 
+// The same, handing addresses to `open` (the desktop window passes its own opener).
+using UrlOpener = bool (*)(std::string_view url);
+std::optional<CommandOutcome> run_web_facility(std::string_view name, const Json& args, UrlOpener open);
+
 }  // namespace varnel

@@ -1,0 +1,503 @@
+#include "host/shell_gtk.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "host/assets.h"
+#include "host/facilities.h"
+
+namespace varnel {
+namespace {
+
+constexpr const char* kScheme = "varnel";
+constexpr std::string_view kPagePrefix = "varnel://app/";
+constexpr const char* kPageStart = "varnel://app/";
+constexpr const char* kHandlerName = "varnel";
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+// Link opening: an unhandled primary click (no Meta or Alt) on a link with an address that
+// would open a new window (target _blank, or Ctrl / Shift held) leaves the program when the
+// address is a web, mail or phone address.
+constexpr const char* kLinkScript = R"JS((() => {
+  const external = new Set(['http:', 'https:', 'mailto:', 'tel:']);
+  window.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const anchor = event.target instanceof Element ? event.target.closest('a') : null;
+    if (!anchor) return;
+    const raw = typeof anchor.href === 'string' ? anchor.href : anchor.href && anchor.href.baseVal;
+    if (!raw) return;
+    const target = anchor.getAttribute('target');
+    if (target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    let url;
+    try { url = new URL(raw, document.baseURI); } catch { return; }
+    if (!external.has(url.protocol)) return;
+    event.preventDefault();
+    window.webkit.messageHandlers.varnel
+      .postMessage({ kind: 'shell', name: 'open_url', args: { url: url.href } })
+      .catch(() => {});
+  });
+})();)JS";
+
+// Set once in run_gtk_shell; the URL opener is a plain function pointer.
+TestHooks g_hooks;
+
+bool desktop_open_url(std::string_view url) {
+  if (g_hooks.url_log) return append_test_log(*g_hooks.url_log, url);
+  return open_external_url(url);
+}
+
+void log_dialog(const Json& entry) {
+  if (g_hooks.dialog_log)
+    append_test_log(*g_hooks.dialog_log, entry.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+// Scripted boxes are really shown, then answered once they are on screen.
+void answer_when_shown(GtkWidget* box, int response) {
+  g_object_set_data(G_OBJECT(box), "varnel-scripted-response", GINT_TO_POINTER(response));
+  g_signal_connect(box, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                     g_idle_add(
+                         +[](gpointer data) -> gboolean {
+                           auto* dialog = GTK_DIALOG(data);
+                           gtk_dialog_response(dialog, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog),
+                                                                                         "varnel-scripted-response")));
+                           g_object_unref(dialog);
+                           return G_SOURCE_REMOVE;
+                         },
+                         g_object_ref(widget));
+                   }),
+                   nullptr);
+}
+
+struct Shell;
+
+struct PendingMessage {
+  Json message;
+  WebKitScriptMessageReply* reply;  // owned reference
+  JSCContext* js;                   // owned reference
+};
+
+struct Shell {
+  const AppContext& context;
+  const CommandTable& table;
+  StorageState& storage;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  GMainLoop* loop = nullptr;
+  ShellEnd end = ShellEnd::closed;
+  bool dispatching = false;
+  std::deque<PendingMessage> waiting;
+};
+
+// --- answers -------------------------------------------------------------------------------
+
+void reply_value(WebKitScriptMessageReply* reply, JSCContext* js, const CommandValue& value) {
+  const std::string text = to_json_text(value);
+  JSCValue* result = jsc_value_new_from_json(js, text.c_str());
+  if (result == nullptr) {
+    webkit_script_message_reply_return_error_message(reply, "the answer could not be read as JSON");
+    return;
+  }
+  webkit_script_message_reply_return_value(reply, result);
+  g_object_unref(result);
+}
+
+void reply_outcome(WebKitScriptMessageReply* reply, JSCContext* js, const CommandOutcome& outcome) {
+  if (outcome) {
+    reply_value(reply, js, *outcome);
+  } else {
+    webkit_script_message_reply_return_error_message(reply, outcome.error().c_str());
+  }
+}
+
+// --- page files ------------------------------------------------------------------------------
+
+void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const ServedAsset served = find_asset(path != nullptr ? path : "/");
+  auto raw = decompress_asset(*served.asset);
+  if (!raw) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, raw.error().c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const auto size = static_cast<gint64>(raw->size());
+  auto* bytes_owner = new std::string(std::move(*raw));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      bytes_owner->data(), bytes_owner->size(), +[](gpointer p) { delete static_cast<std::string*>(p); }, bytes_owner);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+
+  const std::string content_type(served.content_type);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(headers, "Referrer-Policy", "no-referrer");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// --- file dialogs ----------------------------------------------------------------------------
+
+struct FileDialogCall {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+};
+
+void finish_file_dialog(FileDialogCall* call, const std::optional<std::string>& path) {
+  reply_value(call->reply, call->js, path ? Json(*path) : Json(nullptr));
+  webkit_script_message_reply_unref(call->reply);
+  g_object_unref(call->js);
+  delete call;
+}
+
+// What a test sees of a chooser: title, name and filters read back from it; the folder and
+// file it was asked to start at (a chooser reports those only once it is on screen).
+Json describe_chooser(GtkFileChooserNative* chooser, std::string_view facility, const std::string& folder,
+                      const std::string& file) {
+  Json entry{{"dialog", facility}, {"title", gtk_native_dialog_get_title(GTK_NATIVE_DIALOG(chooser))}};
+  auto* fc = GTK_FILE_CHOOSER(chooser);
+  entry["folder"] = folder.empty() ? Json(nullptr) : Json(folder);
+  if (gtk_file_chooser_get_action(fc) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    gchar* name = gtk_file_chooser_get_current_name(fc);
+    entry["name"] = name != nullptr ? Json(name) : Json(nullptr);
+    g_free(name);
+  } else {
+    entry["file"] = file.empty() ? Json(nullptr) : Json(file);
+  }
+  Json filters = Json::array();
+  GSList* list = gtk_file_chooser_list_filters(fc);
+  for (GSList* l = list; l != nullptr; l = l->next) {
+    GVariant* v = gtk_file_filter_to_gvariant(GTK_FILE_FILTER(l->data));
+    g_variant_ref_sink(v);
+    const gchar* name = nullptr;
+    GVariantIter* rules = nullptr;
+    g_variant_get(v, "(&sa(us))", &name, &rules);
+    Json patterns = Json::array();
+    guint32 kind = 0;
+    const gchar* pattern = nullptr;
+    while (g_variant_iter_loop(rules, "(u&s)", &kind, &pattern)) patterns.push_back(pattern);
+    g_variant_iter_free(rules);
+    filters.push_back({{"name", name}, {"patterns", patterns}});
+    g_variant_unref(v);
+  }
+  g_slist_free(list);
+  entry["filters"] = filters;
+  return entry;
+}
+
+void run_file_dialog(Shell& shell, std::string_view facility, const Json& args, WebKitScriptMessageReply* reply,
+                     JSCContext* js) {
+  auto options = read_file_dialog_options(facility, args);
+  if (!options) {
+    webkit_script_message_reply_return_error_message(reply, options.error().c_str());
+    return;
+  }
+  const bool save = facility == "save_dialog";
+  const GtkFileChooserAction action = save                 ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : options->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(options->title.c_str(), GTK_WINDOW(shell.window), action,
+                                                              save ? "_Save" : "_Open", "_Cancel");
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  auto* fc = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_local_only(fc, TRUE);
+  if (save) gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+
+  const DialogStart start = dialog_start(options->default_path);
+  std::string start_folder;
+  std::string start_file;
+  if (start.folder) {
+    std::error_code ec;
+    const auto folder = std::filesystem::absolute(*start.folder, ec);
+    if (!ec && gtk_file_chooser_set_current_folder(fc, folder.c_str())) start_folder = folder.string();
+  }
+  if (start.name) {
+    if (save) {
+      gtk_file_chooser_set_current_name(fc, start.name->c_str());
+    } else if (start.folder) {
+      std::error_code ec;
+      const auto file = std::filesystem::absolute(*start.folder / *start.name, ec);
+      if (!ec && std::filesystem::is_regular_file(file, ec) && gtk_file_chooser_set_filename(fc, file.c_str())) {
+        start_file = file.string();
+      }
+    }
+  }
+  for (const auto& f : options->filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, extension_glob(ext).c_str());
+    gtk_file_chooser_add_filter(fc, filter);  // takes the floating reference
+  }
+
+  auto* call = new FileDialogCall{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))};
+  if (g_hooks.dialog_log) {
+    log_dialog(describe_chooser(chooser, facility, start_folder, start_file));
+    std::optional<std::string> answer;
+    if (g_hooks.file_answer && !g_hooks.file_answer->empty()) answer = *g_hooks.file_answer;
+    g_object_unref(chooser);
+    finish_file_dialog(call, answer);
+    return;
+  }
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                     std::optional<std::string> path;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+                       if (chosen != nullptr) path = chosen;
+                       g_free(chosen);
+                     }
+                     finish_file_dialog(static_cast<FileDialogCall*>(data), path);
+                     g_object_unref(dialog);
+                   }),
+                   call);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+// --- message boxes (window.alert / window.confirm) -------------------------------------------
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const auto type = webkit_script_dialog_get_dialog_type(dialog);
+  if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+  const char* message = webkit_script_dialog_get_message(dialog);
+
+  GtkWidget* box = gtk_message_dialog_new(
+      GTK_WINDOW(shell.window), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+      message);
+  gtk_window_set_title(GTK_WINDOW(box), shell.context.product_name.c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  g_object_set_data(G_OBJECT(box), "varnel-script-dialog", webkit_script_dialog_ref(dialog));
+  g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer) {
+                     auto* d =
+                         static_cast<WebKitScriptDialog*>(g_object_get_data(G_OBJECT(self), "varnel-script-dialog"));
+                     if (webkit_script_dialog_get_dialog_type(d) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+                       webkit_script_dialog_confirm_set_confirmed(d, response == GTK_RESPONSE_OK);
+                     }
+                     webkit_script_dialog_close(d);
+                     webkit_script_dialog_unref(d);
+                     gtk_widget_destroy(GTK_WIDGET(self));
+                   }),
+                   nullptr);
+  if (g_hooks.dialog_log) {
+    log_dialog({{"box", confirm ? "confirm" : "alert"}, {"message", message}});
+    answer_when_shown(box, !confirm || g_hooks.confirm_answer ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+  }
+  gtk_widget_show(box);
+  return TRUE;
+}
+
+// --- the message handler ---------------------------------------------------------------------
+
+void run_facility(Shell& shell, const PageMessage& message, WebKitScriptMessageReply* reply, JSCContext* js) {
+  if (message.name == "open_dialog" || message.name == "save_dialog") {
+    run_file_dialog(shell, message.name, message.args, reply, js);
+    return;
+  }
+  if (message.name == "restart") {
+    reply_value(reply, js, Json(nullptr));
+    shell.end = ShellEnd::restart;
+    g_main_loop_quit(shell.loop);
+    return;
+  }
+  if (auto outcome = run_web_facility(message.name, message.args, &desktop_open_url)) {
+    reply_outcome(reply, js, *outcome);
+    return;
+  }
+  webkit_script_message_reply_return_error_message(reply, ("Facility " + message.name + " not found").c_str());
+}
+
+void answer_message(Shell& shell, const Json& raw, WebKitScriptMessageReply* reply, JSCContext* js) {
+  auto message = parse_page_message(raw);
+  if (!message) {
+    webkit_script_message_reply_return_error_message(reply, message.error().c_str());
+    return;
+  }
+  if (message->kind == PageMessage::Kind::shell) {
+    run_facility(shell, *message, reply, js);
+    return;
+  }
+  const bool known = dispatch_command(shell.table, &shell.storage, message->name, message->args,
+                                      [&](const CommandOutcome& outcome) { reply_outcome(reply, js, outcome); });
+  if (!known) webkit_script_message_reply_return_error_message(reply, unknown_command_text(message->name).c_str());
+}
+
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  Json message;
+  if (gchar* text = jsc_value_to_json(value, 0); text != nullptr) {
+    message = Json::parse(text, nullptr, false);
+    g_free(text);
+  }
+  JSCContext* js = jsc_value_get_context(value);
+  shell.waiting.push_back({std::move(message), webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))});
+  // Command bodies never overlap: a call that arrives while one runs (only possible if a body
+  // spins the main loop) waits for it.
+  if (shell.dispatching) return TRUE;
+  shell.dispatching = true;
+  while (!shell.waiting.empty()) {
+    PendingMessage next = std::move(shell.waiting.front());
+    shell.waiting.pop_front();
+    answer_message(shell, next.message, next.reply, next.js);
+    webkit_script_message_reply_unref(next.reply);
+    g_object_unref(next.js);
+  }
+  shell.dispatching = false;
+  return TRUE;
+}
+
+// --- navigation --------------------------------------------------------------------------------
+
+bool is_page_uri(std::string_view uri) { return uri.starts_with(kPagePrefix) || uri == "about:blank"; }
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view address = uri != nullptr ? uri : "";
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (!new_window && is_page_uri(address)) return FALSE;
+  // Nothing but the page itself is shown in the window. Web, mail and phone addresses the
+  // user opened go to the system's handler; anything else is dropped.
+  webkit_policy_decision_ignore(decision);
+  if (is_external_url(address) && (new_window || webkit_navigation_action_is_user_gesture(action))) {
+    desktop_open_url(address);
+  }
+  return TRUE;
+}
+
+// --- automation (tests only) -----------------------------------------------------------------
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, shell.context.product_name.c_str());
+  webkit_application_info_set_version(info, 0, 1, 8);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) { return static_cast<Shell*>(d)->view; }),
+                   data);
+}
+
+}  // namespace
+
+bool init_gtk_shell() { return gtk_init_check(nullptr, nullptr) != FALSE; }
+
+void show_error_box(const TestHooks& hooks, const std::string& text) {
+  g_hooks = hooks;
+  GtkWidget* box =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), std::string(kProductName).c_str());
+  if (hooks.dialog_log) {
+    log_dialog({{"box", "error"}, {"message", text}});
+    answer_when_shown(box, GTK_RESPONSE_CLOSE);
+  }
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
+std::expected<ShellEnd, std::string> run_gtk_shell(const ShellSetup& setup) {
+  g_hooks = setup.hooks;
+  const WindowSettings& main_window = setup.context.windows.front();
+  Shell shell{.context = setup.context, .table = setup.table, .storage = setup.storage, .waiting = {}};
+
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", setup.webview_data_dir.c_str(), "base-cache-directory",
+                                      (setup.webview_data_dir / "cache").c_str(), nullptr);
+  WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(web, kScheme, &serve_page_file, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  if (setup.hooks.automation) {
+    webkit_web_context_set_automation_allowed(web, TRUE);
+    g_signal_connect(web, "automation-started", G_CALLBACK(&on_automation_started), &shell);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::varnel", G_CALLBACK(&on_page_message), &shell);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr)) {
+    g_object_unref(content);
+    g_object_unref(web);
+    return std::unexpected(std::string("the page's message handler could not be registered"));
+  }
+  WebKitUserScript* links = webkit_user_script_new(kLinkScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, links);
+  webkit_user_script_unref(links);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+  shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                                            "settings", settings, "is-controlled-by-automation",
+                                            setup.hooks.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_signal_connect(shell.view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
+  g_signal_connect(shell.view, "script-dialog", G_CALLBACK(&on_script_dialog), &shell);
+  g_signal_connect(shell.view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+                     // The page's process died; bring the page back rather than leave a blank window.
+                     g_printerr("varnel: the page stopped unexpectedly; reloading\n");
+                     webkit_web_view_reload(view);
+                   }),
+                   nullptr);
+
+  shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(shell.window);
+  gtk_window_set_title(window, main_window.title.c_str());
+  gtk_window_set_role(window, main_window.label.c_str());
+  gtk_window_set_icon_name(window, setup.context.identifier.c_str());
+  gtk_window_set_default_size(window, main_window.width, main_window.height);
+  GdkGeometry minimum{};
+  minimum.min_width = main_window.min_width;
+  minimum.min_height = main_window.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
+
+  shell.loop = g_main_loop_new(nullptr, FALSE);
+  g_signal_connect(shell.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
+                     g_main_loop_quit(static_cast<Shell*>(d)->loop);
+                     return TRUE;
+                   }),
+                   &shell);
+
+  // Closing the view (the automation session ends it this way) closes the program.
+  g_signal_connect(shell.view, "close",
+                   G_CALLBACK(+[](WebKitWebView*, gpointer d) { g_main_loop_quit(static_cast<Shell*>(d)->loop); }),
+                   &shell);
+
+  webkit_web_view_load_uri(shell.view, kPageStart);
+  gtk_widget_show_all(shell.window);
+  g_main_loop_run(shell.loop);
+
+  gtk_widget_destroy(shell.window);
+  g_main_loop_unref(shell.loop);
+  g_object_unref(web);
+  return shell.end;
+}
+
+}  // namespace varnel
