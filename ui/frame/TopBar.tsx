@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { Link, useLocation, useNavigate } from 'react-router';
 import { BrandMark } from './BrandMark';
-import { listBooks, repairActiveBook, type Book } from './books';
+import { bookListVersionStore, listBooks, repairActiveBook, type Book } from './books';
 import { useEscapeKey } from './elements/useEscapeKey';
 import { isCurrentPath } from './routes';
 import { activeBookStore, useActiveBookId } from './stores';
@@ -20,6 +20,7 @@ function BookSwitcher() {
   const { pathname } = useLocation();
   const activeBookId = useActiveBookId();
   const [books, setBooks] = useState<Book[] | null>(null);
+  const listVersion = bookListVersionStore((s) => s.version);
 
   useEffect(() => {
     // A newer refresh or leaving the page cancels this one: its late result is dropped.
@@ -36,7 +37,7 @@ function BookSwitcher() {
     return () => {
       cancelled = true;
     };
-  }, [pathname, activeBookId]);
+  }, [pathname, activeBookId, listVersion]);
 
   // Until the first answer, keep the slot's size so the bar does not jump.
   if (books === null) return <div className="book-switcher book-switcher-pending" aria-hidden="true" />;

@@ -1,3 +1,4 @@
+import { create } from 'zustand';
 import { getDb } from './db';
 
 export interface Book {
@@ -31,4 +32,11 @@ export function repairActiveBook(
   if (activeId === null) return null;
   if (books.some((b) => b.id === activeId)) return activeId;
   return books.length === 1 ? (books[0]?.id ?? null) : null;
+}
+
+/** Bumped by whatever changes the book list, so the top bar's switcher reads it again. */
+export const bookListVersionStore = create<{ version: number }>()(() => ({ version: 0 }));
+
+export function bookListChanged(): void {
+  bookListVersionStore.setState((s) => ({ version: s.version + 1 }));
 }

@@ -1,5 +1,273 @@
+import { useCallback, useEffect, useId, useRef, useState } from 'react';
+import { Link } from 'react-router';
+import { Button, Card, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
+import { errorText } from '../../frame/errors';
+import { RenameField } from '../../frame/RenameField';
 import { ScreenHeader } from '../../frame/ScreenHeader';
+import { useActiveBookId } from '../../frame/stores';
+import {
+  ACCOUNT_KINDS,
+  accountBalances,
+  insertAccount,
+  listAccounts,
+  parseOpeningBalance,
+  softDeleteAccount,
+  toggleArchived,
+  updateAccount,
+  type Account,
+} from './data';
+import '../../frame/lists.css';
+
+interface Loaded {
+  bookId: string;
+  accounts: Account[];
+  balances: Map<string, number>;
+}
+
+function AccountsForBook({ bookId }: { bookId: string }) {
+  const [data, setData] = useState<Loaded | null>(null);
+  const [error, setError] = useState('');
+  const [name, setName] = useState('');
+  const [kind, setKind] = useState<string>(ACCOUNT_KINDS[0]);
+  const [opening, setOpening] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [renamingId, setRenamingId] = useState<string | null>(null);
+  const [deleting, setDeleting] = useState<Account | null>(null);
+  const [deleteBusy, setDeleteBusy] = useState(false);
+  const loadSeq = useRef(0);
+  const running = useRef(false);
+  const ids = { name: useId(), kind: useId(), opening: useId() };
+
+  const load = useCallback(async () => {
+    const seq = ++loadSeq.current;
+    try {
+      const [accounts, balances] = await Promise.all([listAccounts(bookId), accountBalances(bookId)]);
+      if (seq !== loadSeq.current) return;
+      setData({ bookId, accounts, balances });
+      setError('');
+    } catch (e) {
+      if (seq === loadSeq.current) setError(errorText(e));
+    }
+  }, [bookId]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  // Runs one change at a time; a second click while one runs does nothing.
+  const change = async (action: () => Promise<void>) => {
+    if (running.current) return;
+    running.current = true;
+    setBusy(true);
+    try {
+      await action();
+      await load();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  };
+
+  const create = () => {
+    const trimmed = name.trim();
+    if (!trimmed) return;
+    let openingBalanceMinor: number;
+    try {
+      openingBalanceMinor = parseOpeningBalance(opening);
+    } catch (e) {
+      setError(errorText(e));
+      return;
+    }
+    void change(async () => {
+      await insertAccount({ bookId, name: trimmed, kind, openingBalanceMinor, currencyCode: 'INR' });
+      setName('');
+      setOpening('');
+      setKind(ACCOUNT_KINDS[0]);
+    });
+  };
+
+  const rename = async (id: string, newName: string) => {
+    try {
+      await updateAccount(id, { name: newName });
+      setRenamingId(null);
+      await load();
+      return true;
+    } catch (e) {
+      setError(errorText(e));
+      return false;
+    }
+  };
+
+  const confirmDelete = async () => {
+    if (!deleting || deleteBusy) return;
+    setDeleteBusy(true);
+    try {
+      await softDeleteAccount(deleting.id);
+      setDeleting(null);
+      await load();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setDeleteBusy(false);
+    }
+  };
+
+  const shown = data?.bookId === bookId ? data : null;
+
+  return (
+    <>
+      {error && (
+        <div className="error-box screen-error" role="alert">
+          {error}
+        </div>
+      )}
+      <Card className="add-card">
+        <h2 className="card-title">Add an account</h2>
+        <form
+          className="add-form"
+          onSubmit={(e) => {
+            e.preventDefault();
+            create();
+          }}
+        >
+          <label className="field field-grow" htmlFor={ids.name}>
+            <span className="field-label">Name</span>
+            <input
+              id={ids.name}
+              className="input"
+              placeholder="e.g. Checking ••1234"
+              maxLength={64}
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+            />
+          </label>
+          <label className="field" htmlFor={ids.kind}>
+            <span className="field-label">Kind</span>
+            <select id={ids.kind} className="select" value={kind} onChange={(e) => setKind(e.target.value)}>
+              {ACCOUNT_KINDS.map((k) => (
+                <option key={k} value={k}>
+                  {k}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label className="field field-grow" htmlFor={ids.opening}>
+            <span className="field-label">Opening balance</span>
+            <input
+              id={ids.opening}
+              className="input num"
+              inputMode="decimal"
+              placeholder="Opening balance (e.g. 2500.50)"
+              value={opening}
+              onChange={(e) => setOpening(e.target.value)}
+            />
+          </label>
+          <Button variant="primary" type="submit" disabled={!name.trim() || busy} aria-busy={busy}>
+            Create
+          </Button>
+        </form>
+      </Card>
+
+      {shown === null ? (
+        <p className="list-note" aria-busy="true">
+          Loading…
+        </p>
+      ) : shown.accounts.length === 0 ? (
+        <p className="list-note">No accounts in this book yet. Add your first one above.</p>
+      ) : (
+        <ul className="row-list" aria-label="Accounts">
+          {shown.accounts.map((account) => {
+            const archived = account.archived === 1;
+            return (
+              <li key={account.id}>
+                <Card className={`row-card${archived ? ' row-card-dim' : ''}`} aria-label={account.name}>
+                  <div className="row-main">
+                    {renamingId === account.id ? (
+                      <RenameField
+                        initial={account.name}
+                        label="Account name"
+                        onSave={(n) => rename(account.id, n)}
+                        onCancel={() => setRenamingId(null)}
+                      />
+                    ) : (
+                      <span className="row-name">{account.name}</span>
+                    )}
+                    <Chip>{account.kind}</Chip>
+                    {archived && <Chip tone="warn">archived</Chip>}
+                  </div>
+                  <div className="row-side">
+                    <span className="row-side-label">balance</span>
+                    <MoneyText
+                      className="row-side-value"
+                      data-testid="balance"
+                      value={shown.balances.get(account.id) ?? account.openingBalanceMinor}
+                      opts={{ dec: 2 }}
+                    />
+                    <span className="hint" data-testid="opening">
+                      opening <MoneyText value={account.openingBalanceMinor} />
+                    </span>
+                  </div>
+                  <div className="row-actions">
+                    {renamingId !== account.id && (
+                      <Button size="small" onClick={() => setRenamingId(account.id)}>
+                        Rename
+                      </Button>
+                    )}
+                    <Button
+                      size="small"
+                      disabled={busy}
+                      onClick={() => void change(() => toggleArchived(account.id, archived))}
+                    >
+                      {archived ? 'Unarchive' : 'Archive'}
+                    </Button>
+                    <Button size="small" onClick={() => setDeleting(account)}>
+                      Delete
+                    </Button>
+                  </div>
+                </Card>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+
+      {deleting && (
+        <ConfirmDialog
+          title="Delete account"
+          message="This account vanishes from your lists. Its transactions stay in the database."
+          confirmLabel="Delete"
+          busy={deleteBusy}
+          onConfirm={() => void confirmDelete()}
+          onCancel={() => setDeleting(null)}
+        />
+      )}
+    </>
+  );
+}
 
 export function AccountsScreen() {
-  return <ScreenHeader eyebrow="Settings · Accounts" title="Accounts" />;
+  const bookId = useActiveBookId();
+  if (bookId === null) {
+    return (
+      <>
+        <ScreenHeader eyebrow="Settings · Accounts" title="Accounts" />
+        <Card className="no-book-card">
+          No active book picked yet. Head over to <Link to="/settings/books">Books</Link> and create or select
+          one.
+        </Card>
+      </>
+    );
+  }
+  return (
+    <>
+      <ScreenHeader
+        eyebrow="Settings · Accounts"
+        title="Accounts"
+        lead="Where money lives: bank, cash, card, wallet, loan, or investment. Every transaction is tied to one account. Opening balance is the starting number before any transactions land."
+      />
+      <AccountsForBook key={bookId} bookId={bookId} />
+    </>
+  );
 }

@@ -1,5 +1,282 @@
+import { useCallback, useEffect, useId, useRef, useState } from 'react';
+import { bookListChanged, listBooks, type Book } from '../../frame/books';
+import { Button, Card, Chip, useEscapeKey } from '../../frame/elements';
+import { errorText } from '../../frame/errors';
+import { RenameField } from '../../frame/RenameField';
 import { ScreenHeader } from '../../frame/ScreenHeader';
+import { activeBookStore, useActiveBookId } from '../../frame/stores';
+import { BOOK_KINDS, createBook, deleteBookCascade, repairActiveBookOnBooksScreen, updateBook } from './data';
+import '../../frame/lists.css';
+
+function DeleteBookDialog({
+  book,
+  onDeleted,
+  onCancel,
+}: {
+  book: Book;
+  onDeleted(): void;
+  onCancel(): void;
+}) {
+  const [typed, setTyped] = useState('');
+  const [deleting, setDeleting] = useState(false);
+  const [error, setError] = useState('');
+  const titleId = useId();
+  const fieldId = useId();
+  const running = useRef(false);
+  useEscapeKey(onCancel, !deleting);
+  const confirmed = typed.trim() === book.name;
+
+  const run = async () => {
+    if (!confirmed || running.current) return;
+    running.current = true;
+    setDeleting(true);
+    setError('');
+    try {
+      await deleteBookCascade(book.id);
+      onDeleted();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      running.current = false;
+      setDeleting(false);
+    }
+  };
+
+  return (
+    <div
+      className="backdrop"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget && !deleting) onCancel();
+      }}
+    >
+      <form
+        className="card dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        onSubmit={(e) => {
+          e.preventDefault();
+          void run();
+        }}
+      >
+        <div className="eyebrow" id={titleId}>
+          Delete book
+        </div>
+        <p className="dialog-message">
+          This permanently removes <strong>{book.name}</strong> and <strong>everything inside it</strong>:
+          accounts, categories, transactions, loans, investments and lending. This can&apos;t be undone from
+          the app.
+        </p>
+        <label className="field" htmlFor={fieldId}>
+          <span className="field-label">
+            Type <code>{book.name}</code> to confirm
+          </span>
+          <input
+            id={fieldId}
+            className="input"
+            placeholder={book.name}
+            autoFocus
+            autoComplete="off"
+            spellCheck={false}
+            value={typed}
+            disabled={deleting}
+            onChange={(e) => setTyped(e.target.value)}
+          />
+        </label>
+        {error && (
+          <div className="error-box" role="alert">
+            {error}
+          </div>
+        )}
+        <div className="dialog-footer">
+          <Button disabled={deleting} onClick={onCancel}>
+            Cancel
+          </Button>
+          <Button variant="primary" type="submit" disabled={!confirmed || deleting} aria-busy={deleting}>
+            {deleting ? 'Deleting...' : 'Delete this book'}
+          </Button>
+        </div>
+      </form>
+    </div>
+  );
+}
 
 export function BooksScreen() {
-  return <ScreenHeader eyebrow="Settings · Books" title="Books" />;
+  const activeBookId = useActiveBookId();
+  const [books, setBooks] = useState<Book[] | null>(null);
+  const [error, setError] = useState('');
+  const [name, setName] = useState('');
+  const [kind, setKind] = useState<string>(BOOK_KINDS[0]);
+  const [creating, setCreating] = useState(false);
+  const [renamingId, setRenamingId] = useState<string | null>(null);
+  const [deleting, setDeleting] = useState<Book | null>(null);
+  const loadSeq = useRef(0);
+  const nameId = useId();
+  const kindId = useId();
+
+  const load = useCallback(async () => {
+    const seq = ++loadSeq.current;
+    try {
+      const list = await listBooks();
+      if (seq !== loadSeq.current) return;
+      setBooks(list);
+      setError('');
+      const { activeBookId: current, setActiveBookId } = activeBookStore.getState();
+      const repaired = repairActiveBookOnBooksScreen(current, list);
+      if (repaired !== current) setActiveBookId(repaired);
+      bookListChanged();
+    } catch (e) {
+      if (seq === loadSeq.current) setError(errorText(e));
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const create = async () => {
+    const trimmed = name.trim();
+    if (!trimmed || creating) return;
+    setCreating(true);
+    try {
+      await createBook({ name: trimmed, kind });
+      setName('');
+      setKind(BOOK_KINDS[0]);
+      await load();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setCreating(false);
+    }
+  };
+
+  const rename = async (id: string, newName: string) => {
+    try {
+      await updateBook(id, { name: newName });
+      setRenamingId(null);
+      await load();
+      return true;
+    } catch (e) {
+      setError(errorText(e));
+      return false;
+    }
+  };
+
+  return (
+    <>
+      <ScreenHeader
+        eyebrow="Settings · Books"
+        title="Books"
+        lead={
+          <>
+            A <strong>book</strong> is a coherent set of finances. Personal and Business stay separate. Each
+            book has its own accounts, categories, transactions, loans, and investments.
+          </>
+        }
+      />
+      {error && (
+        <div className="error-box screen-error" role="alert">
+          {error}
+        </div>
+      )}
+      <Card className="add-card">
+        <h2 className="card-title">Add a book</h2>
+        <form
+          className="add-form"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void create();
+          }}
+        >
+          <label className="field field-grow" htmlFor={nameId}>
+            <span className="field-label">Name</span>
+            <input
+              id={nameId}
+              className="input"
+              placeholder="e.g. Personal, Business"
+              maxLength={64}
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+            />
+          </label>
+          <label className="field" htmlFor={kindId}>
+            <span className="field-label">Kind</span>
+            <select id={kindId} className="select" value={kind} onChange={(e) => setKind(e.target.value)}>
+              {BOOK_KINDS.map((k) => (
+                <option key={k} value={k}>
+                  {k}
+                </option>
+              ))}
+            </select>
+          </label>
+          <Button variant="primary" type="submit" disabled={!name.trim() || creating} aria-busy={creating}>
+            Create
+          </Button>
+        </form>
+      </Card>
+
+      {books === null ? (
+        <p className="list-note" aria-busy="true">
+          Loading…
+        </p>
+      ) : books.length === 0 ? (
+        <p className="list-note">No books yet. Create your first one above.</p>
+      ) : (
+        <ul className="row-list" aria-label="Books">
+          {books.map((book) => {
+            const active = book.id === activeBookId;
+            return (
+              <li key={book.id}>
+                <Card className={`row-card${active ? ' row-card-current' : ''}`} aria-label={book.name}>
+                  <div className="row-main">
+                    {renamingId === book.id ? (
+                      <RenameField
+                        initial={book.name}
+                        label="Book name"
+                        onSave={(n) => rename(book.id, n)}
+                        onCancel={() => setRenamingId(null)}
+                      />
+                    ) : (
+                      <span className="row-name">{book.name}</span>
+                    )}
+                    <Chip>{book.kind}</Chip>
+                    {active && <Chip tone="positive">active</Chip>}
+                  </div>
+                  <div className="row-actions">
+                    {!active && (
+                      <Button
+                        size="small"
+                        onClick={() => activeBookStore.getState().setActiveBookId(book.id)}
+                      >
+                        Set active
+                      </Button>
+                    )}
+                    {renamingId !== book.id && (
+                      <Button size="small" onClick={() => setRenamingId(book.id)}>
+                        Rename
+                      </Button>
+                    )}
+                    <Button size="small" onClick={() => setDeleting(book)}>
+                      Delete
+                    </Button>
+                  </div>
+                </Card>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+
+      {deleting && (
+        <DeleteBookDialog
+          book={deleting}
+          onCancel={() => setDeleting(null)}
+          onDeleted={() => {
+            setDeleting(null);
+            void load();
+          }}
+        />
+      )}
+    </>
+  );
 }

@@ -1,5 +1,283 @@
+import { useCallback, useEffect, useId, useRef, useState } from 'react';
+import { Link } from 'react-router';
+import { Button, Card, Chip, ConfirmDialog } from '../../frame/elements';
+import { errorText } from '../../frame/errors';
+import { RenameField } from '../../frame/RenameField';
 import { ScreenHeader } from '../../frame/ScreenHeader';
+import { useActiveBookId } from '../../frame/stores';
+import {
+  CATEGORY_COLOURS,
+  CATEGORY_KINDS,
+  insertCategory,
+  listCategories,
+  softDeleteCategory,
+  updateCategory,
+  type Category,
+} from './data';
+import '../../frame/lists.css';
+import './categories.css';
+
+function CategoriesForBook({ bookId }: { bookId: string }) {
+  const [loaded, setLoaded] = useState<{ bookId: string; categories: Category[] } | null>(null);
+  const [error, setError] = useState('');
+  const [name, setName] = useState('');
+  const [kind, setKind] = useState('expense');
+  const [color, setColor] = useState<string | null>(null);
+  const [parentId, setParentId] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [renamingId, setRenamingId] = useState<string | null>(null);
+  const [deleting, setDeleting] = useState<Category | null>(null);
+  const [deleteBusy, setDeleteBusy] = useState(false);
+  const loadSeq = useRef(0);
+  const running = useRef(false);
+  const ids = { name: useId(), kind: useId(), parent: useId(), colour: useId() };
+
+  const load = useCallback(async () => {
+    const seq = ++loadSeq.current;
+    try {
+      const categories = await listCategories(bookId);
+      if (seq !== loadSeq.current) return;
+      setLoaded({ bookId, categories });
+      setError('');
+    } catch (e) {
+      if (seq === loadSeq.current) setError(errorText(e));
+    }
+  }, [bookId]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const categories = loaded?.bookId === bookId ? loaded.categories : null;
+  const parents = (categories ?? []).filter((c) => c.kind === kind && c.parentId === null);
+  const byId = new Map((categories ?? []).map((c) => [c.id, c]));
+
+  const create = async () => {
+    const trimmed = name.trim();
+    if (!trimmed || running.current) return;
+    running.current = true;
+    setBusy(true);
+    try {
+      await insertCategory({ bookId, name: trimmed, kind, color, parentId: parentId || null });
+      setName('');
+      setColor(null);
+      setParentId('');
+      await load();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  };
+
+  const rename = async (id: string, newName: string) => {
+    try {
+      await updateCategory(id, { name: newName });
+      setRenamingId(null);
+      await load();
+      return true;
+    } catch (e) {
+      setError(errorText(e));
+      return false;
+    }
+  };
+
+  const confirmDelete = async () => {
+    if (!deleting || deleteBusy) return;
+    setDeleteBusy(true);
+    try {
+      await softDeleteCategory(deleting.id);
+      setDeleting(null);
+      await load();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setDeleteBusy(false);
+    }
+  };
+
+  return (
+    <>
+      {error && (
+        <div className="error-box screen-error" role="alert">
+          {error}
+        </div>
+      )}
+      <Card className="add-card">
+        <h2 className="card-title">Add a category</h2>
+        <form
+          className="add-form"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void create();
+          }}
+        >
+          <label className="field field-grow" htmlFor={ids.name}>
+            <span className="field-label">Name</span>
+            <input
+              id={ids.name}
+              className="input"
+              placeholder="e.g. Groceries, Salary, Rent"
+              maxLength={64}
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+            />
+          </label>
+          <label className="field" htmlFor={ids.kind}>
+            <span className="field-label">Kind</span>
+            <select
+              id={ids.kind}
+              className="select"
+              value={kind}
+              onChange={(e) => {
+                setKind(e.target.value);
+                setParentId('');
+              }}
+            >
+              {CATEGORY_KINDS.map((k) => (
+                <option key={k.kind} value={k.kind}>
+                  {k.label}
+                </option>
+              ))}
+            </select>
+          </label>
+          {parents.length > 0 && (
+            <label className="field" htmlFor={ids.parent}>
+              <span className="field-label">Subcategory of (optional)</span>
+              <select
+                id={ids.parent}
+                className="select"
+                value={parentId}
+                onChange={(e) => setParentId(e.target.value)}
+              >
+                <option value="">(none)</option>
+                {parents.map((p) => (
+                  <option key={p.id} value={p.id}>
+                    {p.name}
+                  </option>
+                ))}
+              </select>
+            </label>
+          )}
+          <div className="field">
+            <span className="field-label" id={ids.colour}>
+              Colour
+            </span>
+            <div className="swatches" role="group" aria-label="Category colour">
+              {CATEGORY_COLOURS.map((swatch) => (
+                <button
+                  key={swatch.name}
+                  type="button"
+                  className={`swatch-button${swatch.color === null ? ' swatch-none' : ''}`}
+                  title={swatch.name}
+                  aria-label={swatch.name}
+                  aria-pressed={color === swatch.color}
+                  style={swatch.color ? { background: swatch.color } : undefined}
+                  onClick={() => setColor(swatch.color)}
+                />
+              ))}
+            </div>
+          </div>
+          <Button variant="primary" type="submit" disabled={!name.trim() || busy} aria-busy={busy}>
+            Create
+          </Button>
+        </form>
+      </Card>
+
+      {categories === null ? (
+        <p className="list-note" aria-busy="true">
+          Loading…
+        </p>
+      ) : categories.length === 0 ? (
+        <p className="list-note">No categories in this book yet. Add your first one above.</p>
+      ) : (
+        CATEGORY_KINDS.map(({ kind: sectionKind, label }) => {
+          const rows = categories.filter((c) => c.kind === sectionKind);
+          if (rows.length === 0) return null;
+          return (
+            <section key={sectionKind} className="list-section" aria-label={label}>
+              <h2 className="list-section-title">{label}</h2>
+              <ul className="row-list">
+                {rows.map((category) => {
+                  const parent = category.parentId ? byId.get(category.parentId) : undefined;
+                  return (
+                    <li key={category.id}>
+                      <Card className="row-card" aria-label={category.name}>
+                        <div className="row-main">
+                          {category.color && (
+                            <span
+                              className="colour-dot"
+                              style={{ background: category.color }}
+                              aria-hidden="true"
+                            />
+                          )}
+                          {renamingId === category.id ? (
+                            <RenameField
+                              initial={category.name}
+                              label="Category name"
+                              onSave={(n) => rename(category.id, n)}
+                              onCancel={() => setRenamingId(null)}
+                            />
+                          ) : (
+                            <span className="row-name">{category.name}</span>
+                          )}
+                          {parent && <Chip>under {parent.name}</Chip>}
+                        </div>
+                        <div className="row-actions">
+                          {renamingId !== category.id && (
+                            <Button size="small" onClick={() => setRenamingId(category.id)}>
+                              Rename
+                            </Button>
+                          )}
+                          <Button size="small" onClick={() => setDeleting(category)}>
+                            Delete
+                          </Button>
+                        </div>
+                      </Card>
+                    </li>
+                  );
+                })}
+              </ul>
+            </section>
+          );
+        })
+      )}
+
+      {deleting && (
+        <ConfirmDialog
+          title="Delete category"
+          message="This category vanishes from your lists. Transactions tagged with it stay, but lose their category."
+          confirmLabel="Delete"
+          busy={deleteBusy}
+          onConfirm={() => void confirmDelete()}
+          onCancel={() => setDeleting(null)}
+        />
+      )}
+    </>
+  );
+}
 
 export function CategoriesScreen() {
-  return <ScreenHeader eyebrow="Settings · Categories" title="Categories" />;
+  const bookId = useActiveBookId();
+  if (bookId === null) {
+    return (
+      <>
+        <ScreenHeader eyebrow="Settings · Categories" title="Categories" />
+        <Card className="no-book-card">
+          No active book picked. Pick or create one in <Link to="/settings/books">Books</Link> first.
+        </Card>
+      </>
+    );
+  }
+  return (
+    <>
+      <ScreenHeader
+        eyebrow="Settings · Categories"
+        title="Categories"
+        lead="How transactions get classified. Three kinds: Income, Expense, and Investment. Give each a colour so it stands out on the dashboard."
+      />
+      <CategoriesForBook key={bookId} bookId={bookId} />
+    </>
+  );
 }

@@ -1,5 +1,456 @@
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+} from 'react';
+import { Link } from 'react-router';
+import { listAccounts, type Account } from '../../frame/accounts';
+import { listCategories, type Category } from '../../frame/categories';
+import { csvFileName, saveCsvFile, transactionsToCsv } from '../../frame/csv';
+import { MONTH_NAMES, stepMonth } from '../../frame/dates';
+import { accountLabel, Button, Card, Chip, MoneyText } from '../../frame/elements';
+import { errorText } from '../../frame/errors';
 import { ScreenHeader } from '../../frame/ScreenHeader';
+import { useActiveBookId } from '../../frame/stores';
+import { isCardTotal } from './cardTotal';
+import {
+  countTransactions,
+  listTransactions,
+  TRANSACTION_PAGE_SIZE,
+  TRANSACTION_READ_LIMIT,
+  type Transaction,
+} from './data';
+import {
+  countLine,
+  effectiveFilters,
+  NO_FILTERS,
+  pageCount,
+  rowDate,
+  shownAmount,
+  TYPE_FILTER_ORDER,
+  typeMeta,
+  type Month,
+  type ScreenFilters,
+} from './model';
+import { QuickAdd } from './QuickAdd';
+import { accountRunningBalances } from './runningBalance';
+import './transactions.css';
+
+interface Loaded {
+  key: string;
+  rows: Transaction[];
+  accounts: Account[];
+  categories: Category[];
+  count: number;
+}
+
+type Dialog = { mode: 'add' } | { mode: 'edit'; row: Transaction } | null;
+
+const TYPING_TAGS = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
+
+function currentMonth(): Month {
+  const now = new Date();
+  return { year: now.getFullYear(), month: now.getMonth() + 1 };
+}
+
+function TransactionRow({
+  row,
+  account,
+  category,
+  balance,
+  showBalance,
+  onEdit,
+}: {
+  row: Transaction;
+  account: Account | undefined;
+  category: Category | undefined;
+  balance: number | undefined;
+  showBalance: boolean;
+  onEdit(row: Transaction): void;
+}) {
+  const meta = typeMeta(row.type);
+  const tone = meta?.tone ?? 'default';
+  const amount = shownAmount(row);
+  return (
+    <tr
+      className="txn-row"
+      tabIndex={0}
+      aria-label="Edit transaction"
+      title="Click to edit"
+      onClick={() => onEdit(row)}
+      onKeyDown={(e: ReactKeyboardEvent) => {
+        if (e.key === 'Enter' || e.key === ' ') {
+          e.preventDefault();
+          onEdit(row);
+        }
+      }}
+    >
+      <td className="num">{rowDate(row.date)}</td>
+      <td>
+        <span className="chip-pair">
+          <Chip tone={tone}>{meta?.chip ?? row.type}</Chip>
+          {isCardTotal(row.notes) && <Chip tone="warn">card month</Chip>}
+        </span>
+      </td>
+      <td>
+        {category ? (
+          <span className="category-cell">
+            {category.color && (
+              <span className="colour-dot" style={{ background: category.color }} aria-hidden="true" />
+            )}
+            {category.name}
+          </span>
+        ) : (
+          '—'
+        )}
+      </td>
+      <td>{account ? account.name : '—'}</td>
+      <td className={`amount amount-${tone}`}>
+        {meta?.sign === 1 && '+'}
+        <MoneyText value={amount} opts={{ dec: 2 }} />
+      </td>
+      {showBalance && (
+        <td className="amount">
+          {balance === undefined ? '—' : <MoneyText value={balance} opts={{ dec: 2 }} />}
+        </td>
+      )}
+      <td className="notes-cell" title={row.notes ?? undefined}>
+        {row.notes ? row.notes : '—'}
+      </td>
+    </tr>
+  );
+}
+
+function TransactionsForBook({ bookId }: { bookId: string }) {
+  const [filters, setFilters] = useState<ScreenFilters>(NO_FILTERS);
+  const [month, setMonth] = useState<Month | null>(null);
+  const [page, setPage] = useState(1);
+  const [loaded, setLoaded] = useState<Loaded | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState('');
+  const [balances, setBalances] = useState<{ key: string; map: Map<string, number> } | null>(null);
+  const [dialog, setDialog] = useState<Dialog>(null);
+  const [exporting, setExporting] = useState(false);
+  const loadSeq = useRef(0);
+  const balanceSeq = useRef(0);
+
+  const effective = useMemo(() => effectiveFilters(filters, month), [filters, month]);
+  const loadKey = JSON.stringify([bookId, page, effective]);
+
+  const load = useCallback(
+    async (quiet: boolean) => {
+      const seq = ++loadSeq.current;
+      if (!quiet) setLoading(true);
+      try {
+        const [rows, accounts, categories, count] = await Promise.all([
+          listTransactions(bookId, effective, TRANSACTION_PAGE_SIZE, (page - 1) * TRANSACTION_PAGE_SIZE),
+          listAccounts(bookId),
+          listCategories(bookId),
+          countTransactions(bookId, effective),
+        ]);
+        if (seq !== loadSeq.current) return;
+        setLoaded({ key: loadKey, rows, accounts, categories, count });
+        setError('');
+      } catch (e) {
+        if (seq === loadSeq.current) setError(errorText(e));
+      } finally {
+        if (seq === loadSeq.current) setLoading(false);
+      }
+    },
+    [bookId, effective, page, loadKey],
+  );
+
+  useEffect(() => {
+    void load(false);
+  }, [load]);
+
+  // The running balance follows the account filter and every fresh account list.
+  const accountFilter = filters.accountId;
+  const accountsOfLoad = loaded?.accounts;
+  useEffect(() => {
+    const seq = ++balanceSeq.current;
+    if (!accountFilter || !accountsOfLoad) {
+      setBalances(null);
+      return;
+    }
+    const opening = accountsOfLoad.find((a) => a.id === accountFilter)?.openingBalanceMinor ?? 0;
+    accountRunningBalances(bookId, accountFilter, opening)
+      .then((map) => {
+        if (seq === balanceSeq.current) setBalances({ key: accountFilter, map });
+      })
+      .catch((e: unknown) => {
+        if (seq === balanceSeq.current) setError(errorText(e));
+      });
+  }, [bookId, accountFilter, accountsOfLoad]);
+
+  // Ctrl+N (or Command+N) opens the quick-add dialog, except while typing in a field.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== 'n') return;
+      const target = e.target as HTMLElement | null;
+      if (target && (TYPING_TAGS.has(target.tagName) || target.isContentEditable)) return;
+      e.preventDefault();
+      setDialog((d) => d ?? { mode: 'add' });
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  const changeFilters = (patch: Partial<ScreenFilters>) => {
+    setFilters((f) => ({ ...f, ...patch }));
+    setPage(1);
+  };
+  const chooseMonth = (m: Month | null) => {
+    setMonth(m);
+    setPage(1);
+  };
+  const step = (delta: number) => {
+    const from = month ?? currentMonth();
+    chooseMonth(stepMonth(from.year, from.month, delta));
+  };
+
+  const exportCsv = async () => {
+    if (exporting) return;
+    setExporting(true);
+    try {
+      const rows = await listTransactions(bookId, effective, TRANSACTION_READ_LIMIT, 0);
+      const text = transactionsToCsv(rows, loaded?.accounts ?? [], loaded?.categories ?? []);
+      await saveCsvFile(csvFileName(), text);
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  const anyFilter =
+    month !== null || filters.accountId !== '' || filters.categoryId !== '' || filters.type !== '';
+  const count = loaded?.count ?? 0;
+  const pages = pageCount(count);
+  const accountById = new Map((loaded?.accounts ?? []).map((a) => [a.id, a]));
+  const categoryById = new Map((loaded?.categories ?? []).map((c) => [c.id, c]));
+  const showBalance = filters.accountId !== '';
+  const balanceMap = balances?.key === filters.accountId ? balances.map : undefined;
+  const years = month ? Array.from({ length: 11 }, (_, i) => month.year - 5 + i) : [];
+
+  return (
+    <>
+      <ScreenHeader
+        eyebrow="Varnel · Transactions"
+        title="Transactions"
+        actions={
+          <>
+            <Button disabled={exporting} aria-busy={exporting} onClick={() => void exportCsv()}>
+              {exporting ? 'Exporting...' : 'Export'}
+            </Button>
+            <Button variant="accent" aria-keyshortcuts="Control+N" onClick={() => setDialog({ mode: 'add' })}>
+              + Add transaction <kbd className="kbd-hint">Ctrl+N</kbd>
+            </Button>
+          </>
+        }
+        lead={
+          <>
+            Every transaction in this book. Filter by month / account / category / type. Click any row to
+            edit. <strong>Ctrl+N</strong> for quick-add.
+          </>
+        }
+      />
+      {error && (
+        <div className="error-box screen-error" role="alert">
+          {error}
+        </div>
+      )}
+
+      <div className="filter-bar" role="toolbar" aria-label="Filters">
+        <div className="filter-group">
+          <Button size="small" aria-label="Previous month" onClick={() => step(-1)}>
+            ←
+          </Button>
+          {month ? (
+            <>
+              <select
+                className="select select-small"
+                aria-label="Month"
+                value={month.month}
+                onChange={(e) => chooseMonth({ year: month.year, month: Number(e.target.value) })}
+              >
+                {MONTH_NAMES.map((name, i) => (
+                  <option key={name} value={i + 1}>
+                    {name}
+                  </option>
+                ))}
+              </select>
+              <select
+                className="select select-small"
+                aria-label="Year"
+                value={month.year}
+                onChange={(e) => chooseMonth({ year: Number(e.target.value), month: month.month })}
+              >
+                {years.map((y) => (
+                  <option key={y} value={y}>
+                    {y}
+                  </option>
+                ))}
+              </select>
+            </>
+          ) : (
+            <span className="all-time">All time</span>
+          )}
+          <Button size="small" aria-label="Next month" onClick={() => step(1)}>
+            →
+          </Button>
+          {month && (
+            <Button size="small" onClick={() => chooseMonth(null)}>
+              All time
+            </Button>
+          )}
+        </div>
+        <div className="filter-group">
+          <select
+            className="select select-small"
+            aria-label="Account"
+            value={filters.accountId}
+            onChange={(e) => changeFilters({ accountId: e.target.value })}
+          >
+            <option value="">All accounts</option>
+            {(loaded?.accounts ?? []).map((a) => (
+              <option key={a.id} value={a.id}>
+                {accountLabel(a)}
+              </option>
+            ))}
+          </select>
+          <select
+            className="select select-small"
+            aria-label="Category"
+            value={filters.categoryId}
+            onChange={(e) => changeFilters({ categoryId: e.target.value })}
+          >
+            <option value="">All categories</option>
+            {(loaded?.categories ?? []).map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.name}
+              </option>
+            ))}
+          </select>
+          <select
+            className="select select-small"
+            aria-label="Type"
+            value={filters.type}
+            onChange={(e) => changeFilters({ type: e.target.value })}
+          >
+            <option value="">All types</option>
+            {TYPE_FILTER_ORDER.map((t) => (
+              <option key={t} value={t}>
+                {typeMeta(t)?.filterLabel}
+              </option>
+            ))}
+          </select>
+          {anyFilter && (
+            <Button
+              size="small"
+              aria-label="Clear all filters"
+              onClick={() => {
+                setMonth(null);
+                changeFilters(NO_FILTERS);
+              }}
+            >
+              Clear
+            </Button>
+          )}
+        </div>
+      </div>
+
+      <p className="count-line" aria-live="polite">
+        {loaded ? countLine(count, page, pages) : ' '}
+      </p>
+
+      {loading && !loaded ? (
+        <p className="list-note" aria-busy="true">
+          Loading…
+        </p>
+      ) : loaded && loaded.rows.length === 0 && !loading ? (
+        <Card className="empty-card">
+          No transactions match the current filters. Try clearing the filters above, or add one with the{' '}
+          <strong>+ Add transaction</strong> button (Ctrl+N).
+        </Card>
+      ) : (
+        <div className={`table-wrap${loading ? ' table-loading' : ''}`} aria-busy={loading}>
+          {loading && <p className="loading-overlay">Loading…</p>}
+          <table className="txn-table">
+            <thead>
+              <tr>
+                <th>Date</th>
+                <th>Type</th>
+                <th>Category</th>
+                <th>Account</th>
+                <th className="amount">Amount</th>
+                {showBalance && <th className="amount">Balance</th>}
+                <th>Notes</th>
+              </tr>
+            </thead>
+            <tbody>
+              {(loaded?.rows ?? []).map((row) => (
+                <TransactionRow
+                  key={row.id}
+                  row={row}
+                  account={accountById.get(row.accountId)}
+                  category={row.categoryId ? categoryById.get(row.categoryId) : undefined}
+                  balance={balanceMap?.get(row.id)}
+                  showBalance={showBalance}
+                  onEdit={(r) => setDialog({ mode: 'edit', row: r })}
+                />
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+
+      {pages > 1 && (
+        <nav className="pager" aria-label="Pages">
+          <Button size="small" disabled={page <= 1} onClick={() => setPage((p) => Math.max(1, p - 1))}>
+            ← Previous
+          </Button>
+          <span className="pager-text">
+            page {page} of {pages}
+          </span>
+          <Button
+            size="small"
+            disabled={page >= pages}
+            onClick={() => setPage((p) => Math.min(pages, p + 1))}
+          >
+            Next →
+          </Button>
+        </nav>
+      )}
+
+      {dialog && (
+        <QuickAdd
+          bookId={bookId}
+          row={dialog.mode === 'edit' ? dialog.row : undefined}
+          accounts={loaded?.accounts ?? []}
+          categories={loaded?.categories ?? []}
+          onSaved={() => load(true)}
+          onClose={() => setDialog(null)}
+        />
+      )}
+    </>
+  );
+}
 
 export function TransactionsScreen() {
-  return <ScreenHeader eyebrow="Varnel · Transactions" title="Transactions" />;
+  const bookId = useActiveBookId();
+  if (bookId === null) {
+    return (
+      <>
+        <ScreenHeader eyebrow="Varnel · Transactions" title="Transactions" />
+        <Card className="no-book-card">
+          No active book picked. Pick or create one in <Link to="/settings/books">Books</Link> first.
+        </Card>
+      </>
+    );
+  }
+  return <TransactionsForBook key={bookId} bookId={bookId} />;
 }

@@ -1,0 +1,34 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { SqlParam } from '../../frame/db';
+
+const fake = vi.hoisted(() => ({ calls: [] as Array<{ sql: string; params: SqlParam[] }> }));
+vi.mock('../../frame/db', () => ({
+  getDb: async () => ({
+    select: async () => [],
+    execute: async (sql: string, params: SqlParam[] = []) => {
+      fake.calls.push({ sql, params });
+      return { rowsAffected: 1, lastInsertId: 0 };
+    },
+  }),
+}));
+
+import { insertCategory, updateCategory } from './data';
+
+beforeEach(() => {
+  fake.calls.length = 0;
+});
+
+describe('category statements', () => {
+  it('inserts NULL for no colour, icon or parent', async () => {
+    const id = await insertCategory({ bookId: 'b', name: 'Rent', kind: 'expense' });
+    expect(fake.calls[0]?.params.slice(0, 7)).toEqual([id, 'b', 'Rent', 'expense', null, null, null]);
+  });
+
+  it('updates in the fixed column order, null clearing a column', async () => {
+    await updateCategory('cat_1', { parentId: null, color: 'var(--cat-fun)', name: 'Fun' });
+    expect(fake.calls[0]?.sql).toBe(
+      'UPDATE category SET name = $1, color = $2, parent_id = $3, updated_at = $4 WHERE id = $5 AND deleted_at IS NULL',
+    );
+    expect(fake.calls[0]?.params.slice(0, 3)).toEqual(['Fun', 'var(--cat-fun)', null]);
+  });
+});

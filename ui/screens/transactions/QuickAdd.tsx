@@ -1,0 +1,390 @@
+import { useId, useRef, useState } from 'react';
+import type { Account } from '../../frame/accounts';
+import type { Category } from '../../frame/categories';
+import { localToday } from '../../frame/dates';
+import { accountLabel, Button, useEscapeKey } from '../../frame/elements';
+import { errorText } from '../../frame/errors';
+import { cleanAmountText, fmtINR } from '../../frame/money';
+import { followDate, isCardTotal, tickCardTotal, untickCardTotal } from './cardTotal';
+import {
+  insertTransaction,
+  softDeleteTransaction,
+  updateTransaction,
+  type Transaction,
+  type TransactionType,
+} from './data';
+import { categoryKindFor, parseTransactionAmount, TYPES } from './model';
+
+export const DELETE_QUESTION = 'Soft-delete this transaction? It vanishes from lists but stays in the DB.';
+
+export interface QuickAddProps {
+  bookId: string;
+  /** The row being edited; absent when adding. */
+  row?: Transaction;
+  accounts: ReadonlyArray<Account>;
+  categories: ReadonlyArray<Category>;
+  /** Reloads the screen's data; the dialog closes once it resolves. */
+  onSaved(): Promise<void>;
+  onClose(): void;
+}
+
+interface Form {
+  type: TransactionType;
+  date: string;
+  amount: string;
+  accountId: string;
+  transferAccountId: string;
+  categoryId: string;
+  notes: string;
+  tags: string;
+  cardTotal: boolean;
+}
+
+function initialForm(row: Transaction | undefined, offered: ReadonlyArray<Account>): Form {
+  const today = localToday();
+  if (!row) {
+    return {
+      type: 'expense',
+      date: today,
+      amount: '',
+      accountId: offered[0]?.id ?? '',
+      transferAccountId: '',
+      categoryId: '',
+      notes: '',
+      tags: '',
+      cardTotal: false,
+    };
+  }
+  const form: Form = {
+    type: row.type,
+    date: row.date,
+    amount: cleanAmountText(fmtINR(row.amountMinor, { dec: 2 })),
+    accountId: row.accountId,
+    transferAccountId: row.transferAccountId ?? '',
+    categoryId: row.categoryId ?? '',
+    notes: row.notes ?? '',
+    tags: row.tags ?? '',
+    cardTotal: isCardTotal(row.notes),
+  };
+  // A card total opened for editing keeps to its rules from the start.
+  return form.cardTotal ? { ...form, ...followDate(form, today) } : form;
+}
+
+/** The add / edit / delete dialog of one transaction. */
+export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }: QuickAddProps) {
+  const offered = accounts.filter((a) => a.archived !== 1);
+  const [form, setForm] = useState<Form>(() => initialForm(row, offered));
+  const [error, setError] = useState('');
+  const [saving, setSaving] = useState(false);
+  const [deleting, setDeleting] = useState(false);
+  const busy = useRef(false);
+  const titleId = useId();
+  const ids = {
+    amount: useId(),
+    date: useId(),
+    account: useId(),
+    to: useId(),
+    category: useId(),
+    notes: useId(),
+    tags: useId(),
+    card: useId(),
+  };
+  const working = saving || deleting;
+  useEscapeKey(onClose, !working);
+
+  const isTransfer = form.type === 'transfer';
+  const showCardBox = form.type === 'expense' && form.accountId !== '';
+  const categoryKind = categoryKindFor(form.type);
+  const offeredCategories = categories.filter((c) => c.kind === categoryKind);
+  const destinations = offered.filter((a) => a.id !== form.accountId);
+
+  // The card-total box exists only for an expense with an account; losing either unticks it and
+  // leaves the notes as they are.
+  const update = (patch: Partial<Form>) =>
+    setForm((f) => {
+      const next = { ...f, ...patch };
+      if (next.cardTotal && (next.type !== 'expense' || next.accountId === '')) next.cardTotal = false;
+      return next;
+    });
+
+  const setDate = (date: string) =>
+    setForm((f) =>
+      f.cardTotal ? { ...f, ...followDate({ date, notes: f.notes }, localToday()) } : { ...f, date },
+    );
+
+  const setCardTotal = (ticked: boolean) =>
+    setForm((f) =>
+      ticked
+        ? { ...f, cardTotal: true, ...tickCardTotal(f, localToday()) }
+        : { ...f, cardTotal: false, notes: untickCardTotal(f.notes) },
+    );
+
+  const save = async () => {
+    if (busy.current) return;
+    setError('');
+    if (!form.accountId) return setError('Pick an account.');
+    if (isTransfer && !form.transferAccountId)
+      return setError('Pick a destination account for the transfer.');
+    if (isTransfer && form.transferAccountId === form.accountId)
+      return setError('Source and destination accounts must differ.');
+    let amountMinor: number;
+    try {
+      amountMinor = parseTransactionAmount(form.amount);
+    } catch (e) {
+      return setError(errorText(e));
+    }
+    busy.current = true;
+    setSaving(true);
+    const notes = form.notes.trim() || null;
+    const tags = form.tags.trim() || null;
+    const values = {
+      date: form.date,
+      amountMinor,
+      type: form.type,
+      accountId: form.accountId,
+      transferAccountId: isTransfer ? form.transferAccountId : null,
+      categoryId: isTransfer ? null : form.categoryId || null,
+      notes,
+      tags,
+    };
+    try {
+      if (row) await updateTransaction(row.id, values);
+      else await insertTransaction({ ...values, bookId });
+      await onSaved();
+      onClose();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      busy.current = false;
+      setSaving(false);
+    }
+  };
+
+  const remove = async () => {
+    if (!row || busy.current) return;
+    if (!window.confirm(DELETE_QUESTION)) return;
+    busy.current = true;
+    setDeleting(true);
+    try {
+      await softDeleteTransaction(row.id);
+      await onSaved();
+      onClose();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      busy.current = false;
+      setDeleting(false);
+    }
+  };
+
+  const unknownAccount = form.accountId !== '' && !offered.some((a) => a.id === form.accountId);
+  const heldAccount = accounts.find((a) => a.id === form.accountId);
+  const unknownCategory =
+    !isTransfer && form.categoryId !== '' && !offeredCategories.some((c) => c.id === form.categoryId);
+
+  return (
+    <div
+      className="backdrop"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget && !working) onClose();
+      }}
+    >
+      <form
+        className="card dialog quick-add"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        onSubmit={(e) => {
+          e.preventDefault();
+          void save();
+        }}
+      >
+        <div className="quick-add-head">
+          <div className="eyebrow" id={titleId}>
+            {row ? 'Edit transaction' : 'Add transaction'}
+          </div>
+          <button type="button" className="close-button" aria-label="Close" onClick={onClose}>
+            ×
+          </button>
+        </div>
+
+        <div className="type-buttons" role="group" aria-label="Type">
+          {TYPES.map((t) => (
+            <button
+              key={t.type}
+              type="button"
+              className="type-button"
+              aria-pressed={form.type === t.type}
+              onClick={() => update({ type: t.type, categoryId: '' })}
+            >
+              {t.button}
+            </button>
+          ))}
+        </div>
+
+        <div className="quick-add-grid">
+          <label className="field" htmlFor={ids.amount}>
+            <span className="field-label">Amount</span>
+            <input
+              id={ids.amount}
+              className="input num"
+              inputMode="decimal"
+              placeholder="e.g. 2845.00"
+              autoFocus
+              autoComplete="off"
+              value={form.amount}
+              onChange={(e) => update({ amount: e.target.value })}
+            />
+          </label>
+          <label className="field" htmlFor={ids.date}>
+            <span className="field-label">Date</span>
+            <input
+              id={ids.date}
+              type="date"
+              className="input"
+              value={form.date}
+              onChange={(e) => setDate(e.target.value)}
+            />
+          </label>
+        </div>
+
+        <label className="field" htmlFor={ids.account}>
+          <span className="field-label">{isTransfer ? 'From account' : 'Account'}</span>
+          <select
+            id={ids.account}
+            className="select"
+            value={form.accountId}
+            onChange={(e) => update({ accountId: e.target.value })}
+          >
+            <option value="">Pick an account…</option>
+            {unknownAccount && (
+              <option value={form.accountId} disabled>
+                {heldAccount ? accountLabel(heldAccount) : '(account no longer listed)'}
+              </option>
+            )}
+            {offered.map((a) => (
+              <option key={a.id} value={a.id}>
+                {accountLabel(a)}
+              </option>
+            ))}
+          </select>
+        </label>
+
+        {showCardBox && (
+          <div className="card-total">
+            <div className="check-row">
+              <input
+                id={ids.card}
+                type="checkbox"
+                checked={form.cardTotal}
+                onChange={(e) => setCardTotal(e.target.checked)}
+              />
+              <label htmlFor={ids.card}>
+                Track this as a <strong>monthly card total</strong>
+              </label>
+            </div>
+            {form.cardTotal && (
+              <p className="hint">
+                Adds one editable expense for the whole month. Update the amount through the month as the card
+                bill grows; the date is pinned to the last day of the month.
+              </p>
+            )}
+          </div>
+        )}
+
+        {isTransfer ? (
+          <label className="field" htmlFor={ids.to}>
+            <span className="field-label">To account</span>
+            <select
+              id={ids.to}
+              className="select"
+              value={form.transferAccountId}
+              onChange={(e) => update({ transferAccountId: e.target.value })}
+            >
+              <option value="">Pick a destination…</option>
+              {form.transferAccountId !== '' &&
+                !destinations.some((a) => a.id === form.transferAccountId) && (
+                  <option value={form.transferAccountId} disabled>
+                    {(() => {
+                      const held = accounts.find((a) => a.id === form.transferAccountId);
+                      return held ? accountLabel(held) : '(account no longer listed)';
+                    })()}
+                  </option>
+                )}
+              {destinations.map((a) => (
+                <option key={a.id} value={a.id}>
+                  {accountLabel(a)}
+                </option>
+              ))}
+            </select>
+          </label>
+        ) : (
+          <label className="field" htmlFor={ids.category}>
+            <span className="field-label">Category</span>
+            <select
+              id={ids.category}
+              className="select"
+              value={form.categoryId}
+              onChange={(e) => update({ categoryId: e.target.value })}
+            >
+              <option value="">(no category)</option>
+              {unknownCategory && (
+                <option value={form.categoryId} disabled>
+                  (category no longer listed)
+                </option>
+              )}
+              {offeredCategories.map((c) => (
+                <option key={c.id} value={c.id}>
+                  {c.name}
+                </option>
+              ))}
+            </select>
+          </label>
+        )}
+
+        <label className="field" htmlFor={ids.notes}>
+          <span className="field-label">Notes</span>
+          <input
+            id={ids.notes}
+            className="input"
+            placeholder="e.g. Weekly groceries"
+            maxLength={200}
+            value={form.notes}
+            onChange={(e) => update({ notes: e.target.value })}
+          />
+        </label>
+        <label className="field" htmlFor={ids.tags}>
+          <span className="field-label">Tags</span>
+          <input
+            id={ids.tags}
+            className="input"
+            placeholder="food; weekly"
+            maxLength={120}
+            value={form.tags}
+            onChange={(e) => update({ tags: e.target.value })}
+          />
+        </label>
+
+        {error && (
+          <div className="error-box" role="alert">
+            {error}
+          </div>
+        )}
+
+        <div className="dialog-footer">
+          {row && (
+            <Button className="delete-button" disabled={working} onClick={() => void remove()}>
+              {deleting ? 'Deleting…' : 'Delete'}
+            </Button>
+          )}
+          <Button disabled={working} onClick={onClose}>
+            Cancel
+          </Button>
+          <Button variant="accent" type="submit" disabled={working} aria-busy={saving}>
+            {saving ? 'Saving…' : row ? 'Save changes' : 'Save'}
+          </Button>
+        </div>
+      </form>
+    </div>
+  );
+}

@@ -1,0 +1,279 @@
+// The transaction_ table's statements. Other screens (loans, investments, recurring, data) call
+// these too, so every shape here is part of their contract.
+import { getDb, type SqlParam } from '../../frame/db';
+import { partialUpdate, rowId, softDelete, type Statement } from '../../frame/statements';
+
+export const TRANSACTION_PAGE_SIZE = 100;
+/** The most rows one read of the running balance or an export takes. */
+export const TRANSACTION_READ_LIMIT = 100000;
+
+export type TransactionType = 'income' | 'expense' | 'transfer' | 'investment_in' | 'investment_out';
+
+export interface Transaction {
+  id: string;
+  bookId: string;
+  date: string;
+  amountMinor: number;
+  currencyCode: string;
+  type: TransactionType;
+  categoryId: string | null;
+  accountId: string;
+  transferAccountId: string | null;
+  loanId: string | null;
+  investmentId: string | null;
+  recurrenceId: string | null;
+  notes: string | null;
+  tags: string | null;
+  attachmentPath: string | null;
+  createdAt: number;
+  updatedAt: number;
+  deletedAt: number | null;
+}
+
+export interface TransactionFilters {
+  dateFrom?: string | null;
+  dateTo?: string | null;
+  accountId?: string | null;
+  categoryId?: string | null;
+  type?: string | null;
+}
+
+export const TRANSACTION_COLUMNS = `id, book_id AS bookId, date, amount_minor AS amountMinor,
+       currency_code AS currencyCode, type, category_id AS categoryId, account_id AS accountId,
+       transfer_account_id AS transferAccountId, loan_id AS loanId, investment_id AS investmentId,
+       recurrence_id AS recurrenceId, notes, tags, attachment_path AS attachmentPath,
+       created_at AS createdAt, updated_at AS updatedAt, deleted_at AS deletedAt`;
+
+const FILTER_CONDITIONS: ReadonlyArray<readonly [keyof TransactionFilters, string]> = [
+  ['dateFrom', 'date >='],
+  ['dateTo', 'date <='],
+  ['accountId', 'account_id ='],
+  ['categoryId', 'category_id ='],
+  ['type', 'type ='],
+];
+
+/** The WHERE clause shared by the list and its count; placeholders continue from $2. */
+function filteredWhere(bookId: string, filters: TransactionFilters): Statement {
+  const params: SqlParam[] = [bookId];
+  let sql = 'WHERE book_id = $1 AND deleted_at IS NULL';
+  for (const [key, condition] of FILTER_CONDITIONS) {
+    const value = filters[key];
+    if (value === undefined || value === null || value === '') continue;
+    params.push(value);
+    sql += ` AND ${condition} $${params.length}`;
+  }
+  return { sql, params };
+}
+
+export function buildListTransactions(
+  bookId: string,
+  filters: TransactionFilters,
+  limit: number = TRANSACTION_PAGE_SIZE,
+  offset: number = 0,
+): Statement {
+  const where = filteredWhere(bookId, filters);
+  const params = [...where.params, limit, offset];
+  return {
+    sql: `SELECT ${TRANSACTION_COLUMNS} FROM transaction_ ${where.sql} ORDER BY date DESC, created_at DESC LIMIT $${params.length - 1} OFFSET $${params.length}`,
+    params,
+  };
+}
+
+export function buildCountTransactions(bookId: string, filters: TransactionFilters): Statement {
+  const where = filteredWhere(bookId, filters);
+  return { sql: `SELECT COUNT(*) as c FROM transaction_ ${where.sql}`, params: where.params };
+}
+
+/** Newest first; `limit` defaults to one page. */
+export async function listTransactions(
+  bookId: string,
+  filters: TransactionFilters,
+  limit?: number,
+  offset?: number,
+): Promise<Transaction[]> {
+  const { sql, params } = buildListTransactions(bookId, filters, limit, offset);
+  const db = await getDb();
+  return db.select<Transaction>(sql, params);
+}
+
+export async function countTransactions(bookId: string, filters: TransactionFilters): Promise<number> {
+  const { sql, params } = buildCountTransactions(bookId, filters);
+  const db = await getDb();
+  const [row] = await db.select<{ c: number }>(sql, params);
+  return row?.c ?? 0;
+}
+
+/** Every row that moves money in or out of the account, oldest first. */
+export async function listAccountTransactions(
+  bookId: string,
+  accountId: string,
+  limit: number = TRANSACTION_READ_LIMIT,
+): Promise<Transaction[]> {
+  const db = await getDb();
+  return db.select<Transaction>(
+    `SELECT ${TRANSACTION_COLUMNS} FROM transaction_
+      WHERE book_id = $1 AND deleted_at IS NULL AND (account_id = $2 OR transfer_account_id = $3)
+      ORDER BY date ASC, created_at ASC LIMIT $4`,
+    [bookId, accountId, accountId, limit],
+  );
+}
+
+export interface NewTransaction {
+  bookId: string;
+  date: string;
+  amountMinor: number;
+  type: string;
+  accountId: string;
+  currencyCode?: string;
+  categoryId?: string | null;
+  transferAccountId?: string | null;
+  loanId?: string | null;
+  investmentId?: string | null;
+  recurrenceId?: string | null;
+  notes?: string | null;
+  tags?: string | null;
+  id?: string;
+}
+
+export async function insertTransaction(input: NewTransaction): Promise<string> {
+  const id = rowId('txn', input.id);
+  const now = Date.now();
+  const db = await getDb();
+  await db.execute(
+    `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, category_id, account_id,
+                               transfer_account_id, loan_id, investment_id, recurrence_id, notes, tags,
+                               attachment_path, created_at, updated_at, deleted_at)
+     VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, NULL, $15, $16, NULL)`,
+    [
+      id,
+      input.bookId,
+      input.date,
+      input.amountMinor,
+      input.currencyCode ?? 'INR',
+      input.type,
+      input.categoryId ?? null,
+      input.accountId,
+      input.transferAccountId ?? null,
+      input.loanId ?? null,
+      input.investmentId ?? null,
+      input.recurrenceId ?? null,
+      input.notes ?? null,
+      input.tags ?? null,
+      now,
+      now,
+    ],
+  );
+  return id;
+}
+
+export interface TransactionPatch {
+  date?: string;
+  amountMinor?: number;
+  type?: string;
+  categoryId?: string | null;
+  accountId?: string;
+  transferAccountId?: string | null;
+  notes?: string | null;
+  tags?: string | null;
+}
+
+export const TRANSACTION_PATCH_COLUMNS = [
+  ['date', 'date'],
+  ['amountMinor', 'amount_minor'],
+  ['type', 'type'],
+  ['categoryId', 'category_id'],
+  ['accountId', 'account_id'],
+  ['transferAccountId', 'transfer_account_id'],
+  ['notes', 'notes'],
+  ['tags', 'tags'],
+] as const;
+
+export async function updateTransaction(id: string, patch: TransactionPatch): Promise<void> {
+  await partialUpdate('transaction_', TRANSACTION_PATCH_COLUMNS, id, { ...patch });
+}
+
+export async function softDeleteTransaction(id: string): Promise<void> {
+  await softDelete('transaction_', id);
+}
+
+export type TransactionState = 'absent' | 'live' | 'deleted';
+
+/** Whether a row with this id exists in any book, and whether it is deleted. */
+export async function transactionState(id: string): Promise<TransactionState> {
+  const db = await getDb();
+  const [row] = await db.select<{ deletedAt: number | null }>(
+    'SELECT deleted_at AS deletedAt FROM transaction_ WHERE id = $1',
+    [id],
+  );
+  if (!row) return 'absent';
+  return row.deletedAt === null ? 'live' : 'deleted';
+}
+
+export interface RestoredTransaction {
+  id: string;
+  date: string;
+  amountMinor: number;
+  type: string;
+  accountId: string;
+  categoryId: string | null;
+  notes: string | null;
+}
+
+/** Brings a row back (deleted or not) with the given values; other columns keep theirs. */
+export async function restoreTransaction(input: RestoredTransaction): Promise<void> {
+  const db = await getDb();
+  await db.execute(
+    `UPDATE transaction_ SET deleted_at = NULL, date = $1, amount_minor = $2, type = $3, account_id = $4,
+            category_id = $5, notes = $6, updated_at = $7
+      WHERE id = $8`,
+    [
+      input.date,
+      input.amountMinor,
+      input.type,
+      input.accountId,
+      input.categoryId,
+      input.notes,
+      Date.now(),
+      input.id,
+    ],
+  );
+}
+
+/** "{recurrence id}|{date}" of every live row that paid an occurrence of one of the rules. */
+export async function paidOccurrenceKeys(
+  bookId: string,
+  recurrenceIds: ReadonlyArray<string>,
+): Promise<Set<string>> {
+  if (recurrenceIds.length === 0) return new Set();
+  const marks = recurrenceIds.map((_, i) => `$${i + 2}`).join(', ');
+  const db = await getDb();
+  const rows = await db.select<{ rid: string; d: string }>(
+    `SELECT recurrence_id AS rid, date AS d FROM transaction_
+      WHERE book_id = $1 AND deleted_at IS NULL AND recurrence_id IN (${marks})`,
+    [bookId, ...recurrenceIds],
+  );
+  return new Set(rows.map((r) => `${r.rid}|${r.d}`));
+}
+
+export async function loanHasTransactionBetween(
+  loanId: string,
+  first: string,
+  last: string,
+): Promise<boolean> {
+  const db = await getDb();
+  const [row] = await db.select<{ c: number }>(
+    `SELECT COUNT(*) AS c FROM transaction_
+      WHERE loan_id = $1 AND deleted_at IS NULL AND date >= $2 AND date <= $3`,
+    [loanId, first, last],
+  );
+  return (row?.c ?? 0) > 0;
+}
+
+export async function listInvestmentTransactions(investmentId: string): Promise<Transaction[]> {
+  const db = await getDb();
+  return db.select<Transaction>(
+    `SELECT ${TRANSACTION_COLUMNS} FROM transaction_
+      WHERE investment_id = $1 AND deleted_at IS NULL ORDER BY date DESC, created_at DESC`,
+    [investmentId],
+  );
+}

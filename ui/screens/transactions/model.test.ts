@@ -1,0 +1,131 @@
+import { describe, expect, it } from 'vitest';
+import type { Transaction } from './data';
+import {
+  countLine,
+  effectiveFilters,
+  NO_FILTERS,
+  pageCount,
+  parseTransactionAmount,
+  rowDate,
+  runningBalances,
+  shownAmount,
+} from './model';
+
+describe('effectiveFilters', () => {
+  it.each([
+    ['February of a leap year', { year: 2028, month: 2 }, '2028-02-01', '2028-02-29'],
+    ['February of a common year', { year: 2027, month: 2 }, '2027-02-01', '2027-02-28'],
+    ['a 30-day month', { year: 2026, month: 4 }, '2026-04-01', '2026-04-30'],
+    ['December', { year: 2026, month: 12 }, '2026-12-01', '2026-12-31'],
+  ])('%s', (_name, month, dateFrom, dateTo) => {
+    expect(effectiveFilters({ ...NO_FILTERS, accountId: 'acc_1' }, month)).toEqual({
+      accountId: 'acc_1',
+      categoryId: '',
+      type: '',
+      dateFrom,
+      dateTo,
+    });
+  });
+
+  it('adds no dates for all time', () => {
+    expect(effectiveFilters(NO_FILTERS, null)).toEqual(NO_FILTERS);
+  });
+});
+
+describe('paging and the count line', () => {
+  it.each([
+    [0, 1, '0 transactions · page 1 of 1'],
+    [1, 1, '1 transaction · page 1 of 1'],
+    [100, 1, '100 transactions · page 1 of 1'],
+    [101, 2, '101 transactions · page 1 of 2'],
+    [250, 3, '250 transactions · page 1 of 3'],
+  ])('%i rows make %i pages', (count, pages, line) => {
+    expect(pageCount(count)).toBe(pages);
+    expect(countLine(count, 1, pageCount(count))).toBe(line);
+  });
+});
+
+describe('row cells', () => {
+  it.each([
+    ['2026-04-28', '28 Apr 26'],
+    ['2025-01-05', '05 Jan 25'],
+    ['2026-13-01', '2026-13-01'],
+    ['28/04/2026', '28/04/2026'],
+  ])('date %s shows as %s', (date, shown) => {
+    expect(rowDate(date)).toBe(shown);
+  });
+
+  it.each([
+    ['expense', -500],
+    ['investment_out', -500],
+    ['income', 500],
+    ['investment_in', 500],
+    ['transfer', 500],
+  ] as const)('%s shows %i', (type, amount) => {
+    expect(shownAmount({ type, amountMinor: 500 })).toBe(amount);
+  });
+});
+
+describe('parseTransactionAmount', () => {
+  it.each([
+    ['₹2,845.50', 284550],
+    [' 12 ', 1200],
+    ['0.015', 2],
+    ['1e2', 10000],
+  ])('%j reads as %i paise', (typed, paise) => {
+    expect(parseTransactionAmount(typed)).toBe(paise);
+  });
+
+  it.each(['0', '-5', 'abc', '0.004', '0.005', '−5', '12abc'])('%j is refused as not positive', (typed) => {
+    expect(() => parseTransactionAmount(typed)).toThrow(`Amount must be a positive number; got "${typed}".`);
+  });
+
+  it('asks for an amount when nothing is typed', () => {
+    expect(() => parseTransactionAmount(' ₹ ')).toThrow('Enter an amount.');
+  });
+});
+
+describe('runningBalances', () => {
+  const row = (
+    id: string,
+    date: string,
+    createdAt: number,
+    type: Transaction['type'],
+    amountMinor: number,
+    accountId = 'wallet',
+    transferAccountId: string | null = null,
+  ) => ({
+    id,
+    date,
+    createdAt,
+    type,
+    amountMinor,
+    accountId,
+    transferAccountId,
+  });
+
+  it('walks oldest first, counting transfers into the account', () => {
+    const rows = [
+      row('later', '2026-04-10', 1, 'expense', 300),
+      row('in', '2026-04-05', 9, 'transfer', 1000, 'savings', 'wallet'),
+      row('sameDayFirst', '2026-04-05', 2, 'income', 200),
+      row('out', '2026-04-12', 1, 'transfer', 50, 'wallet', 'savings'),
+      row('withdraw', '2026-04-13', 1, 'investment_in', 7),
+      row('invest', '2026-04-14', 1, 'investment_out', 7),
+    ];
+    expect(runningBalances(rows, 'wallet', 100)).toEqual(
+      new Map([
+        ['sameDayFirst', 300],
+        ['in', 1300],
+        ['later', 1000],
+        ['out', 950],
+        ['withdraw', 957],
+        ['invest', 950],
+      ]),
+    );
+  });
+
+  it('starts from the opening balance given', () => {
+    expect(runningBalances([row('a', '2026-01-01', 1, 'income', 5)], 'wallet', -100).get('a')).toBe(-95);
+  });
+});

@@ -1,0 +1,160 @@
+// The Transactions screen's rules that need no database: filters and months, paging, how a row
+// is drawn, the amount check and the running balance.
+import { formatYmd, lastDayOfMonth } from '../../frame/dates';
+import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
+import {
+  TRANSACTION_PAGE_SIZE,
+  type Transaction,
+  type TransactionFilters,
+  type TransactionType,
+} from './data';
+
+export type Tone = 'default' | 'positive' | 'negative';
+
+export interface TypeMeta {
+  type: TransactionType;
+  button: string;
+  filterLabel: string;
+  chip: string;
+  tone: Tone;
+  /** +1 adds to the account, −1 takes from it, 0 shows the amount without a sign. */
+  sign: 1 | -1 | 0;
+}
+
+/** In the order of the form's type buttons. */
+export const TYPES: ReadonlyArray<TypeMeta> = [
+  { type: 'expense', button: 'Expense', filterLabel: 'expense', chip: 'expense', tone: 'negative', sign: -1 },
+  { type: 'income', button: 'Income', filterLabel: 'income', chip: 'income', tone: 'positive', sign: 1 },
+  {
+    type: 'transfer',
+    button: 'Transfer',
+    filterLabel: 'transfer',
+    chip: 'transfer',
+    tone: 'default',
+    sign: 0,
+  },
+  {
+    type: 'investment_out',
+    button: 'Invest',
+    filterLabel: 'sip / inv',
+    chip: 'invest',
+    tone: 'negative',
+    sign: -1,
+  },
+  {
+    type: 'investment_in',
+    button: 'Withdraw',
+    filterLabel: 'inv in',
+    chip: 'withdraw',
+    tone: 'positive',
+    sign: 1,
+  },
+];
+
+export const TYPE_FILTER_ORDER: ReadonlyArray<TransactionType> = [
+  'income',
+  'expense',
+  'transfer',
+  'investment_in',
+  'investment_out',
+];
+
+export function typeMeta(type: string): TypeMeta | undefined {
+  return TYPES.find((t) => t.type === type);
+}
+
+/** The category kind offered for a transaction type; none for a transfer. */
+export function categoryKindFor(type: string): string | null {
+  if (type === 'income') return 'income';
+  if (type === 'expense') return 'expense';
+  if (type === 'investment_in' || type === 'investment_out') return 'investment';
+  return null;
+}
+
+export interface Month {
+  year: number;
+  month: number;
+}
+
+export interface ScreenFilters {
+  accountId: string;
+  categoryId: string;
+  type: string;
+}
+
+export const NO_FILTERS: ScreenFilters = { accountId: '', categoryId: '', type: '' };
+
+/** The filters a query sees: the screen's filters plus the chosen month's first and last day. */
+export function effectiveFilters(filters: ScreenFilters, month: Month | null): TransactionFilters {
+  const out: TransactionFilters = { ...filters };
+  if (month) {
+    out.dateFrom = formatYmd(month.year, month.month, 1);
+    out.dateTo = formatYmd(month.year, month.month, lastDayOfMonth(month.year, month.month));
+  }
+  return out;
+}
+
+export function pageCount(count: number): number {
+  return Math.max(1, Math.ceil(count / TRANSACTION_PAGE_SIZE));
+}
+
+export function countLine(count: number, page: number, pages: number): string {
+  return `${count} ${count === 1 ? 'transaction' : 'transactions'} · page ${page} of ${pages}`;
+}
+
+const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+/** "28 Apr 26"; a date that does not split into year, month and day is shown as stored. */
+export function rowDate(date: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
+  const mon = m ? SHORT_MONTHS[Number(m[2]) - 1] : undefined;
+  if (!m || !mon) return date;
+  return `${m[3]} ${mon} ${m[1]?.slice(2)}`;
+}
+
+/** Signed amount as the list shows it: +, − or unsigned for a transfer. */
+export function shownAmount(row: Pick<Transaction, 'type' | 'amountMinor'>): number {
+  const sign = typeMeta(row.type)?.sign ?? 0;
+  return sign === -1 ? -row.amountMinor : row.amountMinor;
+}
+
+/** The typed amount in paise, or throws the message the form shows. */
+export function parseTransactionAmount(typed: string): number {
+  const cleaned = cleanAmountText(typed);
+  if (cleaned === '') throw new Error('Enter an amount.');
+  const positive = `Amount must be a positive number; got "${typed}".`;
+  const value = readDecimal(cleaned);
+  if (!Number.isFinite(value) || value <= 0) throw new Error(positive);
+  const amount = rupeesToPaise(value);
+  if (amount <= 0) throw new Error(positive);
+  return amount;
+}
+
+type BalanceRow = Pick<
+  Transaction,
+  'id' | 'date' | 'createdAt' | 'type' | 'amountMinor' | 'accountId' | 'transferAccountId'
+>;
+
+/**
+ * The account's balance after each of its rows, oldest first from the opening balance. Rows
+ * must all touch the account (own rows and transfers into it).
+ */
+export function runningBalances(
+  rows: ReadonlyArray<BalanceRow>,
+  accountId: string,
+  openingBalanceMinor: number,
+): Map<string, number> {
+  const sorted = [...rows].sort((a, b) =>
+    a.date < b.date ? -1 : a.date > b.date ? 1 : a.createdAt - b.createdAt,
+  );
+  const out = new Map<string, number>();
+  let total = openingBalanceMinor;
+  for (const row of sorted) {
+    if (row.accountId === accountId) {
+      total += row.type === 'income' || row.type === 'investment_in' ? row.amountMinor : -row.amountMinor;
+    }
+    if (row.transferAccountId === accountId) total += row.amountMinor;
+    out.set(row.id, total);
+  }
+  return out;
+}
