@@ -26,7 +26,7 @@ test('first start asks for a new passphrase and refuses weak or mismatched ones'
   // The token has left the visible address.
   expect(page.url()).not.toContain('token=');
 
-  const pass = page.getByLabel('Master passphrase');
+  const pass = page.getByLabel('Master passphrase', { exact: true });
   const confirm = page.getByLabel('Confirm passphrase');
   const submit = page.getByRole('button', { name: 'Create and open' });
   await expect(pass).toBeFocused();
@@ -69,7 +69,7 @@ test('after a restart without "Remember" it asks again and refuses a wrong passp
   await expect(
     page.getByText('Enter the master passphrase for this portable Varnel to open your data.'),
   ).toBeVisible();
-  const pass = page.getByLabel('Master passphrase');
+  const pass = page.getByLabel('Master passphrase', { exact: true });
   await pass.fill('not-the-passphrase');
   await page.getByRole('button', { name: 'Unlock' }).click();
   await expect(page.getByRole('alert')).toHaveText('Wrong passphrase. Could not unlock this data.');

@@ -5,7 +5,8 @@ import { BootGate } from './frame/BootGate';
 import { PathDialogHost } from './frame/csv/PathDialog';
 import { applyDisplaySize, readDisplaySize } from './frame/displaySize';
 import { captureToken, isInsideShell } from './frame/transport';
-import { makeRouter } from './router';
+import { makeRouter, preloadScreen } from './router';
+import { readDbStatus } from './frame/storageStatus';
 import './frame/tokens.css';
 import './frame/frame.css';
 
@@ -13,12 +14,16 @@ import './frame/frame.css';
 applyDisplaySize(readDisplaySize());
 if (!isInsideShell()) captureToken();
 
+// The status read and the current screen's code travel while React starts.
+const firstCheck = readDbStatus();
+firstCheck.catch(() => undefined); // handled by the boot gate
+preloadScreen(window.location.pathname);
 const router = makeRouter();
 const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <BootGate>
+      <BootGate firstCheck={firstCheck}>
         <RouterProvider router={router} />
       </BootGate>
       <PathDialogHost />

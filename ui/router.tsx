@@ -1,12 +1,14 @@
 // The route table. Each screen's code loads on its first visit, so the first drawing after
 // unlock needs only the shell.
 import { lazy, type ComponentType } from 'react';
-import { createBrowserRouter, Navigate, type RouteObject } from 'react-router';
+import { createBrowserRouter, matchRoutes, Navigate, type RouteObject } from 'react-router';
 import { NotFound, Shell } from './frame/Shell';
+
+type Loader = () => Promise<unknown>;
 
 function screen<K extends string>(load: () => Promise<Record<K, ComponentType>>, name: K) {
   const Screen: ComponentType = lazy(() => load().then((m) => ({ default: m[name] as ComponentType })));
-  return <Screen />;
+  return { element: <Screen />, handle: { preload: load as Loader } };
 }
 
 export const routes: RouteObject[] = [
@@ -14,57 +16,66 @@ export const routes: RouteObject[] = [
     path: '/',
     element: <Shell />,
     children: [
-      { index: true, element: <Navigate to="/overview" replace /> },
+      {
+        index: true,
+        element: <Navigate to="/overview" replace />,
+        handle: { preload: (() => import('./screens/overview/OverviewScreen')) as Loader },
+      },
       {
         path: 'overview',
-        element: screen(() => import('./screens/overview/OverviewScreen'), 'OverviewScreen'),
+        ...screen(() => import('./screens/overview/OverviewScreen'), 'OverviewScreen'),
       },
       {
         path: 'transactions',
-        element: screen(() => import('./screens/transactions/TransactionsScreen'), 'TransactionsScreen'),
+        ...screen(() => import('./screens/transactions/TransactionsScreen'), 'TransactionsScreen'),
       },
-      { path: 'loans', element: screen(() => import('./screens/loans/LoansScreen'), 'LoansScreen') },
+      { path: 'loans', ...screen(() => import('./screens/loans/LoansScreen'), 'LoansScreen') },
       {
         path: 'loans/:id',
-        element: screen(() => import('./screens/loans/LoanDetailScreen'), 'LoanDetailScreen'),
+        ...screen(() => import('./screens/loans/LoanDetailScreen'), 'LoanDetailScreen'),
       },
       {
         path: 'investments',
-        element: screen(() => import('./screens/investments/InvestmentsScreen'), 'InvestmentsScreen'),
+        ...screen(() => import('./screens/investments/InvestmentsScreen'), 'InvestmentsScreen'),
       },
       {
         path: 'investments/:id',
-        element: screen(
-          () => import('./screens/investments/InvestmentDetailScreen'),
-          'InvestmentDetailScreen',
-        ),
+        ...screen(() => import('./screens/investments/InvestmentDetailScreen'), 'InvestmentDetailScreen'),
       },
-      { path: 'lending', element: screen(() => import('./screens/lending/LendingScreen'), 'LendingScreen') },
+      { path: 'lending', ...screen(() => import('./screens/lending/LendingScreen'), 'LendingScreen') },
       {
         path: 'lending/:id',
-        element: screen(() => import('./screens/lending/LendingDetailScreen'), 'LendingDetailScreen'),
+        ...screen(() => import('./screens/lending/LendingDetailScreen'), 'LendingDetailScreen'),
       },
-      { path: 'topay', element: screen(() => import('./screens/topay/ToPayScreen'), 'ToPayScreen') },
+      { path: 'topay', ...screen(() => import('./screens/topay/ToPayScreen'), 'ToPayScreen') },
       {
         path: 'recurring',
-        element: screen(() => import('./screens/recurring/RecurringScreen'), 'RecurringScreen'),
+        ...screen(() => import('./screens/recurring/RecurringScreen'), 'RecurringScreen'),
       },
-      { path: 'settings', element: screen(() => import('./frame/SettingsHub'), 'SettingsHub') },
-      { path: 'settings/books', element: screen(() => import('./screens/books/BooksScreen'), 'BooksScreen') },
+      { path: 'settings', ...screen(() => import('./frame/SettingsHub'), 'SettingsHub') },
+      { path: 'settings/books', ...screen(() => import('./screens/books/BooksScreen'), 'BooksScreen') },
       {
         path: 'settings/accounts',
-        element: screen(() => import('./screens/accounts/AccountsScreen'), 'AccountsScreen'),
+        ...screen(() => import('./screens/accounts/AccountsScreen'), 'AccountsScreen'),
       },
       {
         path: 'settings/categories',
-        element: screen(() => import('./screens/categories/CategoriesScreen'), 'CategoriesScreen'),
+        ...screen(() => import('./screens/categories/CategoriesScreen'), 'CategoriesScreen'),
       },
-      { path: 'settings/data', element: screen(() => import('./screens/data/DataScreen'), 'DataScreen') },
-      { path: 'dev/tokens', element: screen(() => import('./dev/Showroom'), 'Showroom') },
+      { path: 'settings/data', ...screen(() => import('./screens/data/DataScreen'), 'DataScreen') },
+      { path: 'dev/tokens', ...screen(() => import('./dev/Showroom'), 'Showroom') },
       { path: '*', element: <NotFound /> },
     ],
   },
 ];
+
+/** Starts loading the code of the screen at `pathname`, so it arrives while the storage is checked. */
+export function preloadScreen(pathname: string): void {
+  for (const match of matchRoutes(routes, pathname) ?? []) {
+    const preload = (match.route.handle as { preload?: Loader } | undefined)?.preload;
+    preload?.().catch(() => undefined);
+  }
+}
 
 export function makeRouter() {
   return createBrowserRouter(routes);

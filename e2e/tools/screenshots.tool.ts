@@ -19,7 +19,7 @@ test('screenshots', async ({ browser }) => {
       await page.goto(server.url);
       await page.getByRole('heading', { name: 'Set a master passphrase' }).waitFor();
       await page.screenshot({ path: `${outDir}/lock-setup-${size.width}.png` });
-      await page.getByLabel('Master passphrase').fill('short');
+      await page.getByLabel('Master passphrase', { exact: true }).fill('short');
       await page.getByRole('button', { name: 'Create and open' }).click();
       await page.getByRole('alert').waitFor();
       await page.screenshot({ path: `${outDir}/lock-error-${size.width}.png` });
@@ -34,6 +34,7 @@ test('screenshots', async ({ browser }) => {
       if (size.width === 1280)
         await page.screenshot({ path: `${outDir}/showroom-${size.width}.png`, fullPage: true });
       await page.getByRole('link', { name: 'Overview', exact: true }).click();
+      await page.getByRole('heading', { level: 1, name: /\d{4}$/ }).waitFor();
       await page.getByRole('combobox', { name: 'Active book' }).waitFor();
       await page.screenshot({ path: `${outDir}/shell-${size.width}.png` });
       await page.getByRole('button', { name: 'Account menu' }).click();

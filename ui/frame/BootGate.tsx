@@ -7,14 +7,17 @@ import { storageModeStore } from './stores';
  * Nothing below the gate mounts, and so no database read runs, until the storage is open.
  * A failed status read opens the application as if installed.
  */
-export function BootGate({ children }: { children: ReactNode }) {
+export function BootGate({ children, firstCheck }: { children: ReactNode; firstCheck?: Promise<DbStatus> }) {
   const [status, setStatus] = useState<DbStatus | null>(null);
   const check = useRef(0);
+  // The page may start the first status read before React draws anything.
+  const pendingFirst = useRef(firstCheck);
 
   const runCheck = useCallback(() => {
     const mine = ++check.current;
     setStatus(null);
-    readDbStatus()
+    const reading = check.current === 1 && pendingFirst.current ? pendingFirst.current : readDbStatus();
+    reading
       .catch(() => FALLBACK_STATUS)
       .then((s) => {
         if (mine !== check.current) return;

@@ -1,5 +1,5 @@
 import { Suspense } from 'react';
-import { Link, Outlet, useLocation } from 'react-router';
+import { Link, Outlet, ScrollRestoration, useLocation } from 'react-router';
 import { showsSettingsBackLink } from './routes';
 import { TopBar } from './TopBar';
 
@@ -8,6 +8,7 @@ export function Shell() {
   const { pathname } = useLocation();
   return (
     <div className="shell">
+      <ScrollRestoration />
       <TopBar />
       <div className="update-banner-slot" />
       <main className="screen">
