@@ -18,6 +18,7 @@ enum class Marker { none, file, folder };
 
 struct LocationCase {
   const char* name;
+  friend void PrintTo(const LocationCase& c, std::ostream* os) { *os << c.name; }
   std::optional<std::string> variable;
   Marker marker;
   bool portable;
@@ -74,6 +75,7 @@ TEST(RunningExecutable, IsThisTestProgram) {
 
 struct FolderCase {
   const char* name;
+  friend void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
   const char* xdg_data_home;
   const char* home;
   std::string expected;

@@ -76,6 +76,7 @@ TEST_F(KeyCommands, PortableCommandsRefuseInstalledMode) {
 
 struct ArgsCase {
   const char* name;
+  friend void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
   const char* command;
   Json args;
   std::string error;
@@ -106,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ShortPassphraseCase {
   const char* name;
+  friend void PrintTo(const ShortPassphraseCase& c, std::ostream* os) { *os << c.name; }
   std::string passphrase;
 };
 
@@ -207,6 +209,7 @@ TEST_F(KeyCommands, UnlockWithAKeyFileButNoDatabaseCreatesAnEmptyOne) {
 
 struct UnlockFailureCase {
   const char* name;
+  friend void PrintTo(const UnlockFailureCase& c, std::ostream* os) { *os << c.name; }
   std::optional<std::string> key_file;  // nullopt: no key file
   std::string passphrase;
   std::string error;

@@ -46,9 +46,13 @@ std::expected<std::uint32_t, std::string> read_u32(const Json& value) {
 
 }  // namespace
 
-std::string hex_encode(std::span<const unsigned char> bytes) {
+namespace {
+
+// Writes lowercase hex into a buffer reserved once, so a secret never leaves a stale copy.
+template <class Out>
+Out to_hex(std::span<const unsigned char> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
+  Out out;
   out.reserve(bytes.size() * 2);
   for (const unsigned char b : bytes) {
     out.push_back(kDigits[b >> 4]);
@@ -57,16 +61,11 @@ std::string hex_encode(std::span<const unsigned char> bytes) {
   return out;
 }
 
-SecretText key_text(const KeyBytes& key) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  SecretText out;
-  out.reserve(key.bytes.size() * 2);
-  for (const unsigned char b : key.bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0x0F]);
-  }
-  return out;
-}
+}  // namespace
+
+std::string hex_encode(std::span<const unsigned char> bytes) { return to_hex<std::string>(bytes); }
+
+SecretText key_text(const KeyBytes& key) { return to_hex<SecretText>(key.bytes); }
 
 std::expected<std::vector<unsigned char>, std::string> hex_decode(std::string_view text) {
   if (text.size() % 2 != 0) return std::unexpected(std::string("invalid hex length"));

@@ -20,6 +20,7 @@ using Bytes = std::vector<unsigned char>;
 
 struct HexCase {
   const char* name;
+  friend void PrintTo(const HexCase& c, std::ostream* os) { *os << c.name; }
   std::string text;
   std::expected<Bytes, std::string> expected;
 };
@@ -69,6 +70,7 @@ constexpr const char* kSalt = "00112233445566778899aabbccddeeff";
 
 struct MetaCase {
   const char* name;
+  friend void PrintTo(const MetaCase& c, std::ostream* os) { *os << c.name; }
   std::string text;
   std::expected<std::pair<std::uint32_t, std::string>, std::string> expected;
 };
@@ -186,6 +188,7 @@ std::string reference_hex(std::string_view passphrase, const Bytes& salt) {
 
 struct DeriveErrorCase {
   const char* name;
+  friend void PrintTo(const DeriveErrorCase& c, std::ostream* os) { *os << c.name; }
   std::string passphrase;
   std::size_t salt_bytes;
   std::string error;
@@ -237,6 +240,7 @@ TEST(DeriveKey, PassphraseBytesAreTakenAsTyped) {
 
 struct UnlockTextCase {
   const char* name;
+  friend void PrintTo(const UnlockTextCase& c, std::ostream* os) { *os << c.name; }
   std::string error;
   std::string shown;
 };

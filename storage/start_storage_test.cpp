@@ -77,6 +77,7 @@ TEST_F(StartStorage, RememberedPortableKeyOpensWithoutAsking) {
 // Each case spoils one condition of the silent open; the start still succeeds, locked.
 struct LockedCase {
   const char* name;
+  friend void PrintTo(const LockedCase& c, std::ostream* os) { *os << c.name; }
   void (*spoil)(const fs::path& folder, MemorySecretStore& store, const std::string& salt_hex);
 };
 

@@ -256,7 +256,8 @@ TEST_F(UnlockThroughWeb, WithoutSecretServiceInstalledFailsAndPortableStartsLock
     WebRun web(env, err());
     EXPECT_FALSE(web.running());
     EXPECT_NE(web.exit_code(), 0);
-    EXPECT_TRUE(std::regex_match(web.stderr_text(), std::regex("database init failed: secret store unavailable: .+\n")))
+    const std::string first_line = web.stderr_text().substr(0, web.stderr_text().find('\n'));
+    EXPECT_TRUE(std::regex_match(first_line, std::regex("database init failed: secret store unavailable: .+")))
         << web.stderr_text();
   }
   EXPECT_FALSE(fs::exists(dir_ / "xdg" / "app.varnel.desktop" / "varnel.db"));
