@@ -1,3 +1,4 @@
+import { expect, test, type Page } from '@playwright/test';
 // Starts varnel-web (the binary named by VARNEL_WEB) on a free loopback port with its own
 // temporary data folder, and talks to it the way the page does.
 import { spawn, type ChildProcess } from 'node:child_process';
@@ -109,4 +110,46 @@ export async function createBookRow(server: Server, name: string, createdAt: num
     params: [id, name, 'personal', 'INR', createdAt],
   });
   return id;
+}
+
+/**
+ * One server for the whole spec file, started before its first test and stopped (its folder
+ * removed) after its last. With `unlocked` the passphrase is set first, so the page opens on the
+ * shell. The returned getter gives the current server.
+ */
+export function serverPerFile(options: { unlocked?: boolean } = {}): {
+  server(): Server;
+  restart(): Promise<Server>;
+} {
+  let dataDir = '';
+  let current: Server | undefined;
+  test.beforeAll(async () => {
+    dataDir = makeDataDir();
+    current = await startServer(dataDir);
+    if (options.unlocked) await setUpPortable(current);
+  });
+  test.afterAll(async () => {
+    await current?.stop();
+    if (dataDir) removeDataDir(dataDir);
+  });
+  const server = () => {
+    if (!current) throw new Error('the server has not started');
+    return current;
+  };
+  return {
+    server,
+    // Same data folder and port, so the page's origin and its local storage stay.
+    async restart() {
+      const { port } = server();
+      await server().stop();
+      current = await startServer(dataDir, port);
+      return current;
+    },
+  };
+}
+
+/** Opens `path` with the server's token, and waits for the shell. */
+export async function openShell(page: Page, server: Server, path = '/'): Promise<void> {
+  await page.goto(server.url.replace('/#', `${path}#`));
+  await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
 }

@@ -1,26 +1,15 @@
 import { expect, test } from '@playwright/test';
-import { makeDataDir, removeDataDir, startServer, type Server } from './harness';
+import { serverPerFile } from './harness';
 
 // One portable folder from first start to a restart that must ask again.
 test.describe.configure({ mode: 'serial' });
 
-let dataDir: string;
-let server: Server;
-
-test.beforeAll(async () => {
-  dataDir = makeDataDir();
-  server = await startServer(dataDir);
-});
-
-test.afterAll(async () => {
-  await server?.stop();
-  removeDataDir(dataDir);
-});
+const files = serverPerFile();
 
 const PASSPHRASE = 'blue-teapot-42';
 
 test('first start asks for a new passphrase and refuses weak or mismatched ones', async ({ page }) => {
-  await page.goto(server.url);
+  await page.goto(files.server().url);
   await expect(page.getByRole('heading', { name: 'Set a master passphrase' })).toBeVisible();
   await expect(page.getByText('Varnel · Portable')).toBeVisible();
   // The token has left the visible address.
@@ -54,9 +43,7 @@ test('first start asks for a new passphrase and refuses weak or mismatched ones'
 });
 
 test('after a restart without "Remember" it asks again and refuses a wrong passphrase', async ({ page }) => {
-  const port = server.port;
-  await server.stop();
-  server = await startServer(dataDir, port);
+  const server = await files.restart();
   expect(await server.call('db_status')).toEqual({
     mode: 'portable',
     locked: true,

@@ -1,33 +1,10 @@
 import { expect, test, type Page } from '@playwright/test';
-import {
-  createBookRow,
-  makeDataDir,
-  removeDataDir,
-  setUpPortable,
-  startServer,
-  type Server,
-} from './harness';
+import { createBookRow, openShell, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
 
-let dataDir: string;
-let server: Server;
-
-test.beforeAll(async () => {
-  dataDir = makeDataDir();
-  server = await startServer(dataDir);
-  await setUpPortable(server);
-});
-
-test.afterAll(async () => {
-  await server?.stop();
-  removeDataDir(dataDir);
-});
-
-async function open(page: Page, path = '/') {
-  await page.goto(server.url.replace('/#', `${path}#`));
-  await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
-}
+const files = serverPerFile({ unlocked: true });
+const open = (page: Page, path?: string) => openShell(page, files.server(), path);
 
 test('"/" opens the overview, sub-paths keep their link current, unknown paths say Not Found', async ({
   page,
@@ -41,11 +18,11 @@ test('"/" opens the overview, sub-paths keep their link current, unknown paths s
 
   await page.getByRole('link', { name: 'Loans' }).click();
   await expect(page.getByRole('heading', { name: 'Loans' })).toBeVisible();
-  await page.goto(`${server.origin}/loans/abc`);
+  await page.goto(`${files.server().origin}/loans/abc`);
   await expect(page.getByRole('link', { name: 'Loans' })).toHaveAttribute('aria-current', 'page');
   await expect(page.getByRole('link', { name: 'Overview', exact: true })).not.toHaveAttribute('aria-current');
 
-  await page.goto(`${server.origin}/no/such/page`);
+  await page.goto(`${files.server().origin}/no/such/page`);
   await expect(page.getByText('Not Found', { exact: true })).toBeVisible();
   await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
 });
@@ -113,7 +90,7 @@ test('the book switcher repairs a stale active book', async ({ page }) => {
   await open(page, '/overview');
   await expect(page.getByText('No books')).toBeVisible();
 
-  const only = await createBookRow(server, 'Household', 1_000);
+  const only = await createBookRow(files.server(), 'Household', 1_000);
   const stale = JSON.stringify({ state: { activeBookId: 'book_deleted' }, version: 1 });
   await page.evaluate((v) => localStorage.setItem('varnel.activeBook', v), stale);
   await page.reload();
@@ -124,7 +101,7 @@ test('the book switcher repairs a stale active book', async ({ page }) => {
     .toEqual({ state: { activeBookId: only }, version: 1 });
 
   // With two live books a stale id is cleared and nothing is chosen.
-  const newer = await createBookRow(server, 'Studio', 2_000);
+  const newer = await createBookRow(files.server(), 'Studio', 2_000);
   await page.evaluate((v) => localStorage.setItem('varnel.activeBook', v), stale);
   await page.reload();
   await expect(switcher.locator('option')).toHaveText(['Pick a book…', 'Studio', 'Household']);

@@ -5,6 +5,7 @@ import { test } from '@playwright/test';
 import { makeDataDir, removeDataDir, setUpPortable, startServer } from '../harness';
 
 test('first screen', async ({ browser }) => {
+  test.setTimeout(600_000);
   const runs = Number(process.env.RUNS ?? 15);
   const dataDir = makeDataDir();
   const server = await startServer(dataDir);

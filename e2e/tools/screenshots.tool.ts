@@ -11,6 +11,7 @@ const sizes = [
 ];
 
 test('screenshots', async ({ browser }) => {
+  test.setTimeout(300_000);
   const dataDir = makeDataDir();
   const server = await startServer(dataDir);
   try {

@@ -1,4 +1,5 @@
 import { useEffect, useId, useRef, useState } from 'react';
+import { Backdrop } from '../elements/Backdrop';
 import { Button } from '../elements/Button';
 import { useEscapeKey } from '../elements/useEscapeKey';
 import { pathDialogStore, type PathRequest } from './fileDialogs';
@@ -31,12 +32,7 @@ function PathForm({ request }: { request: PathRequest }) {
   };
 
   return (
-    <div
-      className="backdrop"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) request.resolve(null);
-      }}
-    >
+    <Backdrop onDismiss={() => request.resolve(null)}>
       <form
         className="card dialog path-dialog"
         role="dialog"
@@ -80,7 +76,7 @@ function PathForm({ request }: { request: PathRequest }) {
           </Button>
         </div>
       </form>
-    </div>
+    </Backdrop>
   );
 }
 

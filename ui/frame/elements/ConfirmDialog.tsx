@@ -1,4 +1,5 @@
 import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { Backdrop } from './Backdrop';
 import { Button } from './Button';
 import { useEscapeKey } from './useEscapeKey';
 
@@ -27,12 +28,7 @@ export function ConfirmDialog({
   useEscapeKey(onCancel, !busy);
   useEffect(() => cancelRef.current?.focus(), []);
   return (
-    <div
-      className="backdrop"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget && !busy) onCancel();
-      }}
-    >
+    <Backdrop onDismiss={onCancel} locked={busy}>
       <div className="card dialog" role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <div className="eyebrow" id={titleId}>
           {title}
@@ -47,6 +43,6 @@ export function ConfirmDialog({
           </Button>
         </div>
       </div>
-    </div>
+    </Backdrop>
   );
 }
