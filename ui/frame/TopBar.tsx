@@ -25,15 +25,19 @@ function BookSwitcher() {
   useEffect(() => {
     // A newer refresh or leaving the page cancels this one: its late result is dropped.
     let cancelled = false;
-    listBooks()
-      .catch(() => [] as Book[])
-      .then((list) => {
+    listBooks().then(
+      (list) => {
         if (cancelled) return;
         setBooks(list);
         const { activeBookId: current, setActiveBookId } = activeBookStore.getState();
         const repaired = repairActiveBook(current, list);
         if (repaired !== current) setActiveBookId(repaired);
-      });
+      },
+      () => {
+        // An unreadable list shows as empty; the active book is not changed on its account.
+        if (!cancelled) setBooks([]);
+      },
+    );
     return () => {
       cancelled = true;
     };
