@@ -1,0 +1,97 @@
+#include "backup/backup_import.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "backup/import_script.h"
+#include "backup/snapshot.h"
+#include "backup/sql_steps.h"
+#include "storage/data_location.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr const char* kWrongPassphrase = "Wrong passphrase, or this file is not a valid Varnel backup.";
+constexpr const char* kUnreadable = "could not read backup (wrong passphrase or not a Varnel backup)";
+
+constexpr const char* kDropMaps =
+    "DROP TABLE IF EXISTS temp.map_book; DROP TABLE IF EXISTS temp.map_account;"
+    " DROP TABLE IF EXISTS temp.map_category; DROP TABLE IF EXISTS temp.map_loan;"
+    " DROP TABLE IF EXISTS temp.map_investment; DROP TABLE IF EXISTS temp.map_recurrence;"
+    " DROP TABLE IF EXISTS temp.map_lending; DROP TABLE IF EXISTS temp.map_txn;"
+    " DROP VIEW IF EXISTS temp.bk_recurrence_transfer;";
+
+// The destination account of a recurring transfer arrived with the last schema version; older
+// backups lack the column, and the script reads it only through this view.
+constexpr const char* kTransferColumnProbe =
+    "SELECT count(*) FROM pragma_table_info('recurrence', 'bk') WHERE name = 'template_transfer_account_id'";
+constexpr const char* kTransferView =
+    "CREATE TEMP VIEW bk_recurrence_transfer AS"
+    " SELECT id AS old_id, template_transfer_account_id AS account_old_id FROM bk.recurrence";
+constexpr const char* kNoTransferView =
+    "CREATE TEMP VIEW bk_recurrence_transfer AS SELECT NULL AS old_id, NULL AS account_old_id WHERE 0";
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string attach_failure(const std::string& error) {
+  const std::string text = lower(error);
+  if (text.find("not a database") != std::string::npos || text.find("file is encrypted") != std::string::npos) {
+    return kWrongPassphrase;
+  }
+  return "could not open backup: " + error;
+}
+
+// Everything between the attach and the detach.
+std::expected<std::int64_t, std::string> import_attached(sqlite3* db, const std::string& name_suffix) {
+  const auto version = query_int64(db, "PRAGMA bk.user_version");
+  if (!version) return std::unexpected(std::string(kUnreadable));
+  const auto books = query_int64(db, "SELECT count(*) FROM bk.sqlite_master WHERE type='table' AND name='book'");
+  if (!books) return std::unexpected(std::string(kUnreadable));
+  if (*books == 0) return std::unexpected(std::string("this file is not a Varnel backup"));
+  if (*version > kNewestImportableVersion) {
+    return std::unexpected(std::string("backup is from a newer version of Varnel; update the app, then import"));
+  }
+
+  (void)run_script(db, kDropMaps);
+  const auto has_transfer = query_int64(db, kTransferColumnProbe);
+  auto copied = run_statement(db, has_transfer.value_or(0) > 0 ? kTransferView : kNoTransferView);
+  if (copied) copied = run_script(db, import_script(), {{":name_suffix", name_suffix}});
+  if (!copied) {
+    (void)run_statement(db, "ROLLBACK");
+    (void)run_script(db, kDropMaps);
+    return std::unexpected("import failed: " + copied.error());
+  }
+  const std::int64_t imported = query_int64(db, "SELECT count(*) FROM temp.map_book").value_or(0);
+  (void)run_script(db, kDropMaps);
+  return imported;
+}
+
+}  // namespace
+
+std::expected<std::int64_t, std::string> import_database(StorageState& storage, const std::string& src_path,
+                                                         const std::string& passphrase,
+                                                         const std::string& name_suffix) {
+  if (trim_unicode_text(src_path).value_or("").empty()) return std::unexpected(std::string("no backup file chosen"));
+  if (passphrase.empty()) return std::unexpected(std::string("passphrase required"));
+  auto slot = storage.connection.lock();
+  if (!slot) return std::unexpected(slot.error());
+  std::optional<Connection>& connection = **slot;
+  if (!connection) return std::unexpected(std::string(kDatabaseLocked));
+  sqlite3* db = connection->get();
+
+  if (auto snapshot = take_safety_snapshot(db, storage.db_path); !snapshot) return std::unexpected(snapshot.error());
+
+  // Bound, not quoted into the text, like the export's attach: the same key bytes either way.
+  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS bk KEY ?2", {src_path, passphrase}); !r) {
+    return std::unexpected(attach_failure(r.error()));
+  }
+  auto imported = import_attached(db, name_suffix);
+  (void)run_statement(db, "DETACH DATABASE bk");
+  return imported;
+}
+
+}  // namespace varnel

@@ -1,0 +1,23 @@
+#pragma once
+// Importing a backup as new books: every live book of the backup file is added to the open
+// database under fresh identifiers, next to the user's own books, which stay as they are. A
+// safety snapshot of the live database is written first so the import can be undone.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "storage/storage_state.h"
+
+namespace varnel {
+
+// The newest schema version this program reads; newer backups are refused.
+inline constexpr std::int64_t kNewestImportableVersion = 8;
+
+// Answers the number of books imported. Holds the connection slot for the whole import. Either
+// every imported row is committed or none is; the backup is detached and the temporary map
+// tables are gone afterwards on every path.
+std::expected<std::int64_t, std::string> import_database(StorageState& storage, const std::string& src_path,
+                                                         const std::string& passphrase, const std::string& name_suffix);
+
+}  // namespace varnel

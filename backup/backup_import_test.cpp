@@ -1,0 +1,358 @@
+#include "backup/backup_import.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+
+#include "backup/backup_export.h"
+#include "backup/backup_test_support.h"
+#include "backup/snapshot.h"
+#include "storage/database.h"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LiveStore;
+using Rows = std::vector<std::string>;
+
+constexpr const char* kSuffix = " (imported 05/06)";
+
+// Each table read back with names in place of identifiers. A reference that points nowhere
+// shows its raw identifier, so a dangling one cannot pass for NULL.
+struct Described {
+  const char* table;
+  const char* query;
+};
+const std::vector<Described> kDescribed = {
+    {"book", "SELECT name, kind, base_currency, created_at, updated_at, deleted_at FROM book ORDER BY name"},
+    {"account",
+     "SELECT b.name, a.name, a.kind, a.opening_balance_minor, a.currency_code, a.archived, a.created_at, "
+     "a.updated_at, a.deleted_at FROM account a JOIN book b ON b.id = a.book_id ORDER BY a.name"},
+    {"category",
+     "SELECT b.name, c.name, c.kind, c.color, c.icon, coalesce(p.name, c.parent_id), c.created_at, c.updated_at, "
+     "c.deleted_at FROM category c JOIN book b ON b.id = c.book_id LEFT JOIN category p ON p.id = c.parent_id "
+     "ORDER BY c.name"},
+    {"loan",
+     "SELECT b.name, a.name, l.name, l.kind, l.principal_minor, l.interest_apr, l.tenure_months, l.start_date, "
+     "l.emi_minor, l.revolving, l.currency_code, l.status, l.created_at, l.updated_at, l.deleted_at FROM loan l "
+     "JOIN book b ON b.id = l.book_id JOIN account a ON a.id = l.account_id ORDER BY l.name"},
+    {"loan_schedule",
+     "SELECT l.name, s.period, s.due_date, s.principal_minor, s.interest_minor, s.balance_minor, "
+     "coalesce(t.notes, s.paid_txn_id) FROM loan_schedule s JOIN loan l ON l.id = s.loan_id "
+     "LEFT JOIN transaction_ t ON t.id = s.paid_txn_id ORDER BY l.name, s.period"},
+    {"investment",
+     "SELECT b.name, i.name, i.kind, i.allocation_target_pct, i.cost_basis_minor, i.current_value_minor, "
+     "i.value_updated_at, i.currency_code, i.created_at, i.updated_at, i.deleted_at FROM investment i "
+     "JOIN book b ON b.id = i.book_id ORDER BY i.name"},
+    {"recurrence",
+     "SELECT b.name, r.frequency, r.interval, r.day_of_month, r.weekday_mask, r.start_date, r.end_date, r.rrule, "
+     "coalesce(ta.name, r.template_account_id), coalesce(tc.name, r.template_category_id), "
+     "r.template_amount_minor, r.template_type, r.template_notes, "
+     "coalesce(tt.name, r.template_transfer_account_id), r.created_at, r.updated_at, r.deleted_at "
+     "FROM recurrence r JOIN book b ON b.id = r.book_id LEFT JOIN account ta ON ta.id = r.template_account_id "
+     "LEFT JOIN category tc ON tc.id = r.template_category_id "
+     "LEFT JOIN account tt ON tt.id = r.template_transfer_account_id ORDER BY r.rrule"},
+    {"lending",
+     "SELECT b.name, l.person, l.direction, l.principal_minor, l.opened_date, l.due_date, "
+     "coalesce(a.name, l.account_id), l.status, l.notes, l.created_at, l.updated_at, l.deleted_at FROM lending l "
+     "JOIN book b ON b.id = l.book_id LEFT JOIN account a ON a.id = l.account_id ORDER BY l.person"},
+    {"lending_repayment",
+     "SELECT l.person, r.date, r.amount_minor, r.note, r.created_at FROM lending_repayment r "
+     "JOIN lending l ON l.id = r.lending_id ORDER BY r.date"},
+    {"transaction_",
+     "SELECT b.name, t.date, t.amount_minor, t.currency_code, t.type, coalesce(c.name, t.category_id), a.name, "
+     "coalesce(ta.name, t.transfer_account_id), coalesce(lo.name, t.loan_id), coalesce(i.name, t.investment_id), "
+     "coalesce(r.rrule, t.recurrence_id), t.notes, t.tags, t.attachment_path, t.created_at, t.updated_at, "
+     "t.deleted_at, coalesce(le.person, t.lending_id) FROM transaction_ t JOIN book b ON b.id = t.book_id "
+     "JOIN account a ON a.id = t.account_id LEFT JOIN category c ON c.id = t.category_id "
+     "LEFT JOIN account ta ON ta.id = t.transfer_account_id LEFT JOIN loan lo ON lo.id = t.loan_id "
+     "LEFT JOIN investment i ON i.id = t.investment_id LEFT JOIN recurrence r ON r.id = t.recurrence_id "
+     "LEFT JOIN lending le ON le.id = t.lending_id ORDER BY t.date"},
+    {"to_pay",
+     "SELECT b.name, p.month, p.name, p.amount_minor, p.due_date, p.source_kind, "
+     "coalesce(a.name, p.source_account_id), coalesce(l.name, p.source_loan_id), p.paid, p.paid_on, p.sort, "
+     "p.created_at, p.updated_at, p.deleted_at FROM to_pay p JOIN book b ON b.id = p.book_id "
+     "LEFT JOIN account a ON a.id = p.source_account_id LEFT JOIN loan l ON l.id = p.source_loan_id "
+     "ORDER BY p.name"},
+};
+
+// What the seeded books look like once imported into an empty database with `suffix`.
+std::map<std::string, Rows> expected_import(const std::string& suffix) {
+  const std::string home = "Home" + suffix, shop = "Shop's" + suffix, travel = "Travel" + suffix;
+  return {
+      {"book", {home + "|personal|INR|1|2|NULL", shop + "|business|INR|3|4|NULL", travel + "|personal|INR|5|6|NULL"}},
+      {"account",
+       {travel + "|Card|card|0|INR|0|17|18|NULL", home + "|HDFC|bank|100000|INR|0|10|11|NULL",
+        home + "|Old wallet|wallet|-2500|INR|1|12|13|14", shop + "|Till|cash|0|INR|0|15|16|NULL"}},
+      // Grocery keeps its parent under the new ids; Sales' parent lives in the deleted book.
+      {"category",
+       {home + "|Food|expense|red|NULL|NULL|25|26|NULL", home + "|Grocery|expense|green|cart|Food|23|24|NULL",
+        shop + "|Sales|income|NULL|NULL|NULL|27|28|29"}},
+      // "Lost loan" pays from an account of the deleted book: left out.
+      {"loan", {home + "|HDFC|Car loan|auto|50000000|8.5|60|2024-01-05|1025866|0|INR|active|30|31|NULL"}},
+      {"loan_schedule",
+       {"Car loan|1|2024-02-05|671699|354167|49328301|emi", "Car loan|2|2024-03-05|676457|349409|48651844|NULL"}},
+      {"investment", {home + "|Index fund|index|40|200000|250000|99|INR|34|35|NULL"}},
+      {"recurrence",
+       {home + "|monthly|1|5|NULL|2024-01-05|NULL|FREQ=MONTHLY;BYMONTHDAY=5|HDFC|Grocery|1500000|transfer|rent|"
+               "Old wallet|36|37|NULL",
+        home + "|weekly|2|NULL|3|2024-01-01|2024-12-31|FREQ=WEEKLY;INTERVAL=2|NULL|NULL|700|transfer|NULL|NULL|38|"
+               "39|NULL"}},
+      {"lending",
+       {travel + "|Asha|payable|200000|2024-04-01|NULL|NULL|settled|NULL|42|43|NULL",
+        home + "|Ravi|receivable|500000|2024-03-01|2024-06-01|HDFC|open|for the bike|40|41|NULL"}},
+      {"lending_repayment",
+       {"Ravi|2024-04-01|100000|first|46", "Ravi|2024-05-01|150000|NULL|47", "Asha|2024-05-02|200000|all|48"}},
+      // The transaction paid from the deleted book's account is left out.
+      {"transaction_",
+       {home + "|2024-02-05|1025866|INR|expense|Grocery|HDFC|NULL|Car loan|NULL|NULL|emi|loan|NULL|50|51|NULL|NULL",
+        home + "|2024-03-01|5000|INR|transfer|NULL|HDFC|Old wallet|NULL|Index fund|FREQ=MONTHLY;BYMONTHDAY=5|"
+               "it's mixed|a,b|/x.pdf|52|53|NULL|Ravi",
+        home + "|2024-03-03|800|INR|expense|NULL|Old wallet|NULL|NULL|NULL|NULL|gone|NULL|NULL|56|57|58|NULL",
+        shop + "|2024-03-04|9900|INR|income|Sales|Till|NULL|NULL|NULL|NULL|NULL|NULL|NULL|59|60|NULL|NULL"}},
+      {"to_pay",
+       {home + "|2024-03|Card bill|45000|2024-03-20|card|HDFC|NULL|1|2024-03-18|2|63|64|NULL",
+        home + "|2024-03|Lost EMI|8885|NULL|loan|NULL|NULL|0|NULL|1|65|66|67"}},
+  };
+}
+
+void expect_described(sqlite3* db, const std::map<std::string, Rows>& expected) {
+  for (const auto& d : kDescribed) {
+    SCOPED_TRACE(d.table);
+    EXPECT_EQ(test::rows(db, d.query), expected.at(d.table));
+  }
+}
+
+const std::vector<std::pair<std::string, std::string>> kIdPrefixes = {
+    {"book", "book_"},    {"account", "acc_"},      {"category", "cat_"},
+    {"loan", "loan_"},    {"investment", "inv_"},   {"recurrence", "rec_"},
+    {"lending", "lend_"}, {"transaction_", "txn_"}, {"lending_repayment", "lrp_"},
+    {"to_pay", "top_"}};
+
+// Ids of `table` that are not among `known`, each checked against prefix + 24 lowercase hex.
+void expect_new_ids(sqlite3* db, const std::string& table, const std::string& prefix, std::size_t count,
+                    const std::string& except_ids_of = "") {
+  const auto ids = test::rows(
+      db, "SELECT id FROM " + table + (except_ids_of.empty() ? "" : " WHERE id NOT IN (" + except_ids_of + ")"));
+  EXPECT_EQ(ids.size(), count) << table;
+  const std::regex shape(prefix + "[0-9a-f]{24}");
+  for (const auto& id : ids) EXPECT_TRUE(std::regex_match(id, shape)) << id;
+}
+
+struct Backup {
+  LiveStore source;
+  fs::path file;
+};
+
+std::unique_ptr<Backup> seeded_backup(const std::string& passphrase = test::kPassphrase,
+                                      const std::string& file_name = "seed.varnelbackup") {
+  auto b = std::make_unique<Backup>();
+  test::seed_books(b->source.db());
+  b->file = b->source.dir / file_name;
+  const auto r = backup_database(*b->source.state, b->file.string(), passphrase);
+  if (!r) ADD_FAILURE() << r.error();
+  return b;
+}
+
+Rows attachments(sqlite3* db) {
+  return test::rows(db, "SELECT name FROM pragma_database_list WHERE name <> 'temp' ORDER BY seq");
+}
+
+TEST(BackupImport, ThreeLiveBooksArriveWithEveryRowTranslated) {
+  const auto backup = seeded_backup();
+  LiveStore target;
+  const auto imported = import_database(*target.state, backup->file.string(), test::kPassphrase, kSuffix);
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(*imported, 3);
+  expect_described(target.db(), expected_import(kSuffix));
+  const std::map<std::string, std::size_t> counts = {
+      {"book", 3},    {"account", 4},      {"category", 3},          {"loan", 1},  {"investment", 1}, {"recurrence", 2},
+      {"lending", 2}, {"transaction_", 4}, {"lending_repayment", 3}, {"to_pay", 2}};
+  for (const auto& [table, prefix] : kIdPrefixes) expect_new_ids(target.db(), table, prefix, counts.at(table));
+  EXPECT_EQ(test::one(target.db(), "PRAGMA foreign_key_check"), "<no row>");
+  EXPECT_EQ(attachments(target.db()), (Rows{"main"}));
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM temp.sqlite_master"), "0");
+}
+
+TEST(BackupImport, BackupOfTheSameDatabaseDoublesTheLiveBooksWithNoSharedIds) {
+  const auto backup = seeded_backup();
+  auto& live = backup->source;
+  const auto before = test::dump_all(live.db());
+  const auto imported = import_database(*live.state, backup->file.string(), test::kPassphrase, " (copy)");
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(*imported, 3);
+
+  EXPECT_EQ(test::rows(live.db(), "SELECT name FROM book ORDER BY name"),
+            (Rows{"Home", "Home (copy)", "Old", "Shop's", "Shop's (copy)", "Travel", "Travel (copy)"}));
+  // Every row not seeded by hand carries a fresh import id; the seeded ones are untouched.
+  for (const auto& [table, prefix] : kIdPrefixes) {
+    const auto ids = test::rows(live.db(), "SELECT id FROM " + table);
+    const std::regex fresh(prefix + "[0-9a-f]{24}");
+    std::size_t fresh_count = 0;
+    for (const auto& id : ids) fresh_count += std::regex_match(id, fresh) ? 1 : 0;
+    EXPECT_EQ(fresh_count, expected_import("").at(table).size()) << table;
+  }
+  std::size_t unchanged = 0;
+  const auto after = test::dump_all(live.db());
+  for (const auto& row : before) unchanged += std::find(after.begin(), after.end(), row) != after.end() ? 1 : 0;
+  EXPECT_EQ(unchanged, before.size());
+  EXPECT_EQ(test::one(live.db(), "PRAGMA foreign_key_check"), "<no row>");
+}
+
+TEST(BackupImport, QuotesInNamesSuffixPathAndPassphraseSurvive) {
+  const std::string pass = "it's 'quoted'";
+  auto backup = std::make_unique<Backup>();
+  test::seed_books(backup->source.db());
+  LiveStore target("Ravi's 'data'");
+  backup->file = target.dir / "Shop's 'backup'.varnelbackup";
+  ASSERT_TRUE(backup_database(*backup->source.state, backup->file.string(), pass).has_value());
+
+  const std::string suffix = " (Ravi's '24)";
+  const auto imported = import_database(*target.state, backup->file.string(), pass, suffix);
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(*imported, 3);
+  expect_described(target.db(), expected_import(suffix));
+  EXPECT_TRUE(fs::exists(target.dir / "varnel-presnapshot.db"));
+}
+
+TEST(BackupImport, SuffixIsBoundAsTextNeverRunAsSql) {
+  const auto backup = seeded_backup();
+  LiveStore target;
+  const std::string suffix = "'); DROP TABLE book; --";
+  const auto imported = import_database(*target.state, backup->file.string(), test::kPassphrase, suffix);
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM book WHERE name = 'Home' || '''); DROP TABLE book; --'"), "1");
+}
+
+TEST(BackupImport, VersionSevenBackupWithoutTransferColumnStillImports) {
+  const auto backup = seeded_backup();
+  {
+    const auto file = test::open_with_passphrase(backup->file, test::kPassphrase, true);
+    test::exec(file->db, "ALTER TABLE recurrence DROP COLUMN template_transfer_account_id; PRAGMA user_version = 7;");
+  }
+  LiveStore target;
+  const auto imported = import_database(*target.state, backup->file.string(), test::kPassphrase, kSuffix);
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(*imported, 3);
+  EXPECT_EQ(test::rows(target.db(), "SELECT template_transfer_account_id FROM recurrence"), (Rows{"NULL", "NULL"}));
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM transaction_"), "4");
+}
+
+TEST(BackupImport, SafetySnapshotHoldsThePreImportStateUnderTheLiveKey) {
+  const auto backup = seeded_backup();
+  LiveStore target;
+  test::exec(target.db(),
+             "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_mine', 'Mine', "
+             "'personal', 1, 1)");
+  const auto before = test::dump_all(target.db());
+  ASSERT_TRUE(import_database(*target.state, backup->file.string(), test::kPassphrase, kSuffix).has_value());
+
+  auto snapshot = open_database(target.dir / "varnel-presnapshot.db", test::kLiveKey);
+  ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
+  EXPECT_EQ(test::dump_all(snapshot->get()), before);
+}
+
+struct BadImport {
+  const char* name;
+  std::function<std::string(const Backup&)> make_file;  // answers the path to import
+  std::string passphrase;
+  std::string message;
+  bool snapshot_written;
+};
+
+TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
+  const auto backup = seeded_backup();
+  const fs::path dir = backup->source.dir.path();
+  auto altered_copy = [&](const std::string& name, const std::string& sql) {
+    const fs::path copy = dir / name;
+    fs::copy_file(backup->file, copy, fs::copy_options::overwrite_existing);
+    const auto file = test::open_with_passphrase(copy, test::kPassphrase, true);
+    test::exec(file->db, sql);
+    return copy.string();
+  };
+  const std::vector<BadImport> cases = {
+      {"blank path", [](const Backup&) { return std::string(" \t "); }, test::kPassphrase, "no backup file chosen",
+       false},
+      {"empty passphrase", [](const Backup& b) { return b.file.string(); }, "", "passphrase required", false},
+      {"wrong passphrase", [](const Backup& b) { return b.file.string(); }, "another passphrase",
+       "Wrong passphrase, or this file is not a valid Varnel backup.", true},
+      {"not a database",
+       [&](const Backup&) {
+         test::write_bytes(dir / "notes.txt", std::string(4096, 'x'));
+         return (dir / "notes.txt").string();
+       },
+       test::kPassphrase, "Wrong passphrase, or this file is not a valid Varnel backup.", true},
+      {"unencrypted database",
+       [&](const Backup&) {
+         sqlite3* plain = nullptr;
+         sqlite3_open((dir / "plain.db").c_str(), &plain);
+         test::exec(plain, "CREATE TABLE book (id TEXT PRIMARY KEY); INSERT INTO book VALUES ('b');");
+         sqlite3_close(plain);
+         return (dir / "plain.db").string();
+       },
+       test::kPassphrase, "Wrong passphrase, or this file is not a valid Varnel backup.", true},
+      {"empty file",
+       [&](const Backup&) {
+         test::write_bytes(dir / "empty.varnelbackup", "");
+         return (dir / "empty.varnelbackup").string();
+       },
+       test::kPassphrase, "this file is not a Varnel backup", true},
+      {"folder that cannot be opened", [&](const Backup&) { return dir.string(); }, test::kPassphrase,
+       "could not open backup: unable to open database: " + dir.string(), true},
+      {"newer schema version",
+       [&](const Backup&) { return altered_copy("v9.varnelbackup", "PRAGMA user_version = 9"); }, test::kPassphrase,
+       "backup is from a newer version of Varnel; update the app, then import", true},
+      {"made before the lending tables",
+       [&](const Backup&) {
+         return altered_copy("v4.varnelbackup",
+                             "DROP TABLE lending_repayment; DROP TABLE to_pay; DROP TABLE lending; "
+                             "PRAGMA user_version = 4");
+       },
+       test::kPassphrase, "import failed: no such table: bk.lending", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveStore target;
+    test::exec(target.db(),
+               "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_mine', 'Mine', "
+               "'personal', 1, 1)");
+    const auto before = test::dump_all(target.db());
+    const std::string path = c.make_file(*backup);
+    const auto r = import_database(*target.state, path, c.passphrase, kSuffix);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), c.message);
+    EXPECT_EQ(test::dump_all(target.db()), before);
+    EXPECT_EQ(attachments(target.db()), (Rows{"main"}));
+    EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM temp.sqlite_master"), "0");
+    EXPECT_EQ(fs::exists(target.dir / "varnel-presnapshot.db"), c.snapshot_written);
+  }
+}
+
+TEST(BackupImport, LockedStorageIsRefused) {
+  const auto backup = seeded_backup();
+  StorageState locked;
+  locked.db_path = backup->source.dir / "other" / "varnel.db";
+  const auto r = import_database(locked, backup->file.string(), test::kPassphrase, kSuffix);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "database is locked");
+}
+
+TEST(BackupImport, FailedImportStillReplacesTheEarlierSnapshot) {
+  const auto backup = seeded_backup();
+  LiveStore target;
+  ASSERT_TRUE(import_database(*target.state, backup->file.string(), test::kPassphrase, kSuffix).has_value());
+  const auto after_first = test::dump_all(target.db());
+  const auto r = import_database(*target.state, backup->file.string(), "wrong passphrase", kSuffix);
+  ASSERT_FALSE(r.has_value());
+  auto snapshot = open_database(snapshot_path(target.state->db_path), test::kLiveKey);
+  ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
+  EXPECT_EQ(test::dump_all(snapshot->get()), after_first);
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,185 @@
+#include "backup/snapshot.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "backup/sql_steps.h"
+#include "host/write_text_file.h"
+#include "storage/database.h"
+
+namespace varnel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Files the engine keeps beside a database. A journal or log left under the live name after a
+// swap would be replayed onto the restored file and silently undo the revert, so they always
+// travel with the database they belong to.
+constexpr std::array<std::string_view, 3> kSideSuffixes = {"-journal", "-wal", "-shm"};
+
+fs::path with_suffix(const fs::path& path, std::string_view suffix) {
+  return fs::path(path.native() + std::string(suffix));
+}
+
+bool entry_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+void remove_with_side_files(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  for (auto suffix : kSideSuffixes) fs::remove(with_suffix(path, suffix), ignored);
+}
+
+std::expected<void, std::string> sync_entry(const fs::path& path, int extra_flags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | extra_flags);
+  if (fd < 0) return std::unexpected(os_error_text(errno));
+  const int rc = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (rc != 0) return std::unexpected(os_error_text(error));
+  return {};
+}
+
+// Makes renames and newly written names in the database's folder survive a power cut.
+std::expected<void, std::string> sync_folder_of(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  return sync_entry(folder, O_DIRECTORY);
+}
+
+// Moves a database file (when `with_main`) and its side files to a new name, undoing the moves
+// made so far when one fails. Answers the operating system's error text.
+std::expected<void, std::string> move_database_files(const fs::path& from, const fs::path& to, bool with_main) {
+  std::vector<std::pair<fs::path, fs::path>> moved;
+  auto move_one = [&](const fs::path& src, const fs::path& dst) -> std::expected<void, std::string> {
+    std::error_code ec;
+    fs::rename(src, dst, ec);
+    if (ec) {
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        std::error_code ignored;
+        fs::rename(it->second, it->first, ignored);
+      }
+      return std::unexpected(os_error_text(ec.value()));
+    }
+    moved.emplace_back(src, dst);
+    return {};
+  };
+  if (with_main) {
+    if (auto r = move_one(from, to); !r) return r;
+  }
+  for (auto suffix : kSideSuffixes) {
+    const fs::path side = with_suffix(from, suffix);
+    if (!entry_exists(side)) continue;
+    if (auto r = move_one(side, with_suffix(to, suffix)); !r) return r;
+  }
+  return {};
+}
+
+// Archives the live files and moves the snapshot into their place.
+std::expected<void, std::string> swap_in_snapshot(const fs::path& db_path, const fs::path& snapshot,
+                                                  const fs::path& archive) {
+  const bool had_database = entry_exists(db_path);
+  if (auto r = move_database_files(db_path, archive, had_database); !r) {
+    return std::unexpected("could not archive current database: " + r.error());
+  }
+  std::error_code ec;
+  fs::rename(snapshot, db_path, ec);
+  if (ec) {
+    (void)move_database_files(archive, db_path, had_database);
+    return std::unexpected("could not restore snapshot: " + os_error_text(ec.value()));
+  }
+  return {};
+}
+
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& secret) : secret_(secret) {}
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+  ~WipeOnExit() { OPENSSL_cleanse(secret_.data(), secret_.size()); }
+
+ private:
+  std::string& secret_;
+};
+
+}  // namespace
+
+fs::path snapshot_path(const fs::path& db_path) { return fs::path(db_path).replace_filename("varnel-presnapshot.db"); }
+
+fs::path archive_path(const fs::path& db_path) { return fs::path(db_path).replace_extension("db.bak"); }
+
+std::expected<void, std::string> take_safety_snapshot(sqlite3* db, const fs::path& db_path) {
+  const fs::path snapshot = snapshot_path(db_path);
+  remove_with_side_files(snapshot);
+  if (auto r = run_statement(db, "VACUUM INTO ?1", {snapshot.native()}); !r) {
+    return std::unexpected("could not create safety snapshot: " + r.error());
+  }
+  // VACUUM INTO writes without syncing; the snapshot must be on disk before the import changes
+  // anything.
+  auto synced = sync_entry(snapshot, 0);
+  if (synced) synced = sync_folder_of(snapshot);
+  if (!synced) return std::unexpected("could not create safety snapshot: " + synced.error());
+  return {};
+}
+
+std::expected<void, std::string> revert_to_snapshot(StorageState& storage) {
+  std::string key;
+  WipeOnExit wipe_key(key);
+  {
+    auto key_slot = storage.current_key.lock();
+    if (!key_slot) return std::unexpected(key_slot.error());
+    const std::optional<std::string>& current = **key_slot;
+    if (!current) return std::unexpected(std::string(kDatabaseLocked));
+    key = *current;
+  }  // released before the connection slot is taken: never both at once
+
+  const fs::path& db_path = storage.db_path;
+  const fs::path snapshot = snapshot_path(db_path);
+  if (!entry_exists(snapshot)) return std::unexpected(std::string("No safety snapshot found to undo."));
+
+  auto slot = storage.connection.lock();
+  if (!slot) return std::unexpected(slot.error());
+  std::optional<Connection>& connection = **slot;
+
+  sqlite3* memory = nullptr;
+  if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    std::string error = memory != nullptr ? sqlite3_errmsg(memory) : "out of memory";
+    sqlite3_close(memory);
+    return std::unexpected("revert failed (could not release db): " + error);
+  }
+  Connection placeholder(memory);
+  // The file must really be released before it is moved; a close that is refused (a statement
+  // still open) leaves everything as it was.
+  if (connection && connection->close() != SQLITE_OK) {
+    return std::unexpected("revert failed (could not release db): " + std::string(sqlite3_errmsg(connection->get())));
+  }
+  connection = std::move(placeholder);
+
+  const fs::path archive = archive_path(db_path);
+  remove_with_side_files(archive);
+  if (auto swapped = swap_in_snapshot(db_path, snapshot, archive); !swapped) {
+    // The untouched database is back in place: keep working on it rather than on the placeholder.
+    if (entry_exists(db_path)) {
+      if (auto reopened = open_database(db_path, key)) connection = std::move(*reopened);
+    }
+    return std::unexpected(swapped.error());
+  }
+  (void)sync_folder_of(db_path);
+
+  auto opened = open_database(db_path, key);
+  if (!opened) return std::unexpected(opened.error());
+  connection = std::move(*opened);
+  return {};
+}
+
+}  // namespace varnel
