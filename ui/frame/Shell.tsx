@@ -1,6 +1,7 @@
 import { Suspense } from 'react';
 import { Link, Outlet, ScrollRestoration, useLocation } from 'react-router';
 import { showsSettingsBackLink } from './routes';
+import { ScreenErrorBoundary } from './ScreenErrorBoundary';
 import { TopBar } from './TopBar';
 
 /** Top bar, update-banner slot, settings back link, then the current screen. */
@@ -17,9 +18,11 @@ export function Shell() {
             ‹ Settings
           </Link>
         )}
-        <Suspense fallback={<div className="screen-loading" aria-busy="true" />}>
-          <Outlet />
-        </Suspense>
+        <ScreenErrorBoundary key={pathname}>
+          <Suspense fallback={<div className="screen-loading" aria-busy="true" />}>
+            <Outlet />
+          </Suspense>
+        </ScreenErrorBoundary>
       </main>
     </div>
   );
