@@ -17,8 +17,12 @@ using test::one;
 using test::rows;
 using test::TempDir;
 
-// A keyed file as an older release left it: the migrations up to `version` and nothing more.
-void make_database_at_version(const std::filesystem::path& path, std::int64_t version) {
+constexpr const char* kInsertBook =
+    "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_1', 'Home', 'personal', 1, 1);";
+
+// A keyed file as an older release left it: the migrations up to `version`, then `then_sql`.
+void make_database_at_version(const std::filesystem::path& path, std::int64_t version,
+                              const std::string& then_sql = "") {
   Connection db = test::open_keyed_by_hand(path);
   sqlite3* raw = db.get();
   for (const Migration& m : MIGRATIONS) {
@@ -26,10 +30,7 @@ void make_database_at_version(const std::filesystem::path& path, std::int64_t ve
     for (std::string_view statement : m.statements) exec(raw, std::string(statement));
   }
   exec(raw, "PRAGMA user_version = " + std::to_string(version));
-}
-
-void insert_book(sqlite3* db) {
-  exec(db, "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_1', 'Home', 'personal', 1, 1)");
+  if (!then_sql.empty()) exec(raw, then_sql);
 }
 
 TEST(OpenDatabase, NewPathIsCreatedEncryptedAndMigratedToVersionEight) {
@@ -53,8 +54,7 @@ TEST(OpenDatabase, ReopeningWithTheSameKeyRunsNoMigration) {
   {
     Connection db = test::open_or_fail(path);
     // Migration 5 would create this index again if it ran a second time.
-    exec(db.get(), "DROP INDEX idx_lending_book");
-    insert_book(db.get());
+    exec(db.get(), std::string("DROP INDEX idx_lending_book;") + kInsertBook);
   }
   Connection db = test::open_or_fail(path);
   EXPECT_EQ(one(db.get(), "SELECT count(*) FROM sqlite_master WHERE name = 'idx_lending_book'"), "0");
@@ -133,17 +133,13 @@ TEST(OpenDatabase, DatabaseFromALaterReleaseOpensUntouched) {
 TEST(OpenDatabase, MigrationFourTurnsEveryOtherCategoryKindIntoExpense) {
   TempDir dir;
   const auto path = dir / "varnel.db";
-  make_database_at_version(path, 3);
-  {
-    Connection old = test::open_keyed_by_hand(path);
-    sqlite3* raw = old.get();
-    insert_book(raw);
-    exec(raw,
-         "INSERT INTO category (id, book_id, name, kind, created_at, updated_at) VALUES "
-         "('cat_1', 'book_1', 'a', 'planned', 1, 1), ('cat_2', 'book_1', 'b', 'loan', 1, 1), "
-         "('cat_3', 'book_1', 'c', 'misc', 1, 1), ('cat_4', 'book_1', 'd', 'income', 1, 1), "
-         "('cat_5', 'book_1', 'e', 'investment', 1, 1), ('cat_6', 'book_1', 'f', 'expense', 1, 1)");
-  }
+  make_database_at_version(
+      path, 3,
+      std::string(kInsertBook) +
+          "INSERT INTO category (id, book_id, name, kind, created_at, updated_at) VALUES "
+          "('cat_1', 'book_1', 'a', 'planned', 1, 1), ('cat_2', 'book_1', 'b', 'loan', 1, 1), "
+          "('cat_3', 'book_1', 'c', 'misc', 1, 1), ('cat_4', 'book_1', 'd', 'income', 1, 1), "
+          "('cat_5', 'book_1', 'e', 'investment', 1, 1), ('cat_6', 'book_1', 'f', 'expense', 1, 1)");
   Connection db = test::open_or_fail(path);
   EXPECT_EQ(rows(db.get(), "SELECT id, kind FROM category ORDER BY id"),
             (std::vector<std::string>{"cat_1|expense", "cat_2|expense", "cat_3|expense", "cat_4|income",
@@ -154,14 +150,7 @@ TEST(OpenDatabase, MigrationFourTurnsEveryOtherCategoryKindIntoExpense) {
 TEST(OpenDatabase, DatabaseAtVersionFourGainsTheLaterTablesAndColumns) {
   TempDir dir;
   const auto path = dir / "varnel.db";
-  make_database_at_version(path, 4);
-  {
-    Connection old = test::open_keyed_by_hand(path);
-    sqlite3* raw = old.get();
-    EXPECT_EQ(one(raw, "SELECT count(*) FROM sqlite_master WHERE name IN ('lending', 'lending_repayment', 'to_pay')"),
-              "0");
-    insert_book(raw);
-  }
+  make_database_at_version(path, 4, kInsertBook);
   Connection db = test::open_or_fail(path);
   EXPECT_EQ(one(db.get(), "PRAGMA user_version"), "8");
   EXPECT_EQ(rows(db.get(),
@@ -178,13 +167,8 @@ TEST(OpenDatabase, DatabaseAtVersionFourGainsTheLaterTablesAndColumns) {
 TEST(OpenDatabase, FailedMigrationKeepsItsVersionAndRunsAgainFromItsFirstStatement) {
   TempDir dir;
   const auto path = dir / "varnel.db";
-  make_database_at_version(path, 4);
-  {
-    Connection old = test::open_keyed_by_hand(path);
-    sqlite3* raw = old.get();
-    // The column migration 5 adds is already there, so its third statement fails.
-    exec(raw, "ALTER TABLE transaction_ ADD COLUMN lending_id TEXT");
-  }
+  // The column migration 5 adds is already there, so its third statement fails.
+  make_database_at_version(path, 4, "ALTER TABLE transaction_ ADD COLUMN lending_id TEXT");
   for (int attempt = 0; attempt < 2; ++attempt) {
     const auto db = open_database(path, kKey);
     ASSERT_FALSE(db);

@@ -14,6 +14,13 @@ using test::exec;
 using test::one;
 using test::rows;
 
+// A statement, its parameters and the failure both commands answer.
+struct SqlCase {
+  const char* sql;
+  const char* params;
+  const char* error;
+};
+
 // The bridge does not care about encryption: a plain in-memory database keeps these fast.
 class SqlBridge : public ::testing::Test {
  protected:
@@ -140,12 +147,7 @@ TEST_F(SqlBridge, OnlyTheFirstStatementOfTheTextRuns) {
 
 TEST_F(SqlBridge, ParameterCountMustMatchTheDistinctPlaceholders) {
   exec(db(), "INSERT INTO t (id, name) VALUES ('a', 'A')");
-  struct Case {
-    const char* sql;
-    const char* params;
-    const char* error;
-  };
-  const Case cases[] = {
+  const SqlCase cases[] = {
       {"UPDATE t SET name = $1 WHERE id = $2", R"(["B"])",
        "error: Wrong number of parameters passed to query. Got 1, needed 2"},
       {"UPDATE t SET name = $1 WHERE id = $2", R"(["B", "a", 3])",
@@ -154,7 +156,7 @@ TEST_F(SqlBridge, ParameterCountMustMatchTheDistinctPlaceholders) {
       {"UPDATE t SET name = $1 WHERE id = $1", "[]",
        "error: Wrong number of parameters passed to query. Got 0, needed 1"},
   };
-  for (const Case& c : cases) {
+  for (const SqlCase& c : cases) {
     EXPECT_EQ(execute(c.sql, c.params), c.error) << c.sql << " " << c.params;
     EXPECT_EQ(select(c.sql, c.params), c.error) << c.sql << " " << c.params;
   }
@@ -175,12 +177,7 @@ TEST_F(SqlBridge, ExecuteAnswersChangesAndTheLastInsertedRowid) {
 
 TEST_F(SqlBridge, FailuresAreSqlitesOwnWords) {
   exec(db(), "INSERT INTO t (id, name) VALUES ('a', 'A')");
-  struct Case {
-    const char* sql;
-    const char* params;
-    const char* error;
-  };
-  const Case cases[] = {
+  const SqlCase cases[] = {
       {"INSERT INTO t (id, name) VALUES ($1, $2)", R"(["a", "again"])", "error: UNIQUE constraint failed: t.id"},
       {"INSERT INTO t (id, name) VALUES ($1, $2)", R"(["b", null])", "error: NOT NULL constraint failed: t.name"},
       {"INSERT INTO t (id, name, parent_id) VALUES ('c', 'C', $1)", R"(["nobody"])",
@@ -191,7 +188,7 @@ TEST_F(SqlBridge, FailuresAreSqlitesOwnWords) {
       {"", "[]", "error: no SQL statement to run"},
       {"  -- only a comment", "[]", "error: no SQL statement to run"},
   };
-  for (const Case& c : cases) {
+  for (const SqlCase& c : cases) {
     EXPECT_EQ(execute(c.sql, c.params), c.error) << c.sql;
     EXPECT_EQ(select(c.sql, c.params), c.error) << c.sql;
   }

@@ -44,41 +44,35 @@ struct SqlArgs {
   Json params;
 };
 
-std::expected<SqlArgs, std::string> read_sql_args(const CommandCall& call) {
+// Reads `sql` and `params`, then runs `body` with the open connection, holding its mutex throughout.
+template <class Body>
+CommandOutcome on_connection(const CommandCall& call, Body body) {
   auto sql = arg_string(call, "sql");
   if (!sql) return std::unexpected(sql.error());
   auto params = arg_array(call, "params");
   if (!params) return std::unexpected(params.error());
-  return SqlArgs{std::move(*sql), std::move(*params)};
+  auto guard = call.storage->connection.lock();
+  if (!guard) return std::unexpected(guard.error());
+  const std::optional<Connection>& connection = **guard;
+  if (!connection) return std::unexpected(std::string(kDatabaseLocked));
+  return body(connection->get(), SqlArgs{std::move(*sql), std::move(*params)});
 }
 
 CommandOutcome db_select(const CommandCall& call) {
-  auto args = read_sql_args(call);
-  if (!args) return std::unexpected(args.error());
-  auto guard = call.storage->connection.lock();
-  if (!guard) return std::unexpected(guard.error());
-  const std::optional<Connection>& connection = **guard;
-  if (!connection) return std::unexpected(std::string(kDatabaseLocked));
-
-  std::shared_ptr<std::string> text = row_text_buffer().take();
-  if (auto rows = select_rows(connection->get(), args->sql, args->params, *text); !rows) {
-    return std::unexpected(rows.error());
-  }
-  return RawJson(std::shared_ptr<const std::string>(std::move(text)));
+  return on_connection(call, [](sqlite3* db, const SqlArgs& args) -> CommandOutcome {
+    std::shared_ptr<std::string> text = row_text_buffer().take();
+    if (auto rows = select_rows(db, args.sql, args.params, *text); !rows) return std::unexpected(rows.error());
+    return RawJson(std::shared_ptr<const std::string>(std::move(text)));
+  });
 }
 
 CommandOutcome db_execute(const CommandCall& call) {
-  auto args = read_sql_args(call);
-  if (!args) return std::unexpected(args.error());
-  auto guard = call.storage->connection.lock();
-  if (!guard) return std::unexpected(guard.error());
-  const std::optional<Connection>& connection = **guard;
-  if (!connection) return std::unexpected(std::string(kDatabaseLocked));
-
-  const auto done = execute_statement(connection->get(), args->sql, args->params);
-  if (!done) return std::unexpected(done.error());
-  return RawJson("{\"rowsAffected\":" + std::to_string(done->rows_affected) +
-                 ",\"lastInsertId\":" + std::to_string(done->last_insert_id) + "}");
+  return on_connection(call, [](sqlite3* db, const SqlArgs& args) -> CommandOutcome {
+    const auto done = execute_statement(db, args.sql, args.params);
+    if (!done) return std::unexpected(done.error());
+    return RawJson("{\"rowsAffected\":" + std::to_string(done->rows_affected) +
+                   ",\"lastInsertId\":" + std::to_string(done->last_insert_id) + "}");
+  });
 }
 
 }  // namespace
