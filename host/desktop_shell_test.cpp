@@ -1,8 +1,12 @@
 #include <brotli/encode.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -171,6 +175,44 @@ TEST(DialogStart, SplitsTheDefaultPathIntoFolderAndName) {
   const DialogStart name_only = dialog_start("varnel-transactions-20260428-0905.csv");
   EXPECT_FALSE(name_only.folder);
   EXPECT_EQ(name_only.name, "varnel-transactions-20260428-0905.csv");
+}
+
+TEST(StartProgramAgain, PassesArgumentsAndEnvironmentButNoOpenFilesBeyondTheStandardStreams) {
+  const auto folder = std::filesystem::temp_directory_path() / ("varnel-restart-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const auto report = folder / "report";
+  // An open file without close-on-exec, like a page-process socket; numbered clear of the
+  // descriptor `ls` opens for the folder it lists.
+  const int opened = open("/dev/null", O_RDONLY);
+  const int inherited = fcntl(opened, F_DUPFD, 50);
+  close(opened);
+  ASSERT_GE(inherited, 50);
+  setenv("VARNEL_RESTART_PROBE", "carried", 1);
+  std::string script = "echo \"$0 $VARNEL_RESTART_PROBE\" > " + report.string() + ".tmp; ls /proc/self/fd >> " +
+                       report.string() + ".tmp; mv " + report.string() + ".tmp " + report.string();
+  std::vector<std::string> words{"sh", "-c", script, "again"};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  ASSERT_TRUE(start_program_again("/bin/sh", argv.data()));
+  for (int i = 0; i < 1000 && !std::filesystem::exists(report); ++i) usleep(10'000);
+  close(inherited);
+  unsetenv("VARNEL_RESTART_PROBE");
+  ASSERT_TRUE(std::filesystem::exists(report)) << "the new process never ran";
+  std::ifstream in(report);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "again carried");
+  std::vector<std::string> fds;
+  for (std::string line; std::getline(in, line);) fds.push_back(line);
+  // 0-2, plus the one `ls` opened to read the folder.
+  EXPECT_LE(fds.size(), 4u);
+  EXPECT_EQ(std::ranges::count(fds, std::to_string(inherited)), 0) << "the open file was passed on";
+  std::filesystem::remove_all(folder);
+
+  EXPECT_EQ(start_program_again("", argv.data()).error(), "the program's own path is unknown");
+  EXPECT_EQ(start_program_again(folder / "missing", argv.data()).error(), "No such file or directory");
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 // stack), the storage start-up, then the window and its event loop. No command is answered
 // before the storage has started. A storage failure is shown to the user and ends the process.
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "host/asset_table.h"
@@ -24,6 +22,8 @@ constexpr int kContextFailedExit = 101;
 
 int main(int, char** argv) {
   const varnel::TestHooks hooks = varnel::test_hooks_from_env();
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!varnel::init_gtk_shell()) {
     std::cerr << "varnel: no display could be opened" << std::endl;
     return 1;
@@ -62,11 +62,14 @@ int main(int, char** argv) {
     return 1;
   }
   if (*end == varnel::ShellEnd::restart) {
-    // Close the database before the new program image opens it again.
+    // The database is closed before the new process opens it. The new process is started from
+    // the program's path, so an updated file on disk is what runs next; this one then ends
+    // normally, which also ends its page processes.
     storage->reset();
-    execv("/proc/self/exe", argv);
-    std::perror("varnel: could not restart");
-    return 1;
+    if (const auto started = varnel::start_program_again(program, argv); !started) {
+      std::cerr << "varnel: could not restart: " << started.error() << std::endl;
+      return 1;
+    }
   }
   return 0;
 }

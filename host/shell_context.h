@@ -86,6 +86,9 @@ struct DialogStart {
 // suggested name and its parent (when it has one) the folder.
 DialogStart dialog_start(const std::optional<std::string>& default_path);
 
+// Starts `program` anew with the same arguments and environment, without waiting for it.
+std::expected<void, std::string> start_program_again(const std::filesystem::path& program, char** argv);
+
 // Switches for the end-to-end tests of the real window, read once from the environment.
 //   VARNEL_AUTOMATION=1              let WebKitWebDriver drive the window
 //   VARNEL_TEST_URL_LOG=<file>       the URL opener appends each address here instead of opening it

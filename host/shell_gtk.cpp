@@ -399,7 +399,12 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-bool init_gtk_shell() { return gtk_init_check(nullptr, nullptr) != FALSE; }
+bool init_gtk_shell() {
+  // The window's class matches the installed .desktop file, so desktops show its name and icon.
+  g_set_prgname(std::string(kAppIdentifier).c_str());
+  g_set_application_name(std::string(kProductName).c_str());
+  return gtk_init_check(nullptr, nullptr) != FALSE;
+}
 
 void show_error_box(const TestHooks& hooks, const std::string& text) {
   g_hooks = hooks;
@@ -485,6 +490,12 @@ std::expected<ShellEnd, std::string> run_gtk_shell(const ShellSetup& setup) {
                    }),
                    &shell);
 
+  g_signal_connect(shell.view, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) -> gboolean {
+                     g_printerr("varnel: %s could not be shown: %s\n", uri, error->message);
+                     return FALSE;
+                   }),
+                   nullptr);
   // Closing the view (the automation session ends it this way) closes the program.
   g_signal_connect(shell.view, "close",
                    G_CALLBACK(+[](WebKitWebView*, gpointer d) { g_main_loop_quit(static_cast<Shell*>(d)->loop); }),
