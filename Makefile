@@ -1,7 +1,7 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test
-.PHONY: run test deps node build build-asan ctest ctest-asan ui-test lint e2e bench clean
+.PHONY: run test install deps node build build-asan ctest ctest-asan ui-test lint e2e bench clean
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -63,6 +63,11 @@ lint: node
 
 e2e: build node
 	@if [ -f e2e/playwright.config.ts ]; then VARNEL_WEB=$(CURDIR)/$(BUILD)/varnel-web npm run --silent e2e; fi
+
+# The desktop program, its menu entry and icon (PREFIX defaults to /usr/local).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: build
 	tools/bench/run.sh $(BUILD)
