@@ -132,8 +132,10 @@ function AccountsForBook({ bookId }: { bookId: string }) {
             create();
           }}
         >
-          <label className="field field-grow" htmlFor={ids.name}>
-            <span className="field-label">Name</span>
+          <div className="field field-grow">
+            <label className="field-label" htmlFor={ids.name}>
+              Name
+            </label>
             <input
               id={ids.name}
               className="input"
@@ -142,9 +144,11 @@ function AccountsForBook({ bookId }: { bookId: string }) {
               value={name}
               onChange={(e) => setName(e.target.value)}
             />
-          </label>
-          <label className="field" htmlFor={ids.kind}>
-            <span className="field-label">Kind</span>
+          </div>
+          <div className="field">
+            <label className="field-label" htmlFor={ids.kind}>
+              Kind
+            </label>
             <select id={ids.kind} className="select" value={kind} onChange={(e) => setKind(e.target.value)}>
               {ACCOUNT_KINDS.map((k) => (
                 <option key={k} value={k}>
@@ -152,9 +156,11 @@ function AccountsForBook({ bookId }: { bookId: string }) {
                 </option>
               ))}
             </select>
-          </label>
-          <label className="field field-grow" htmlFor={ids.opening}>
-            <span className="field-label">Opening balance</span>
+          </div>
+          <div className="field field-grow">
+            <label className="field-label" htmlFor={ids.opening}>
+              Opening balance
+            </label>
             <input
               id={ids.opening}
               className="input num"
@@ -163,7 +169,7 @@ function AccountsForBook({ bookId }: { bookId: string }) {
               value={opening}
               onChange={(e) => setOpening(e.target.value)}
             />
-          </label>
+          </div>
           <Button variant="primary" type="submit" disabled={!name.trim() || busy} aria-busy={busy}>
             Create
           </Button>

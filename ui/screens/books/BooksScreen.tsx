@@ -67,10 +67,10 @@ function DeleteBookDialog({
           accounts, categories, transactions, loans, investments and lending. This can&apos;t be undone from
           the app.
         </p>
-        <label className="field" htmlFor={fieldId}>
-          <span className="field-label">
+        <div className="field">
+          <label className="field-label" htmlFor={fieldId}>
             Type <code>{book.name}</code> to confirm
-          </span>
+          </label>
           <input
             id={fieldId}
             className="input"
@@ -82,7 +82,7 @@ function DeleteBookDialog({
             disabled={deleting}
             onChange={(e) => setTyped(e.target.value)}
           />
-        </label>
+        </div>
         {error && (
           <div className="error-box" role="alert">
             {error}
@@ -188,8 +188,10 @@ export function BooksScreen() {
             void create();
           }}
         >
-          <label className="field field-grow" htmlFor={nameId}>
-            <span className="field-label">Name</span>
+          <div className="field field-grow">
+            <label className="field-label" htmlFor={nameId}>
+              Name
+            </label>
             <input
               id={nameId}
               className="input"
@@ -198,9 +200,11 @@ export function BooksScreen() {
               value={name}
               onChange={(e) => setName(e.target.value)}
             />
-          </label>
-          <label className="field" htmlFor={kindId}>
-            <span className="field-label">Kind</span>
+          </div>
+          <div className="field">
+            <label className="field-label" htmlFor={kindId}>
+              Kind
+            </label>
             <select id={kindId} className="select" value={kind} onChange={(e) => setKind(e.target.value)}>
               {BOOK_KINDS.map((k) => (
                 <option key={k} value={k}>
@@ -208,7 +212,7 @@ export function BooksScreen() {
                 </option>
               ))}
             </select>
-          </label>
+          </div>
           <Button variant="primary" type="submit" disabled={!name.trim() || creating} aria-busy={creating}>
             Create
           </Button>

@@ -113,8 +113,10 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
             void create();
           }}
         >
-          <label className="field field-grow" htmlFor={ids.name}>
-            <span className="field-label">Name</span>
+          <div className="field field-grow">
+            <label className="field-label" htmlFor={ids.name}>
+              Name
+            </label>
             <input
               id={ids.name}
               className="input"
@@ -123,9 +125,11 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
               value={name}
               onChange={(e) => setName(e.target.value)}
             />
-          </label>
-          <label className="field" htmlFor={ids.kind}>
-            <span className="field-label">Kind</span>
+          </div>
+          <div className="field">
+            <label className="field-label" htmlFor={ids.kind}>
+              Kind
+            </label>
             <select
               id={ids.kind}
               className="select"
@@ -141,10 +145,12 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
                 </option>
               ))}
             </select>
-          </label>
+          </div>
           {parents.length > 0 && (
-            <label className="field" htmlFor={ids.parent}>
-              <span className="field-label">Subcategory of (optional)</span>
+            <div className="field">
+              <label className="field-label" htmlFor={ids.parent}>
+                Subcategory of (optional)
+              </label>
               <select
                 id={ids.parent}
                 className="select"
@@ -158,7 +164,7 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
                   </option>
                 ))}
               </select>
-            </label>
+            </div>
           )}
           <div className="field">
             <span className="field-label" id={ids.colour}>

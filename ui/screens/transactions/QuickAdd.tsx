@@ -223,8 +223,10 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
         </div>
 
         <div className="quick-add-grid">
-          <label className="field" htmlFor={ids.amount}>
-            <span className="field-label">Amount</span>
+          <div className="field">
+            <label className="field-label" htmlFor={ids.amount}>
+              Amount
+            </label>
             <input
               id={ids.amount}
               className="input num"
@@ -235,9 +237,11 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
               value={form.amount}
               onChange={(e) => update({ amount: e.target.value })}
             />
-          </label>
-          <label className="field" htmlFor={ids.date}>
-            <span className="field-label">Date</span>
+          </div>
+          <div className="field">
+            <label className="field-label" htmlFor={ids.date}>
+              Date
+            </label>
             <input
               id={ids.date}
               type="date"
@@ -245,11 +249,13 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
               value={form.date}
               onChange={(e) => setDate(e.target.value)}
             />
-          </label>
+          </div>
         </div>
 
-        <label className="field" htmlFor={ids.account}>
-          <span className="field-label">{isTransfer ? 'From account' : 'Account'}</span>
+        <div className="field">
+          <label className="field-label" htmlFor={ids.account}>
+            {isTransfer ? 'From account' : 'Account'}
+          </label>
           <select
             id={ids.account}
             className="select"
@@ -268,7 +274,7 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
               </option>
             ))}
           </select>
-        </label>
+        </div>
 
         {showCardBox && (
           <div className="card-total">
@@ -293,8 +299,10 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
         )}
 
         {isTransfer ? (
-          <label className="field" htmlFor={ids.to}>
-            <span className="field-label">To account</span>
+          <div className="field">
+            <label className="field-label" htmlFor={ids.to}>
+              To account
+            </label>
             <select
               id={ids.to}
               className="select"
@@ -317,10 +325,12 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
                 </option>
               ))}
             </select>
-          </label>
+          </div>
         ) : (
-          <label className="field" htmlFor={ids.category}>
-            <span className="field-label">Category</span>
+          <div className="field">
+            <label className="field-label" htmlFor={ids.category}>
+              Category
+            </label>
             <select
               id={ids.category}
               className="select"
@@ -339,11 +349,13 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
                 </option>
               ))}
             </select>
-          </label>
+          </div>
         )}
 
-        <label className="field" htmlFor={ids.notes}>
-          <span className="field-label">Notes</span>
+        <div className="field">
+          <label className="field-label" htmlFor={ids.notes}>
+            Notes
+          </label>
           <input
             id={ids.notes}
             className="input"
@@ -352,9 +364,11 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
             value={form.notes}
             onChange={(e) => update({ notes: e.target.value })}
           />
-        </label>
-        <label className="field" htmlFor={ids.tags}>
-          <span className="field-label">Tags</span>
+        </div>
+        <div className="field">
+          <label className="field-label" htmlFor={ids.tags}>
+            Tags
+          </label>
           <input
             id={ids.tags}
             className="input"
@@ -363,7 +377,7 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
             value={form.tags}
             onChange={(e) => update({ tags: e.target.value })}
           />
-        </label>
+        </div>
 
         {error && (
           <div className="error-box" role="alert">

@@ -17,6 +17,7 @@ import { ScreenHeader } from '../../frame/ScreenHeader';
 import { useActiveBookId } from '../../frame/stores';
 import { isCardTotal } from './cardTotal';
 import {
+  accountRunningBalances,
   countTransactions,
   listTransactions,
   TRANSACTION_PAGE_SIZE,
@@ -36,7 +37,6 @@ import {
   type ScreenFilters,
 } from './model';
 import { QuickAdd } from './QuickAdd';
-import { accountRunningBalances } from './runningBalance';
 import './transactions.css';
 
 interface Loaded {
@@ -167,24 +167,24 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     void load(false);
   }, [load]);
 
-  // The running balance follows the account filter and every fresh account list.
+  // The running balance follows the account filter and every fresh load (account list, page).
   const accountFilter = filters.accountId;
-  const accountsOfLoad = loaded?.accounts;
   useEffect(() => {
     const seq = ++balanceSeq.current;
-    if (!accountFilter || !accountsOfLoad) {
+    if (!accountFilter || !loaded) {
       setBalances(null);
       return;
     }
-    const opening = accountsOfLoad.find((a) => a.id === accountFilter)?.openingBalanceMinor ?? 0;
-    accountRunningBalances(bookId, accountFilter, opening)
+    const opening = loaded.accounts.find((a) => a.id === accountFilter)?.openingBalanceMinor ?? 0;
+    const ids = loaded.rows.map((r) => r.id);
+    accountRunningBalances(bookId, accountFilter, opening, ids)
       .then((map) => {
         if (seq === balanceSeq.current) setBalances({ key: accountFilter, map });
       })
       .catch((e: unknown) => {
         if (seq === balanceSeq.current) setError(errorText(e));
       });
-  }, [bookId, accountFilter, accountsOfLoad]);
+  }, [bookId, accountFilter, loaded]);
 
   // Ctrl+N (or Command+N) opens the quick-add dialog, except while typing in a field.
   useEffect(() => {

@@ -19,6 +19,8 @@ vi.mock('../../frame/db', () => ({
 }));
 
 import {
+  accountRunningBalances,
+  buildAccountRunningBalances,
   buildCountTransactions,
   buildListTransactions,
   countTransactions,
@@ -202,5 +204,20 @@ describe('transactionState and restoreTransaction', () => {
     );
     expect(params.slice(0, 6)).toEqual(['2026-01-01', 5, 'income', 'acc_1', null, 'x']);
     expect(params[7]).toBe('txn_1');
+  });
+});
+
+describe('buildAccountRunningBalances', () => {
+  it('numbers the page ids after book, account, limit and opening balance, in order of first use', () => {
+    const { sql, params } = buildAccountRunningBalances('book_1', 'acc_1', -500, ['txn_a', 'txn_b', 'txn_c']);
+    const firstUses = [...new Set(sql.match(/\$\d+/g))];
+    expect(firstUses).toEqual(['$1', '$2', '$3', '$4', '$5', '$6', '$7']);
+    expect(oneLine(sql)).toMatch(/running\.id IN \(\$5, \$6, \$7\)$/);
+    expect(params).toEqual(['book_1', 'acc_1', 100000, -500, 'txn_a', 'txn_b', 'txn_c']);
+  });
+
+  it('asks nothing for a page without rows', async () => {
+    expect(await accountRunningBalances('b', 'a', 0, [])).toEqual(new Map());
+    expect(fake.calls).toHaveLength(0);
   });
 });

@@ -277,3 +277,51 @@ export async function listInvestmentTransactions(investmentId: string): Promise<
     [investmentId],
   );
 }
+
+/**
+ * The running balance of an account after each of the given rows: the opening balance plus,
+ * oldest first (date, then creation time) over the rows `listAccountTransactions` reads, each
+ * own income or withdrawal added, every other own row subtracted, and each transfer into the
+ * account added. The database walks the rows and only the asked-for balances come back, so a
+ * page of an account with many rows costs one scan instead of shipping every row to the page.
+ */
+export function buildAccountRunningBalances(
+  bookId: string,
+  accountId: string,
+  openingBalanceMinor: number,
+  rowIds: ReadonlyArray<string>,
+  limit: number = TRANSACTION_READ_LIMIT,
+): Statement {
+  const marks = rowIds.map((_, i) => `$${i + 5}`).join(', ');
+  // One window gives both the running total and the row's place in the walk, so the rows are
+  // sorted once; the place keeps the walk to the first `limit` rows like the list read.
+  return {
+    sql: `WITH p AS (SELECT $1 AS book, $2 AS acc, $3 AS lim, $4 AS opening),
+     running AS (
+       SELECT t.id,
+              SUM(CASE WHEN t.account_id = p.acc
+                       THEN CASE WHEN t.type IN ('income', 'investment_in') THEN t.amount_minor ELSE -t.amount_minor END
+                       ELSE 0 END
+                + CASE WHEN t.transfer_account_id = p.acc THEN t.amount_minor ELSE 0 END) OVER w AS total,
+              ROW_NUMBER() OVER w AS place
+         FROM transaction_ t, p
+        WHERE t.book_id = p.book AND t.deleted_at IS NULL AND (t.account_id = p.acc OR t.transfer_account_id = p.acc)
+       WINDOW w AS (ORDER BY t.date ASC, t.created_at ASC ROWS UNBOUNDED PRECEDING))
+     SELECT running.id AS id, p.opening + running.total AS balanceMinor FROM running, p
+      WHERE running.place <= p.lim AND running.id IN (${marks})`,
+    params: [bookId, accountId, limit, openingBalanceMinor, ...rowIds],
+  };
+}
+
+export async function accountRunningBalances(
+  bookId: string,
+  accountId: string,
+  openingBalanceMinor: number,
+  rowIds: ReadonlyArray<string>,
+): Promise<Map<string, number>> {
+  if (rowIds.length === 0) return new Map();
+  const { sql, params } = buildAccountRunningBalances(bookId, accountId, openingBalanceMinor, rowIds);
+  const db = await getDb();
+  const rows = await db.select<{ id: string; balanceMinor: number }>(sql, params);
+  return new Map(rows.map((r) => [r.id, r.balanceMinor]));
+}

@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import type { Transaction } from './data';
 import {
   countLine,
   effectiveFilters,
@@ -7,7 +6,6 @@ import {
   pageCount,
   parseTransactionAmount,
   rowDate,
-  runningBalances,
   shownAmount,
 } from './model';
 
@@ -82,50 +80,5 @@ describe('parseTransactionAmount', () => {
 
   it('asks for an amount when nothing is typed', () => {
     expect(() => parseTransactionAmount(' ₹ ')).toThrow('Enter an amount.');
-  });
-});
-
-describe('runningBalances', () => {
-  const row = (
-    id: string,
-    date: string,
-    createdAt: number,
-    type: Transaction['type'],
-    amountMinor: number,
-    accountId = 'wallet',
-    transferAccountId: string | null = null,
-  ) => ({
-    id,
-    date,
-    createdAt,
-    type,
-    amountMinor,
-    accountId,
-    transferAccountId,
-  });
-
-  it('walks oldest first, counting transfers into the account', () => {
-    const rows = [
-      row('later', '2026-04-10', 1, 'expense', 300),
-      row('in', '2026-04-05', 9, 'transfer', 1000, 'savings', 'wallet'),
-      row('sameDayFirst', '2026-04-05', 2, 'income', 200),
-      row('out', '2026-04-12', 1, 'transfer', 50, 'wallet', 'savings'),
-      row('withdraw', '2026-04-13', 1, 'investment_in', 7),
-      row('invest', '2026-04-14', 1, 'investment_out', 7),
-    ];
-    expect(runningBalances(rows, 'wallet', 100)).toEqual(
-      new Map([
-        ['sameDayFirst', 300],
-        ['in', 1300],
-        ['later', 1000],
-        ['out', 950],
-        ['withdraw', 957],
-        ['invest', 950],
-      ]),
-    );
-  });
-
-  it('starts from the opening balance given', () => {
-    expect(runningBalances([row('a', '2026-01-01', 1, 'income', 5)], 'wallet', -100).get('a')).toBe(-95);
   });
 });

@@ -129,32 +129,3 @@ export function parseTransactionAmount(typed: string): number {
   if (amount <= 0) throw new Error(positive);
   return amount;
 }
-
-type BalanceRow = Pick<
-  Transaction,
-  'id' | 'date' | 'createdAt' | 'type' | 'amountMinor' | 'accountId' | 'transferAccountId'
->;
-
-/**
- * The account's balance after each of its rows, oldest first from the opening balance. Rows
- * must all touch the account (own rows and transfers into it).
- */
-export function runningBalances(
-  rows: ReadonlyArray<BalanceRow>,
-  accountId: string,
-  openingBalanceMinor: number,
-): Map<string, number> {
-  const sorted = [...rows].sort((a, b) =>
-    a.date < b.date ? -1 : a.date > b.date ? 1 : a.createdAt - b.createdAt,
-  );
-  const out = new Map<string, number>();
-  let total = openingBalanceMinor;
-  for (const row of sorted) {
-    if (row.accountId === accountId) {
-      total += row.type === 'income' || row.type === 'investment_in' ? row.amountMinor : -row.amountMinor;
-    }
-    if (row.transferAccountId === accountId) total += row.amountMinor;
-    out.set(row.id, total);
-  }
-  return out;
-}

@@ -1,0 +1,152 @@
+// Times the Transactions screen on a book of 100,000 rows: the first page after choosing the
+// screen, the first page with an account filter (running balance), and a CSV export of the
+// whole book. Prints the figures; asserts only that each run showed what it should.
+import { statSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, test, type Page } from '@playwright/test';
+import {
+  createBookRow,
+  makeDataDir,
+  removeDataDir,
+  setUpPortable,
+  startServer,
+  type Server,
+} from './harness';
+
+const ROWS = 100_000;
+const RUNS = 5;
+
+let dataDir: string;
+let server: Server;
+let bookId: string;
+
+test.beforeAll(async () => {
+  dataDir = makeDataDir();
+  server = await startServer(dataDir);
+  await setUpPortable(server);
+  bookId = await createBookRow(server, 'Big', 1_000);
+  for (const [i, name] of ['Savings', 'Wallet', 'Card', 'Salary account'].entries()) {
+    await server.call('db_execute', {
+      sql: `INSERT INTO account (id, book_id, name, kind, opening_balance_minor, currency_code, archived, created_at, updated_at)
+            VALUES ($1, $2, $3, 'bank', 100000, 'INR', 0, $4, $4)`,
+      params: [`acc_${i}`, bookId, name, i + 1],
+    });
+  }
+  await server.call('db_execute', {
+    sql: `INSERT INTO category (id, book_id, name, kind, color, created_at, updated_at)
+          VALUES ('cat_0', $1, 'Groceries', 'expense', 'var(--cat-food)', 1, 1)`,
+    params: [bookId],
+  });
+  // One statement, so the whole book lands in one transaction: six and a half years of dates,
+  // a seventh of the rows transfers into Savings, notes on every row.
+  const started = performance.now();
+  await server.call('db_execute', {
+    sql: `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $1 - 1)
+          INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, category_id, account_id,
+                                    transfer_account_id, notes, tags, created_at, updated_at)
+          SELECT printf('txn_%06d', i), $2, date('2020-01-01', '+' || (i % 2400) || ' days'), 100 + i % 50000, 'INR',
+                 CASE i % 7 WHEN 0 THEN 'income' WHEN 1 THEN 'transfer' ELSE 'expense' END,
+                 CASE WHEN i % 7 > 1 THEN 'cat_0' END,
+                 'acc_' || (1 + i % 3), CASE i % 7 WHEN 1 THEN 'acc_0' END,
+                 'Row ' || i || ', weekly', CASE WHEN i % 2 = 0 THEN 'food; weekly' END,
+                 1700000000000 + i, 1700000000000 + i
+            FROM n`,
+    params: [ROWS, bookId],
+  });
+  console.log(`seed: ${ROWS} rows in ${Math.round(performance.now() - started)} ms`);
+});
+
+test.afterAll(async () => {
+  await server?.stop();
+  removeDataDir(dataDir);
+});
+
+/** Starts a clock in the page at the next event of `type` (capture phase). */
+async function armClock(page: Page, type: string) {
+  await page.evaluate((t) => {
+    const w = window as unknown as { perfStart?: number };
+    w.perfStart = undefined;
+    window.addEventListener(t, () => (w.perfStart = performance.now()), { capture: true, once: true });
+  }, type);
+}
+
+/** Milliseconds from the armed event until `done` first holds in the page, checked every frame. */
+async function elapsedUntil(page: Page, done: string): Promise<number> {
+  return page.evaluate(
+    (doneSource) =>
+      new Promise<number>((resolve) => {
+        const check = new Function(`return (${doneSource})`) as () => boolean;
+        const tick = () => {
+          const w = window as unknown as { perfStart?: number };
+          if (w.perfStart !== undefined && check()) resolve(performance.now() - w.perfStart);
+          else requestAnimationFrame(tick);
+        };
+        tick();
+      }),
+    done,
+  );
+}
+
+const FIRST_PAGE_DRAWN = `document.querySelectorAll('.txn-table tbody tr').length === 100
+  && !document.querySelector('.table-loading')
+  && /^${ROWS} transactions/.test(document.querySelector('.count-line')?.textContent ?? '')`;
+
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
+const report = (label: string, xs: number[]) =>
+  console.log(`${label}: median ${Math.round(median(xs))} ms, runs ${xs.map(Math.round).join(', ')}`);
+
+test('Transactions on a book of 100,000 rows', async ({ page }) => {
+  await page.addInitScript((id) => {
+    localStorage.setItem('varnel.activeBook', JSON.stringify({ state: { activeBookId: id }, version: 1 }));
+  }, bookId);
+  await page.goto(server.url.replace('/#', '/overview#'));
+  await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
+
+  const firstPage: number[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    await page.getByRole('link', { name: 'Overview', exact: true }).click();
+    await expect(page.locator('.txn-table')).toHaveCount(0);
+    await armClock(page, 'click');
+    await page.getByRole('link', { name: 'Transactions', exact: true }).click();
+    firstPage.push(await elapsedUntil(page, FIRST_PAGE_DRAWN));
+  }
+  report('first page after choosing the screen (the first run loads the screen code)', firstPage);
+
+  const filtered: number[] = [];
+  const accountFilter = page.getByRole('combobox', { name: 'Account' });
+  for (let i = 0; i < RUNS; i++) {
+    await accountFilter.selectOption('');
+    await expect(page.getByRole('columnheader', { name: 'Balance' })).toHaveCount(0);
+    await expect(page.locator('.table-loading')).toHaveCount(0);
+    await armClock(page, 'change');
+    await accountFilter.selectOption({ label: 'Savings (bank)' });
+    filtered.push(
+      await elapsedUntil(
+        page,
+        `document.querySelectorAll('.txn-table tbody tr').length === 100
+         && !document.querySelector('.table-loading')
+         && [...document.querySelectorAll('.txn-table tbody tr td:nth-child(6)')].every((td) => td.textContent !== '—')`,
+      ),
+    );
+  }
+  report('first page with the account filter and its running balances', filtered);
+  await accountFilter.selectOption('');
+
+  const exported: number[] = [];
+  for (let i = 0; i < 3; i++) {
+    const file = join(dataDir, `all-${i}.csv`);
+    await page.getByRole('button', { name: 'Export' }).click();
+    await page.getByRole('dialog', { name: 'Save CSV' }).getByRole('textbox').fill(file);
+    await armClock(page, 'click');
+    await page.getByRole('dialog', { name: 'Save CSV' }).getByRole('button', { name: 'Save' }).click();
+    exported.push(
+      await elapsedUntil(
+        page,
+        `[...document.querySelectorAll('button')].some((b) => b.textContent === 'Export' && !b.disabled)`,
+      ),
+    );
+    expect(statSync(file).size).toBeGreaterThan(ROWS * 100);
+  }
+  report('CSV export of the whole book (read, build, write)', exported);
+  await expect(page.getByRole('alert')).toHaveCount(0);
+});

@@ -1,0 +1,560 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, test, type Locator, type Page } from '@playwright/test';
+import {
+  createBookRow,
+  makeDataDir,
+  removeDataDir,
+  setUpPortable,
+  startServer,
+  type Server,
+} from './harness';
+
+test.describe.configure({ mode: 'serial' });
+
+let dataDir: string;
+let server: Server;
+
+const sql = (text: string, params: unknown[] = []) => server.call('db_execute', { sql: text, params });
+const select = <T>(text: string, params: unknown[] = []) =>
+  server.call<T[]>('db_select', { sql: text, params });
+
+async function account(
+  bookId: string,
+  id: string,
+  name: string,
+  kind: string,
+  createdAt: number,
+  extra = {},
+) {
+  const { opening = 0, archived = 0 } = extra as { opening?: number; archived?: number };
+  await sql(
+    `INSERT INTO account (id, book_id, name, kind, opening_balance_minor, currency_code, archived, created_at, updated_at)
+     VALUES ($1, $2, $3, $4, $5, 'INR', $6, $7, $7)`,
+    [id, bookId, name, kind, opening, archived, createdAt],
+  );
+}
+
+async function category(bookId: string, id: string, name: string, kind: string, color: string | null = null) {
+  await sql(
+    `INSERT INTO category (id, book_id, name, kind, color, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, 1, 1)`,
+    [id, bookId, name, kind, color],
+  );
+}
+
+interface Row {
+  id: string;
+  date: string;
+  amount: number;
+  type: string;
+  account: string;
+  to?: string | null;
+  category?: string | null;
+  notes?: string | null;
+  tags?: string | null;
+  createdAt: number;
+}
+
+async function txn(bookId: string, r: Row) {
+  await sql(
+    `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, category_id, account_id,
+       transfer_account_id, notes, tags, created_at, updated_at)
+     VALUES ($1, $2, $3, $4, 'INR', $5, $6, $7, $8, $9, $10, $11, $11)`,
+    [
+      r.id,
+      bookId,
+      r.date,
+      r.amount,
+      r.type,
+      r.category ?? null,
+      r.account,
+      r.to ?? null,
+      r.notes ?? null,
+      r.tags ?? null,
+      r.createdAt,
+    ],
+  );
+}
+
+let main: string;
+let calendar: string;
+let busy: string;
+let balances: string;
+let exporting: string;
+
+test.beforeAll(async () => {
+  dataDir = makeDataDir();
+  server = await startServer(dataDir);
+  await setUpPortable(server);
+  main = await createBookRow(server, 'Main', 1_000);
+  await account(main, 'acc_sav', 'Savings', 'bank', 1);
+  await account(main, 'acc_wal', 'Wallet', 'cash', 2);
+  await account(main, 'acc_card', 'Card', 'card', 3);
+  await account(main, 'acc_old', 'Old', 'bank', 4, { archived: 1 });
+  await category(main, 'cat_groc', 'Groceries', 'expense', 'var(--cat-food)');
+  await category(main, 'cat_sal', 'Salary', 'income');
+  await category(main, 'cat_fund', 'Funds', 'investment');
+
+  calendar = await createBookRow(server, 'Calendar', 2_000);
+  await account(calendar, 'acc_cal', 'Cash', 'cash', 1);
+  for (const [i, date] of ['2028-01-31', '2028-02-01', '2028-02-29', '2028-03-01'].entries())
+    await txn(calendar, {
+      id: `txn_cal${i}`,
+      date,
+      amount: 100,
+      type: 'expense',
+      account: 'acc_cal',
+      createdAt: i,
+    });
+
+  busy = await createBookRow(server, 'Busy', 3_000);
+  await account(busy, 'acc_b1', 'One', 'bank', 1);
+  await account(busy, 'acc_b2', 'Two', 'bank', 2);
+  // 250 rows over January to March 2026, alternating expense and income, and two accounts.
+  await sql(
+    `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 249)
+     INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, created_at, updated_at)
+     SELECT printf('txn_busy%03d', i), $1, printf('2026-%02d-10', 1 + i % 3), 100 + i, 'INR',
+            CASE i % 2 WHEN 0 THEN 'expense' ELSE 'income' END,
+            CASE i % 5 WHEN 0 THEN 'acc_b2' ELSE 'acc_b1' END, i, i FROM n`,
+    [busy],
+  );
+
+  balances = await createBookRow(server, 'Balances', 4_000);
+  await account(balances, 'acc_s', 'Savings', 'bank', 1, { opening: 100000 });
+  await account(balances, 'acc_w', 'Wallet', 'cash', 2, { opening: 500 });
+  await txn(balances, {
+    id: 'txn_w1',
+    date: '2026-04-01',
+    amount: 100,
+    type: 'expense',
+    account: 'acc_w',
+    createdAt: 1,
+  });
+  await txn(balances, {
+    id: 'txn_in',
+    date: '2026-04-02',
+    amount: 1000,
+    type: 'transfer',
+    account: 'acc_s',
+    to: 'acc_w',
+    createdAt: 2,
+  });
+  await txn(balances, {
+    id: 'txn_w2',
+    date: '2026-04-03',
+    amount: 300,
+    type: 'income',
+    account: 'acc_w',
+    createdAt: 3,
+  });
+
+  exporting = await createBookRow(server, 'Export', 5_000);
+  await account(exporting, 'acc_x', 'Gold card', 'card', 1);
+  await category(exporting, 'cat_x1', 'Groceries', 'expense');
+  await category(exporting, 'cat_x2', 'Dining', 'expense');
+  await txn(exporting, {
+    id: 'txn_x1',
+    date: '2026-04-03',
+    amount: 284500,
+    type: 'expense',
+    account: 'acc_x',
+    category: 'cat_x1',
+    notes: 'Veg, fruit',
+    tags: 'food',
+    createdAt: 1,
+  });
+  await txn(exporting, {
+    id: 'txn_x2',
+    date: '2026-04-20',
+    amount: 5,
+    type: 'expense',
+    account: 'acc_x',
+    category: 'cat_x1',
+    notes: 'Lunch "team treat"',
+    createdAt: 2,
+  });
+  await txn(exporting, {
+    id: 'txn_x3',
+    date: '2026-04-21',
+    amount: 700,
+    type: 'expense',
+    account: 'acc_x',
+    category: 'cat_x2',
+    createdAt: 3,
+  });
+  await txn(exporting, {
+    id: 'txn_x4',
+    date: '2026-05-01',
+    amount: 900,
+    type: 'expense',
+    account: 'acc_x',
+    category: 'cat_x1',
+    createdAt: 4,
+  });
+});
+
+test.afterAll(async () => {
+  await server?.stop();
+  removeDataDir(dataDir);
+});
+
+async function openTransactions(page: Page, bookId: string) {
+  await page.addInitScript((id) => {
+    localStorage.setItem('varnel.activeBook', JSON.stringify({ state: { activeBookId: id }, version: 1 }));
+  }, bookId);
+  await page.goto(server.url.replace('/#', '/transactions#'));
+  await expect(page.getByRole('heading', { name: 'Transactions', exact: true })).toBeVisible();
+  await expect(page.locator('.count-line')).toHaveText(/transactions? · page/);
+}
+
+const rows = (page: Page) => page.getByRole('row', { name: 'Edit transaction' });
+const countLine = (page: Page) => page.locator('.count-line');
+const dialog = (page: Page) => page.getByRole('dialog');
+const cells = (row: Locator) => row.locator('td');
+
+async function fillForm(
+  page: Page,
+  f: {
+    type?: string;
+    amount?: string;
+    date?: string;
+    account?: string;
+    to?: string;
+    category?: string;
+    notes?: string;
+  },
+) {
+  const d = dialog(page);
+  if (f.type) await d.getByRole('button', { name: f.type, exact: true }).click();
+  if (f.amount !== undefined) await d.getByLabel('Amount').fill(f.amount);
+  if (f.date) await d.getByLabel('Date').fill(f.date);
+  if (f.account) await d.getByLabel(/^(From account|Account)$/).selectOption({ label: f.account });
+  if (f.to) await d.getByLabel('To account').selectOption({ label: f.to });
+  if (f.category) await d.getByLabel('Category').selectOption({ label: f.category });
+  if (f.notes !== undefined) await d.getByLabel('Notes').fill(f.notes);
+}
+
+test('add, check, edit and delete transactions of every type', async ({ page }) => {
+  await openTransactions(page, main);
+  await expect(page.getByText(/^No transactions match the current filters\./)).toBeVisible();
+  await expect(countLine(page)).toHaveText('0 transactions · page 1 of 1');
+
+  await page.getByRole('button', { name: /\+ Add transaction/ }).click();
+  const d = dialog(page);
+  await expect(d.getByText('Add transaction')).toBeVisible();
+  await expect(d.getByLabel('Amount')).toBeFocused();
+  await expect(d.getByRole('button', { name: 'Expense', exact: true })).toHaveAttribute(
+    'aria-pressed',
+    'true',
+  );
+  await expect(d.getByLabel('Account').locator('option')).toHaveText([
+    'Pick an account…',
+    'Card (card)',
+    'Wallet (cash)',
+    'Savings (bank)',
+  ]);
+  await expect(d.getByLabel('Account')).toHaveValue('acc_card');
+  await expect(d.getByLabel('Category').locator('option')).toHaveText(['(no category)', 'Groceries']);
+
+  const save = d.getByRole('button', { name: 'Save', exact: true });
+  for (const [amount, message] of [
+    ['', 'Enter an amount.'],
+    ['0', 'Amount must be a positive number; got "0".'],
+    ['-5', 'Amount must be a positive number; got "-5".'],
+    ['abc', 'Amount must be a positive number; got "abc".'],
+    ['0.004', 'Amount must be a positive number; got "0.004".'],
+  ] as const) {
+    await d.getByLabel('Amount').fill(amount);
+    await save.click();
+    await expect(d.getByRole('alert')).toHaveText(message);
+  }
+  await d.getByLabel('Account').selectOption({ label: 'Pick an account…' });
+  await save.click();
+  await expect(d.getByRole('alert')).toHaveText('Pick an account.');
+
+  await fillForm(page, { type: 'Transfer', account: 'Savings (bank)', amount: '10' });
+  await expect(d.getByLabel('To account').locator('option')).toHaveText([
+    'Pick a destination…',
+    'Card (card)',
+    'Wallet (cash)',
+  ]);
+  await save.click();
+  await expect(d.getByRole('alert')).toHaveText('Pick a destination account for the transfer.');
+  await fillForm(page, { to: 'Wallet (cash)', account: 'Wallet (cash)' });
+  await save.click();
+  await expect(d.getByRole('alert')).toHaveText('Source and destination accounts must differ.');
+  await fillForm(page, { account: 'Savings (bank)', to: 'Wallet (cash)', date: '2026-04-02', notes: '  ' });
+  await save.click();
+  await expect(d).toHaveCount(0);
+
+  const adds = [
+    {
+      type: 'Expense',
+      amount: '₹2,845.50',
+      account: 'Card (card)',
+      category: 'Groceries',
+      notes: 'Weekly groceries',
+      date: '2026-04-05',
+    },
+    { type: 'Income', amount: '50000', account: 'Savings (bank)', category: 'Salary', date: '2026-04-01' },
+    { type: 'Invest', amount: '500', account: 'Savings (bank)', category: 'Funds', date: '2026-04-03' },
+    { type: 'Withdraw', amount: '200', account: 'Savings (bank)', category: 'Funds', date: '2026-04-04' },
+  ];
+  for (const add of adds) {
+    await page.getByRole('button', { name: /\+ Add transaction/ }).click();
+    await fillForm(page, add);
+    await dialog(page)
+      .getByLabel('Tags')
+      .fill(add.type === 'Expense' ? 'food; weekly' : '');
+    await dialog(page).getByRole('button', { name: 'Save', exact: true }).click();
+    await expect(dialog(page)).toHaveCount(0);
+  }
+  await expect(countLine(page)).toHaveText('5 transactions · page 1 of 1');
+  const expected = [
+    ['05 Apr 26', 'expense', 'Groceries', 'Card', '−₹2,845.50', 'Weekly groceries'],
+    ['04 Apr 26', 'withdraw', 'Funds', 'Savings', '+₹200.00', '—'],
+    ['03 Apr 26', 'invest', 'Funds', 'Savings', '−₹500.00', '—'],
+    ['02 Apr 26', 'transfer', '—', 'Savings', '₹10.00', '—'],
+    ['01 Apr 26', 'income', 'Salary', 'Savings', '+₹50,000.00', '—'],
+  ];
+  for (const [i, cellsText] of expected.entries())
+    await expect(cells(rows(page).nth(i))).toHaveText(cellsText);
+  const stored = await select<{
+    type: string;
+    a: number;
+    c: string | null;
+    to: string | null;
+    n: string | null;
+    t: string | null;
+  }>(
+    `SELECT type, amount_minor AS a, category_id AS c, transfer_account_id AS "to", notes AS n, tags AS t
+       FROM transaction_ WHERE book_id = $1 ORDER BY date`,
+    [main],
+  );
+  expect(stored).toEqual([
+    { type: 'income', a: 5000000, c: 'cat_sal', to: null, n: null, t: null },
+    { type: 'transfer', a: 1000, c: null, to: 'acc_wal', n: null, t: null },
+    { type: 'investment_out', a: 50000, c: 'cat_fund', to: null, n: null, t: null },
+    { type: 'investment_in', a: 20000, c: 'cat_fund', to: null, n: null, t: null },
+    { type: 'expense', a: 284550, c: 'cat_groc', to: null, n: 'Weekly groceries', t: 'food; weekly' },
+  ]);
+
+  // Edit the income with the keyboard: focus the row, Enter.
+  await rows(page).nth(4).focus();
+  await page.keyboard.press('Enter');
+  await expect(d.getByText('Edit transaction')).toBeVisible();
+  await expect(d.getByLabel('Amount')).toHaveValue('50000.00');
+  await expect(d.getByRole('button', { name: 'Income', exact: true })).toHaveAttribute(
+    'aria-pressed',
+    'true',
+  );
+  await fillForm(page, { amount: '60,000' });
+  await d.getByRole('button', { name: 'Save changes' }).click();
+  await expect(d).toHaveCount(0);
+  await expect(cells(rows(page).nth(4)).nth(4)).toHaveText('+₹60,000.00');
+
+  // Delete the expense, after saying no once.
+  await rows(page).first().click();
+  page.once('dialog', (box) => {
+    expect(box.message()).toBe('Soft-delete this transaction? It vanishes from lists but stays in the DB.');
+    void box.dismiss();
+  });
+  await d.getByRole('button', { name: 'Delete' }).click();
+  await expect(d).toBeVisible();
+  page.once('dialog', (box) => void box.accept());
+  await d.getByRole('button', { name: 'Delete' }).click();
+  await expect(d).toHaveCount(0);
+  await expect(countLine(page)).toHaveText('4 transactions · page 1 of 1');
+  const [gone] = await select<{ d: number | null }>(
+    'SELECT deleted_at AS d FROM transaction_ WHERE amount_minor = 284550',
+  );
+  expect(gone?.d).not.toBeNull();
+});
+
+test('a double click on Save writes one row; Escape, × and the backdrop close without saving', async ({
+  page,
+}) => {
+  await openTransactions(page, main);
+  const before = await select<{ c: number }>('SELECT COUNT(*) AS c FROM transaction_ WHERE book_id = $1', [
+    main,
+  ]);
+  await page.getByRole('button', { name: /\+ Add transaction/ }).click();
+  await fillForm(page, { amount: '1', notes: 'once' });
+  await dialog(page).getByRole('button', { name: 'Save', exact: true }).dblclick();
+  await expect(dialog(page)).toHaveCount(0);
+  const after = await select<{ c: number }>('SELECT COUNT(*) AS c FROM transaction_ WHERE book_id = $1', [
+    main,
+  ]);
+  expect(after[0]?.c).toBe((before[0]?.c ?? 0) + 1);
+
+  for (const close of [
+    () => page.keyboard.press('Escape'),
+    () => dialog(page).getByRole('button', { name: 'Close' }).click(),
+    () => dialog(page).getByRole('button', { name: 'Cancel' }).click(),
+    () => page.mouse.click(5, 5),
+  ]) {
+    await page.keyboard.press('Control+n');
+    await fillForm(page, { amount: '3' });
+    await close();
+    await expect(dialog(page)).toHaveCount(0);
+  }
+  const end = await select<{ c: number }>('SELECT COUNT(*) AS c FROM transaction_ WHERE book_id = $1', [
+    main,
+  ]);
+  expect(end[0]?.c).toBe(after[0]?.c);
+});
+
+test('Ctrl+N opens the dialog except while a field has the keyboard', async ({ page }) => {
+  await openTransactions(page, main);
+  await page.keyboard.press('Control+N');
+  await expect(dialog(page).getByText('Add transaction')).toBeVisible();
+  await page.keyboard.press('Escape');
+  await page.getByRole('combobox', { name: 'Account' }).focus();
+  await page.keyboard.press('Control+n');
+  await page.waitForTimeout(200); // nothing should appear; give a wrong handler time to show it
+  await expect(dialog(page)).toHaveCount(0);
+});
+
+test('the monthly card total pins the month end and names the month', async ({ page }) => {
+  await openTransactions(page, main);
+  await page.keyboard.press('Control+n');
+  const d = dialog(page);
+  await fillForm(page, { amount: '4,000', date: '2026-04-10', notes: 'Gold card' });
+  const box = d.getByLabel('Track this as a monthly card total');
+  await box.check();
+  await expect(d.getByLabel('Date')).toHaveValue('2026-04-30');
+  await expect(d.getByLabel('Notes')).toHaveValue('Monthly card total: April 2026 · Gold card');
+  await expect(d.getByText(/^Adds one editable expense for the whole month\./)).toBeVisible();
+  await d.getByLabel('Date').fill('2026-05-03');
+  await expect(d.getByLabel('Date')).toHaveValue('2026-05-31');
+  await expect(d.getByLabel('Notes')).toHaveValue('Monthly card total: May 2026 · Gold card');
+  await box.uncheck();
+  await expect(d.getByLabel('Notes')).toHaveValue('Gold card');
+  await box.check();
+  await d.getByRole('button', { name: 'Save', exact: true }).click();
+  await expect(d).toHaveCount(0);
+  const row = rows(page).filter({ hasText: 'Monthly card total: May 2026 · Gold card' });
+  await expect(cells(row).nth(1)).toHaveText('expensecard month');
+
+  // Switching to Income unticks the box but keeps the prefix, so the chip stays.
+  await row.click();
+  await expect(box).toBeChecked();
+  await d.getByRole('button', { name: 'Income', exact: true }).click();
+  await expect(box).toHaveCount(0);
+  await expect(d.getByLabel('Notes')).toHaveValue('Monthly card total: May 2026 · Gold card');
+  await d.getByRole('button', { name: 'Save changes' }).click();
+  await expect(cells(row).nth(1)).toHaveText('incomecard month');
+});
+
+test('month stepping wraps years, and a leap February holds its 29th', async ({ page }) => {
+  await page.clock.setFixedTime(new Date(2026, 0, 15, 10, 0));
+  await openTransactions(page, calendar);
+  await expect(page.getByText('All time', { exact: true })).toBeVisible();
+  await expect(countLine(page)).toHaveText('4 transactions · page 1 of 1');
+  await page.getByRole('button', { name: 'Previous month' }).click();
+  const month = page.getByRole('combobox', { name: 'Month' });
+  const year = page.getByRole('combobox', { name: 'Year' });
+  await expect(month).toHaveValue('12');
+  await expect(year).toHaveValue('2025');
+  await expect(year.locator('option')).toHaveCount(11);
+  await expect(year.locator('option').first()).toHaveText('2020');
+  await page.getByRole('button', { name: 'Next month' }).click();
+  await expect(month).toHaveValue('1');
+  await expect(year).toHaveValue('2026');
+  await month.selectOption({ label: 'December' });
+  await page.getByRole('button', { name: 'Next month' }).click();
+  await expect(month).toHaveValue('1');
+  await expect(year).toHaveValue('2027');
+
+  await year.selectOption('2028');
+  await month.selectOption({ label: 'February' });
+  await expect(countLine(page)).toHaveText('2 transactions · page 1 of 1');
+  await expect(rows(page).locator('td:first-child')).toHaveText(['29 Feb 28', '01 Feb 28']);
+
+  await page.getByRole('button', { name: 'All time' }).click();
+  await expect(page.getByText('All time', { exact: true })).toBeVisible();
+  await expect(countLine(page)).toHaveText('4 transactions · page 1 of 1');
+  await page.getByRole('button', { name: 'Next month' }).click();
+  await expect(month).toHaveValue('2');
+  await page.getByRole('button', { name: 'Clear all filters' }).click();
+  await expect(month).toHaveCount(0);
+  await expect(page.getByRole('button', { name: 'Clear all filters' })).toHaveCount(0);
+});
+
+test('filters and paging over 250 rows', async ({ page }) => {
+  await openTransactions(page, busy);
+  await expect(countLine(page)).toHaveText('250 transactions · page 1 of 3');
+  await expect(rows(page)).toHaveCount(100);
+  const previous = page.getByRole('button', { name: '← Previous' });
+  const next = page.getByRole('button', { name: 'Next →' });
+  await expect(previous).toBeDisabled();
+  await next.click();
+  await expect(countLine(page)).toHaveText('250 transactions · page 2 of 3');
+  await next.click();
+  await expect(countLine(page)).toHaveText('250 transactions · page 3 of 3');
+  await expect(next).toBeDisabled();
+  await expect(rows(page)).toHaveCount(50);
+  await expect(page.getByRole('navigation', { name: 'Pages' })).toContainText('page 3 of 3');
+
+  // Any filter change goes back to the first page.
+  await page.getByRole('combobox', { name: 'Type' }).selectOption({ label: 'expense' });
+  await expect(countLine(page)).toHaveText('125 transactions · page 1 of 2');
+  await next.click();
+  await expect(countLine(page)).toHaveText('125 transactions · page 2 of 2');
+  await page.getByRole('button', { name: 'Next month' }).click();
+  await page.getByRole('combobox', { name: 'Year' }).selectOption('2026');
+  await page.getByRole('combobox', { name: 'Month' }).selectOption({ label: 'January' });
+  // i % 6 == 0 for i in 0..249: 42 rows; no pager for one page.
+  await expect(countLine(page)).toHaveText('42 transactions · page 1 of 1');
+  await expect(page.getByRole('navigation', { name: 'Pages' })).toHaveCount(0);
+  await page.getByRole('combobox', { name: 'Account' }).selectOption({ label: 'Two (bank)' });
+  // i % 30 == 0: 9 rows.
+  await expect(countLine(page)).toHaveText('9 transactions · page 1 of 1');
+  await expect(page.getByRole('combobox', { name: 'Type' }).locator('option')).toHaveText([
+    'All types',
+    'income',
+    'expense',
+    'transfer',
+    'inv in',
+    'sip / inv',
+  ]);
+});
+
+test('the running balance counts transfers into the filtered account', async ({ page }) => {
+  await openTransactions(page, balances);
+  await expect(page.getByRole('columnheader', { name: 'Balance' })).toHaveCount(0);
+  await page.getByRole('combobox', { name: 'Account' }).selectOption({ label: 'Wallet (cash)' });
+  await expect(page.getByRole('columnheader', { name: 'Balance' })).toBeVisible();
+  await expect(countLine(page)).toHaveText('2 transactions · page 1 of 1');
+  // The transfer in is not listed, but the later row's balance includes it.
+  await expect(rows(page).locator('td:nth-child(6)')).toHaveText(['₹17.00', '₹4.00']);
+  await page.getByRole('combobox', { name: 'Account' }).selectOption({ label: 'Savings (bank)' });
+  await expect(rows(page).locator('td:nth-child(6)')).toHaveText(['₹990.00']);
+});
+
+test('export writes the filtered rows as the exact CSV bytes', async ({ page }) => {
+  await openTransactions(page, exporting);
+  await page.getByRole('button', { name: 'Next month' }).click();
+  await page.getByRole('combobox', { name: 'Year' }).selectOption('2026');
+  await page.getByRole('combobox', { name: 'Month' }).selectOption({ label: 'April' });
+  await page.getByRole('combobox', { name: 'Category' }).selectOption({ label: 'Groceries' });
+  await expect(countLine(page)).toHaveText('2 transactions · page 1 of 1');
+
+  await page.getByRole('button', { name: 'Export' }).click();
+  const path = page.getByRole('dialog', { name: 'Save CSV' }).getByRole('textbox');
+  await expect(path).toHaveValue(/^varnel-transactions-\d{8}-\d{4}\.csv$/);
+  const file = join(dataDir, 'april-groceries.csv');
+  await path.fill(file);
+  await page.getByRole('dialog', { name: 'Save CSV' }).getByRole('button', { name: 'Save' }).click();
+  await expect(page.getByRole('button', { name: 'Export' })).toBeEnabled();
+  await expect.poll(() => readFileSync(file, 'utf8').length).toBeGreaterThan(0);
+  expect(readFileSync(file, 'utf8')).toBe(
+    [
+      'id,date,type,amount_paise,amount_inr,currency,account_id,account_name,account_kind,category_id,category_name,category_kind,transfer_account_id,loan_id,investment_id,recurrence_id,notes,tags',
+      'txn_x2,2026-04-20,expense,5,0.05,INR,acc_x,Gold card,card,cat_x1,Groceries,expense,,,,,"Lunch ""team treat""",',
+      'txn_x1,2026-04-03,expense,284500,2845.00,INR,acc_x,Gold card,card,cat_x1,Groceries,expense,,,,,"Veg, fruit",food',
+    ].join('\r\n'),
+  );
+  await expect(page.getByRole('alert')).toHaveCount(0);
+});
