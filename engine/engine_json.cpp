@@ -205,9 +205,30 @@ class TextWriter {
   char* at_;
 };
 
-// Longest row: member names and punctuation (under 128 characters), a 10-digit period, a quoted
-// date, three 20-character amounts and "false".
-constexpr std::size_t kRowBound = 128 + 10 + 12 + 3 * 20 + 5;
+// Characters of n written in decimal, with its sign.
+std::size_t decimal_length(std::int64_t n) {
+  std::size_t length = n < 0 ? 2 : 1;
+  // Negated in unsigned arithmetic, where the smallest value has a magnitude too.
+  std::uint64_t rest = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  while (rest >= 10) {
+    rest /= 10;
+    ++length;
+  }
+  return length;
+}
+
+// The exact length of the schedule's text, so the answer is written into one right-sized buffer.
+std::size_t schedule_length(const Schedule& rows) {
+  constexpr std::size_t kFixed = sizeof(R"({"period":,"dueDate":"","principalPaidMinor":,"interestPaidMinor":,)") - 1 +
+                                 sizeof(R"("balanceAfterMinor":,"finalPeriod":})") - 1 + 10;
+  std::size_t length = 2 + (rows.empty() ? 0 : rows.size() - 1);
+  for (const ScheduleRow& row : rows) {
+    length += kFixed + decimal_length(row.period) + decimal_length(row.principal_paid_minor) +
+              decimal_length(row.interest_paid_minor) + decimal_length(row.balance_after_minor) +
+              (row.final_period ? 4 : 5);
+  }
+  return length;
+}
 
 }  // namespace
 
@@ -277,13 +298,13 @@ std::expected<Date, std::string> to_date(std::string_view member, std::string_vi
 }
 
 std::string schedule_json(const Schedule& rows) {
-  TextWriter out(2 + rows.size() * kRowBound);
+  TextWriter out(schedule_length(rows));
   out.schedule(rows);
   return out.take();
 }
 
 std::string prepayment_result_json(const PrepaymentResult& r) {
-  TextWriter out(512 + (r.new_schedule.size() + r.original_schedule.size()) * kRowBound);
+  TextWriter out(512 + schedule_length(r.new_schedule) + schedule_length(r.original_schedule));
   out.literal("{\"newSchedule\":");
   out.schedule(r.new_schedule);
   out.literal(",\"originalSchedule\":");

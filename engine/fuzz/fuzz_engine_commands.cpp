@@ -1,0 +1,48 @@
+// Feeds arbitrary bytes, read by the bridge's own body parser, to the engine's four commands,
+// both as the whole arguments object and as their `input`. Any crash, hang or sanitizer report
+// is a fault; so is a call answered other than exactly once, or a result that is not JSON.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "host/args.h"
+#include "host/commands.h"
+
+namespace varnel {
+// This binary carries the engine's commands alone.
+void register_host_commands(CommandTable&) {}
+void register_storage_commands(CommandTable&) {}
+void register_backup_commands(CommandTable&) {}
+}  // namespace varnel
+
+namespace {
+
+constexpr const char* kCommands[] = {"generate_loan_schedule", "simulate_loan_prepayment", "recurrence_to_rrule_string",
+                                     "recurrence_next_occurrences"};
+
+void call(const char* name, const varnel::Json& args) {
+  int answers = 0;
+  const bool known = varnel::dispatch_command(varnel::command_table(), nullptr, name, args,
+                                              [&](const varnel::CommandOutcome& outcome) {
+                                                ++answers;
+                                                if (outcome && !varnel::Json::accept(varnel::to_json_text(*outcome))) {
+                                                  std::abort();
+                                                }
+                                              });
+  if (!known || answers != 1) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto parsed = varnel::parse_json_body(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!parsed) return 0;
+  varnel::Json wrapped = varnel::Json::object();
+  wrapped["input"] = *parsed;
+  for (const char* name : kCommands) {
+    call(name, *parsed);
+    call(name, wrapped);
+  }
+  return 0;
+}

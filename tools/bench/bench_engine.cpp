@@ -1,0 +1,137 @@
+// The finance engine per call: a 360-month schedule, a prepayment on it, 10,000 occurrences of a
+// daily rule; each once as the bare calculation, once as JSON writing alone, and once through its
+// command (arguments object in, JSON text out) so the JSON share can be read off the medians.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/amort.h"
+#include "engine/engine_json.h"
+#include "engine/rrule.h"
+#include "host/args.h"
+#include "host/commands.h"
+
+namespace varnel {
+namespace {
+
+using namespace std::chrono;
+
+constexpr int kRepetitions = 9;
+
+// 50 lakh rupees at 8.5 % over 30 years, with the EMI rounded up so every period covers interest.
+LoanScheduleArgs housing_loan() {
+  const std::int64_t principal = 500000000;
+  const double r = monthly_rate(8.5);
+  const double w = std::pow(1 + r, 360);
+  const auto emi = static_cast<std::int64_t>(std::ceil(principal * r * w / (w - 1)));
+  return {principal, 8.5, 360, emi, Date{year{2024}, January, day{31}}};
+}
+
+PrepaymentArgs prepayment(PrepaymentStrategy strategy) { return {housing_loan(), 20000000, 60, strategy}; }
+
+Recurrence daily_rule() { return {Frequency::Daily, 1, Date{year{2025}, January, day{1}}, {}, {}, 0}; }
+const Date kFrom{year{2025}, January, day{1}};
+
+Json loan_json(const LoanScheduleArgs& loan) {
+  return Json{{"principalMinor", loan.principal_minor},
+              {"aprPct", loan.apr_pct},
+              {"tenureMonths", loan.tenure_months},
+              {"emiMinor", loan.emi_minor},
+              {"startDate", format_iso_date(loan.start_date)}};
+}
+
+// Runs the command up to its answer text; returns the text's length.
+std::size_t run_command(const char* name, const Json& args) {
+  std::size_t length = 0;
+  const bool known = dispatch_command(command_table(), nullptr, name, args, [&](const CommandOutcome& outcome) {
+    if (!outcome) std::abort();  // a benchmark of a refusal would measure the wrong thing
+    const auto* raw = std::get_if<RawJson>(&*outcome);
+    length = raw ? raw->text().size() : to_json_text(*outcome).size();
+  });
+  if (!known) std::abort();
+  return length;
+}
+
+void BM_Schedule360(benchmark::State& state) {
+  const auto loan = housing_loan();
+  for (auto _ : state) benchmark::DoNotOptimize(generate_schedule(loan));
+}
+BENCHMARK(BM_Schedule360)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_Schedule360WriteJson(benchmark::State& state) {
+  const auto rows = *generate_schedule(housing_loan());
+  for (auto _ : state) benchmark::DoNotOptimize(schedule_json(rows));
+}
+BENCHMARK(BM_Schedule360WriteJson)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_Schedule360Command(benchmark::State& state) {
+  const Json args{{"input", loan_json(housing_loan())}};
+  for (auto _ : state) benchmark::DoNotOptimize(run_command("generate_loan_schedule", args));
+}
+BENCHMARK(BM_Schedule360Command)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_Schedule360CommandFromText(benchmark::State& state) {
+  const std::string body = Json{{"input", loan_json(housing_loan())}}.dump();
+  for (auto _ : state) {
+    const auto args = parse_json_body(body);
+    benchmark::DoNotOptimize(run_command("generate_loan_schedule", *args));
+  }
+}
+BENCHMARK(BM_Schedule360CommandFromText)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_Prepayment360(benchmark::State& state) {
+  const auto args = prepayment(static_cast<PrepaymentStrategy>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(simulate_prepayment(args));
+}
+BENCHMARK(BM_Prepayment360)
+    ->ArgName("reduceEmi")
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+void BM_Prepayment360WriteJson(benchmark::State& state) {
+  const auto result = *simulate_prepayment(prepayment(PrepaymentStrategy::ReduceTenure));
+  for (auto _ : state) benchmark::DoNotOptimize(prepayment_result_json(result));
+}
+BENCHMARK(BM_Prepayment360WriteJson)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_Prepayment360Command(benchmark::State& state) {
+  const auto p = prepayment(PrepaymentStrategy::ReduceTenure);
+  const Json args{{"input",
+                   {{"original", loan_json(p.original)},
+                    {"extraMinor", p.extra_minor},
+                    {"atPeriod", p.at_period},
+                    {"strategy", "reduceTenure"}}}};
+  for (auto _ : state) benchmark::DoNotOptimize(run_command("simulate_loan_prepayment", args));
+}
+BENCHMARK(BM_Prepayment360Command)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_Daily10000(benchmark::State& state) {
+  const auto rule = daily_rule();
+  for (auto _ : state) benchmark::DoNotOptimize(next_occurrences(rule, kFrom, 10000));
+}
+BENCHMARK(BM_Daily10000)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_Daily10000WriteJson(benchmark::State& state) {
+  const auto dates = *next_occurrences(daily_rule(), kFrom, 10000);
+  for (auto _ : state) benchmark::DoNotOptimize(dates_json(dates));
+}
+BENCHMARK(BM_Daily10000WriteJson)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_Daily10000Command(benchmark::State& state) {
+  const Json args{
+      {"input",
+       {{"recurrence", {{"frequency", "daily"}, {"interval", 1}, {"startDate", "2025-01-01"}, {"weekdayMask", 0}}},
+        {"from", "2025-01-01"},
+        {"n", 10000}}}};
+  for (auto _ : state) benchmark::DoNotOptimize(run_command("recurrence_next_occurrences", args));
+}
+BENCHMARK(BM_Daily10000Command)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace varnel
+
+BENCHMARK_MAIN();
