@@ -105,8 +105,12 @@ struct Fixture {
     const char* types[] = {"expense", "expense", "income", "expense", "transfer"};
     for (int i = 0; i < kRows; ++i) {
       const std::string id = "txn_" + id_body(100 + i);
-      char date[11];
-      std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2015 + i % 10, 1 + i % 12, 1 + i % 28);
+      // Entered roughly as they happen: about 27 a day over ten years, in date order.
+      const std::chrono::year_month_day day{std::chrono::sys_days{std::chrono::year{2015} / 1 / 1} +
+                                            std::chrono::days{i * 3650L / kRows}};
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                    static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
       const bool transfer = i % 5 == 4;
       const std::string notes = "Paid at the corner shop, bill " + std::to_string(i) + " (₹ entry)";
       sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
