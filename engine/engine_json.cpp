@@ -148,51 +148,55 @@ constexpr std::array<std::string_view, 5> kFrequencies{"daily", "weekly", "month
 
 // ---- writing ----
 
-// Writes straight into a buffer sized for the worst case, then trims it.
+// The pieces of the answer, each written at p and returning the end. The hot loops keep the
+// position in a local: a member would be reloaded after every character store.
+template <std::size_t N>
+char* put(char* p, const char (&s)[N]) {
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
+}
+char* put(char* p, std::int64_t n) { return std::to_chars(p, p + 20, n).ptr; }
+char* put(char* p, std::uint32_t n) { return std::to_chars(p, p + 10, n).ptr; }
+char* put(char* p, Date d) {
+  *p = '"';
+  write_iso_date(d, p + 1);
+  p[11] = '"';
+  return p + 12;
+}
+char* put(char* p, bool b) { return b ? put(p, "true") : put(p, "false"); }
+
+char* put(char* p, const Schedule& rows) {
+  *p++ = '[';
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ScheduleRow& row = rows[i];
+    if (i > 0) *p++ = ',';
+    p = put(p, "{\"period\":");
+    p = put(p, row.period);
+    p = put(p, ",\"dueDate\":");
+    p = put(p, row.due_date);
+    p = put(p, ",\"principalPaidMinor\":");
+    p = put(p, row.principal_paid_minor);
+    p = put(p, ",\"interestPaidMinor\":");
+    p = put(p, row.interest_paid_minor);
+    p = put(p, ",\"balanceAfterMinor\":");
+    p = put(p, row.balance_after_minor);
+    p = put(p, ",\"finalPeriod\":");
+    p = put(p, row.final_period);
+    *p++ = '}';
+  }
+  *p++ = ']';
+  return p;
+}
+
+// Writes into a buffer of at least the answer's size (exactly it for lists), then trims it.
 class TextWriter {
  public:
   explicit TextWriter(std::size_t capacity) : text_(capacity, '\0'), at_(text_.data()) {}
 
-  template <std::size_t N>
-  void literal(const char (&s)[N]) {
-    std::memcpy(at_, s, N - 1);
-    at_ += N - 1;
-  }
-  void number(std::int64_t n) { at_ = std::to_chars(at_, at_ + 20, n).ptr; }
-  void number(std::uint64_t n) { at_ = std::to_chars(at_, at_ + 20, n).ptr; }
-  void date(Date d) {
-    *at_++ = '"';
-    write_iso_date(d, at_);
-    at_ += 10;
-    *at_++ = '"';
-  }
-  void boolean(bool b) {
-    if (b) {
-      literal("true");
-    } else {
-      literal("false");
-    }
-  }
-  void schedule(const Schedule& rows) {
-    *at_++ = '[';
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const ScheduleRow& row = rows[i];
-      if (i > 0) *at_++ = ',';
-      literal("{\"period\":");
-      number(std::uint64_t{row.period});
-      literal(",\"dueDate\":");
-      date(row.due_date);
-      literal(",\"principalPaidMinor\":");
-      number(row.principal_paid_minor);
-      literal(",\"interestPaidMinor\":");
-      number(row.interest_paid_minor);
-      literal(",\"balanceAfterMinor\":");
-      number(row.balance_after_minor);
-      literal(",\"finalPeriod\":");
-      boolean(row.final_period);
-      *at_++ = '}';
-    }
-    *at_++ = ']';
+  template <class T>
+  TextWriter& operator<<(const T& piece) {
+    at_ = put(at_, piece);
+    return *this;
   }
 
   std::string take() {
@@ -299,43 +303,30 @@ std::expected<Date, std::string> to_date(std::string_view member, std::string_vi
 
 std::string schedule_json(const Schedule& rows) {
   TextWriter out(schedule_length(rows));
-  out.schedule(rows);
+  out << rows;
   return out.take();
 }
 
 std::string prepayment_result_json(const PrepaymentResult& r) {
   TextWriter out(512 + schedule_length(r.new_schedule) + schedule_length(r.original_schedule));
-  out.literal("{\"newSchedule\":");
-  out.schedule(r.new_schedule);
-  out.literal(",\"originalSchedule\":");
-  out.schedule(r.original_schedule);
-  out.literal(",\"originalTenureMonths\":");
-  out.number(std::uint64_t{r.original_tenure_months});
-  out.literal(",\"newTenureMonths\":");
-  out.number(std::uint64_t{r.new_tenure_months});
-  out.literal(",\"originalTotalInterestMinor\":");
-  out.number(r.original_total_interest_minor);
-  out.literal(",\"newTotalInterestMinor\":");
-  out.number(r.new_total_interest_minor);
-  out.literal(",\"newEmiMinor\":");
-  out.number(r.new_emi_minor);
-  out.literal(",\"originalPayoffDate\":");
-  out.date(r.original_payoff_date);
-  out.literal(",\"newPayoffDate\":");
-  out.date(r.new_payoff_date);
-  out.literal("}");
+  out << "{\"newSchedule\":" << r.new_schedule << ",\"originalSchedule\":" << r.original_schedule
+      << ",\"originalTenureMonths\":" << r.original_tenure_months << ",\"newTenureMonths\":" << r.new_tenure_months
+      << ",\"originalTotalInterestMinor\":" << r.original_total_interest_minor
+      << ",\"newTotalInterestMinor\":" << r.new_total_interest_minor << ",\"newEmiMinor\":" << r.new_emi_minor
+      << ",\"originalPayoffDate\":" << r.original_payoff_date << ",\"newPayoffDate\":" << r.new_payoff_date << "}";
   return out.take();
 }
 
 std::string dates_json(const std::vector<Date>& dates) {
-  TextWriter out(2 + dates.size() * 13);
-  out.literal("[");
+  std::string text(dates.empty() ? 2 : dates.size() * 13 + 1, '\0');
+  char* p = text.data();
+  *p++ = '[';
   for (std::size_t i = 0; i < dates.size(); ++i) {
-    if (i > 0) out.literal(",");
-    out.date(dates[i]);
+    if (i > 0) *p++ = ',';
+    p = put(p, dates[i]);
   }
-  out.literal("]");
-  return out.take();
+  *p = ']';
+  return text;
 }
 
 }  // namespace varnel
