@@ -7,6 +7,7 @@
 #include "backup/snapshot.h"
 #include "backup/sql_steps.h"
 #include "storage/data_location.h"
+#include "storage/schema.h"
 
 namespace varnel {
 
@@ -52,14 +53,20 @@ std::expected<std::int64_t, std::string> import_attached(sqlite3* db, const std:
   const auto books = query_int64(db, "SELECT count(*) FROM bk.sqlite_master WHERE type='table' AND name='book'");
   if (!books) return std::unexpected(std::string(kUnreadable));
   if (*books == 0) return std::unexpected(std::string("this file is not a Varnel backup"));
-  if (*version > kNewestImportableVersion) {
+  if (*version > kSchemaVersion) {
     return std::unexpected(std::string("backup is from a newer version of Varnel; update the app, then import"));
   }
 
   (void)run_script(db, kDropMaps);
+  // A page cache that holds the whole import: new ids are random, so index pages are touched in
+  // random order, and every page that leaves a small cache is encrypted and written, then read
+  // and decrypted again. Restored afterwards.
+  const auto cache_pages = query_int64(db, "PRAGMA main.cache_size");
+  (void)run_statement(db, "PRAGMA main.cache_size = -65536");
   const auto has_transfer = query_int64(db, kTransferColumnProbe);
   auto copied = run_statement(db, has_transfer.value_or(0) > 0 ? kTransferView : kNoTransferView);
   if (copied) copied = run_script(db, import_script(), {{":name_suffix", name_suffix}});
+  if (cache_pages) (void)run_statement(db, "PRAGMA main.cache_size = " + std::to_string(*cache_pages));
   if (!copied) {
     (void)run_statement(db, "ROLLBACK");
     (void)run_script(db, kDropMaps);

@@ -11,9 +11,6 @@
 
 namespace varnel {
 
-// The newest schema version this program reads; newer backups are refused.
-inline constexpr std::int64_t kNewestImportableVersion = 8;
-
 // Answers the number of books imported. Holds the connection slot for the whole import. Either
 // every imported row is committed or none is; the backup is detached and the temporary map
 // tables are gone afterwards on every path.

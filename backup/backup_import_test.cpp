@@ -166,10 +166,12 @@ Rows attachments(sqlite3* db) {
 TEST(BackupImport, ThreeLiveBooksArriveWithEveryRowTranslated) {
   const auto backup = seeded_backup();
   LiveStore target;
+  const auto cache_size = test::one(target.db(), "PRAGMA cache_size");
   const auto imported = import_database(*target.state, backup->file.string(), test::kPassphrase, kSuffix);
   ASSERT_TRUE(imported.has_value()) << imported.error();
   EXPECT_EQ(*imported, 3);
   expect_described(target.db(), expected_import(kSuffix));
+  EXPECT_EQ(test::one(target.db(), "PRAGMA cache_size"), cache_size);
   const std::map<std::string, std::size_t> counts = {
       {"book", 3},    {"account", 4},      {"category", 3},          {"loan", 1},  {"investment", 1}, {"recurrence", 2},
       {"lending", 2}, {"transaction_", 4}, {"lending_repayment", 3}, {"to_pay", 2}};

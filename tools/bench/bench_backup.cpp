@@ -57,6 +57,8 @@ struct Fixture {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir = pattern;
     { auto empty = open_store(dir / "empty.db"); }
+    fs::create_directories(dir / "full");
+    fs::create_directories(dir / "full");
     full = open_store(dir / "full" / "varnel.db");
     sqlite3* db = db_of(*full);
     must(varnel::run_script(db, R"sql(
@@ -161,6 +163,7 @@ void BM_ImportScript(benchmark::State& state) {
                                "CREATE TEMP VIEW bk_recurrence_transfer AS SELECT id AS old_id, "
                                "template_transfer_account_id AS account_old_id FROM bk.recurrence"),
          "view");
+    must(varnel::run_statement(db, "PRAGMA main.cache_size = -65536"), "cache");  // as the command does
     state.ResumeTiming();
     must(varnel::run_script(db, varnel::import_script(), {{":name_suffix", " (imported)"}}), "script");
     state.PauseTiming();
