@@ -5,5 +5,5 @@ build=${1:-build}
 for b in "$build"/tools/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.2s
+  "$b" --benchmark_min_time=0.2
 done
