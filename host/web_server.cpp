@@ -127,7 +127,14 @@ struct WebServer::Impl {
     }
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(body), "application/json");
+    // Sent as is: compressing answers on the loopback only costs time (tens of seconds for a
+    // large row set), and a sized content provider is never compressed by the library.
+    const std::size_t size = body.size();
+    auto shared = std::make_shared<std::string>(std::move(body));
+    res.set_content_provider(size, "application/json",
+                             [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               return sink.write(shared->data() + offset, length);
+                             });
   }
 
   void install_routes() {
