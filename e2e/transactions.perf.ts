@@ -38,7 +38,7 @@ test.beforeAll(async () => {
     params: [bookId],
   });
   // One statement, so the whole book lands in one transaction: six and a half years of dates,
-  // a seventh of the rows transfers into Savings, notes on every row.
+  // a seventh of the rows transfers between the four accounts, notes on every row.
   const started = performance.now();
   await server.call('db_execute', {
     sql: `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $1 - 1)
@@ -47,7 +47,7 @@ test.beforeAll(async () => {
           SELECT printf('txn_%06d', i), $2, date('2020-01-01', '+' || (i % 2400) || ' days'), 100 + i % 50000, 'INR',
                  CASE i % 7 WHEN 0 THEN 'income' WHEN 1 THEN 'transfer' ELSE 'expense' END,
                  CASE WHEN i % 7 > 1 THEN 'cat_0' END,
-                 'acc_' || (1 + i % 3), CASE i % 7 WHEN 1 THEN 'acc_0' END,
+                 'acc_' || (i % 4), CASE i % 7 WHEN 1 THEN 'acc_' || ((i + 1) % 4) END,
                  'Row ' || i || ', weekly', CASE WHEN i % 2 = 0 THEN 'food; weekly' END,
                  1700000000000 + i, 1700000000000 + i
             FROM n`,
@@ -70,26 +70,39 @@ async function armClock(page: Page, type: string) {
   }, type);
 }
 
-/** Milliseconds from the armed event until `done` first holds in the page, checked every frame. */
-async function elapsedUntil(page: Page, done: string): Promise<number> {
+type Sight = 'first page' | 'balances' | 'save dialog' | 'export done';
+
+/** Milliseconds from the armed event until the page shows `sight`, checked every frame. */
+async function elapsedUntil(page: Page, sight: Sight): Promise<number> {
   return page.evaluate(
-    (doneSource) =>
+    ({ sight, rows }) =>
       new Promise<number>((resolve) => {
-        const check = new Function(`return (${doneSource})`) as () => boolean;
+        const pageDrawn = () =>
+          document.querySelectorAll('.txn-table tbody tr').length === 100 &&
+          !document.querySelector('.table-loading') &&
+          (document.querySelector('.count-line')?.textContent ?? '').startsWith(`${rows} transactions`);
+        const seen = {
+          'first page': pageDrawn,
+          balances: () =>
+            document.querySelectorAll('.txn-table tbody tr').length === 100 &&
+            !document.querySelector('.table-loading') &&
+            [...document.querySelectorAll('.txn-table tbody tr td:nth-child(6)')].every(
+              (td) => td.textContent !== '—',
+            ),
+          'save dialog': () => document.querySelector('.path-dialog') !== null,
+          'export done': () =>
+            [...document.querySelectorAll('button')].some((b) => b.textContent === 'Export' && !b.disabled),
+        }[sight];
         const tick = () => {
           const w = window as unknown as { perfStart?: number };
-          if (w.perfStart !== undefined && check()) resolve(performance.now() - w.perfStart);
+          if (w.perfStart !== undefined && seen()) resolve(performance.now() - w.perfStart);
           else requestAnimationFrame(tick);
         };
         tick();
       }),
-    done,
+    { sight, rows: ROWS },
   );
 }
-
-const FIRST_PAGE_DRAWN = `document.querySelectorAll('.txn-table tbody tr').length === 100
-  && !document.querySelector('.table-loading')
-  && /^${ROWS} transactions/.test(document.querySelector('.count-line')?.textContent ?? '')`;
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
 const report = (label: string, xs: number[]) =>
@@ -108,7 +121,7 @@ test('Transactions on a book of 100,000 rows', async ({ page }) => {
     await expect(page.locator('.txn-table')).toHaveCount(0);
     await armClock(page, 'click');
     await page.getByRole('link', { name: 'Transactions', exact: true }).click();
-    firstPage.push(await elapsedUntil(page, FIRST_PAGE_DRAWN));
+    firstPage.push(await elapsedUntil(page, 'first page'));
   }
   report('first page after choosing the screen (the first run loads the screen code)', firstPage);
 
@@ -120,31 +133,27 @@ test('Transactions on a book of 100,000 rows', async ({ page }) => {
     await expect(page.locator('.table-loading')).toHaveCount(0);
     await armClock(page, 'change');
     await accountFilter.selectOption({ label: 'Savings (bank)' });
-    filtered.push(
-      await elapsedUntil(
-        page,
-        `document.querySelectorAll('.txn-table tbody tr').length === 100
-         && !document.querySelector('.table-loading')
-         && [...document.querySelectorAll('.txn-table tbody tr td:nth-child(6)')].every((td) => td.textContent !== '—')`,
-      ),
-    );
+    filtered.push(await elapsedUntil(page, 'balances'));
   }
   report('first page with the account filter and its running balances', filtered);
   await accountFilter.selectOption('');
 
+  // The rows are read and the file text built before the save dialog asks for a path; the
+  // file is written after. The time a person spends in the dialog is left out.
   const exported: number[] = [];
   for (let i = 0; i < 3; i++) {
     const file = join(dataDir, `all-${i}.csv`);
+    await armClock(page, 'click');
     await page.getByRole('button', { name: 'Export' }).click();
+    const before = await elapsedUntil(page, 'save dialog');
     await page.getByRole('dialog', { name: 'Save CSV' }).getByRole('textbox').fill(file);
     await armClock(page, 'click');
     await page.getByRole('dialog', { name: 'Save CSV' }).getByRole('button', { name: 'Save' }).click();
-    exported.push(
-      await elapsedUntil(
-        page,
-        `[...document.querySelectorAll('button')].some((b) => b.textContent === 'Export' && !b.disabled)`,
-      ),
+    const after = await elapsedUntil(page, 'export done');
+    console.log(
+      `  export run ${i + 1}: read and build ${Math.round(before)} ms, write ${Math.round(after)} ms`,
     );
+    exported.push(before + after);
     expect(statSync(file).size).toBeGreaterThan(ROWS * 100);
   }
   report('CSV export of the whole book (read, build, write)', exported);

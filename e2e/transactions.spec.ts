@@ -281,7 +281,8 @@ test('add, check, edit and delete transactions of every type', async ({ page }) 
   ]);
   await save.click();
   await expect(d.getByRole('alert')).toHaveText('Pick a destination account for the transfer.');
-  await fillForm(page, { to: 'Wallet (cash)', account: 'Wallet (cash)' });
+  await fillForm(page, { to: 'Wallet (cash)' });
+  await fillForm(page, { account: 'Wallet (cash)' });
   await save.click();
   await expect(d.getByRole('alert')).toHaveText('Source and destination accounts must differ.');
   await fillForm(page, { account: 'Savings (bank)', to: 'Wallet (cash)', date: '2026-04-02', notes: '  ' });

@@ -146,6 +146,25 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
               ))}
             </select>
           </div>
+          <div className="field">
+            <span className="field-label" id={ids.colour}>
+              Colour
+            </span>
+            <div className="swatches" role="group" aria-label="Category colour">
+              {CATEGORY_COLOURS.map((swatch) => (
+                <button
+                  key={swatch.name}
+                  type="button"
+                  className={`swatch-button${swatch.color === null ? ' swatch-none' : ''}`}
+                  title={swatch.name}
+                  aria-label={swatch.name}
+                  aria-pressed={color === swatch.color}
+                  style={swatch.color ? { background: swatch.color } : undefined}
+                  onClick={() => setColor(swatch.color)}
+                />
+              ))}
+            </div>
+          </div>
           {parents.length > 0 && (
             <div className="field">
               <label className="field-label" htmlFor={ids.parent}>
@@ -166,25 +185,6 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
               </select>
             </div>
           )}
-          <div className="field">
-            <span className="field-label" id={ids.colour}>
-              Colour
-            </span>
-            <div className="swatches" role="group" aria-label="Category colour">
-              {CATEGORY_COLOURS.map((swatch) => (
-                <button
-                  key={swatch.name}
-                  type="button"
-                  className={`swatch-button${swatch.color === null ? ' swatch-none' : ''}`}
-                  title={swatch.name}
-                  aria-label={swatch.name}
-                  aria-pressed={color === swatch.color}
-                  style={swatch.color ? { background: swatch.color } : undefined}
-                  onClick={() => setColor(swatch.color)}
-                />
-              ))}
-            </div>
-          </div>
           <Button variant="primary" type="submit" disabled={!name.trim() || busy} aria-busy={busy}>
             Create
           </Button>
