@@ -269,6 +269,10 @@ test('add, check, edit and delete transactions of every type', async ({ page }) 
     await save.click();
     await expect(d.getByRole('alert')).toHaveText(message);
   }
+  await fillForm(page, { amount: '5' });
+  await d.getByLabel('Date').fill('');
+  await save.click();
+  await expect(d.getByRole('alert')).toHaveText('Pick a date.');
   await d.getByLabel('Account').selectOption({ label: 'Pick an account…' });
   await save.click();
   await expect(d.getByRole('alert')).toHaveText('Pick an account.');

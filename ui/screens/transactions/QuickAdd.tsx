@@ -133,6 +133,8 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
     } catch (e) {
       return setError(errorText(e));
     }
+    // The date picker can be cleared; a row without a date would drop out of every month.
+    if (!form.date) return setError('Pick a date.');
     busy.current = true;
     setSaving(true);
     const notes = form.notes.trim() || null;

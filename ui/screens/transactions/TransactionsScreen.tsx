@@ -40,7 +40,6 @@ import { QuickAdd } from './QuickAdd';
 import './transactions.css';
 
 interface Loaded {
-  key: string;
   rows: Transaction[];
   accounts: Account[];
   categories: Category[];
@@ -138,7 +137,6 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
   const balanceSeq = useRef(0);
 
   const effective = useMemo(() => effectiveFilters(filters, month), [filters, month]);
-  const loadKey = JSON.stringify([bookId, page, effective]);
 
   const load = useCallback(
     async (quiet: boolean) => {
@@ -152,7 +150,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
           countTransactions(bookId, effective),
         ]);
         if (seq !== loadSeq.current) return;
-        setLoaded({ key: loadKey, rows, accounts, categories, count });
+        setLoaded({ rows, accounts, categories, count });
         setError('');
       } catch (e) {
         if (seq === loadSeq.current) setError(errorText(e));
@@ -160,7 +158,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
         if (seq === loadSeq.current) setLoading(false);
       }
     },
-    [bookId, effective, page, loadKey],
+    [bookId, effective, page],
   );
 
   useEffect(() => {
