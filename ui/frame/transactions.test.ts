@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SqlParam } from '../../frame/db';
+import type { SqlParam } from './db';
 
 const fake = vi.hoisted(() => ({
   calls: [] as Array<{ op: 'select' | 'execute'; sql: string; params: SqlParam[] }>,
   rows: [] as unknown[],
 }));
-vi.mock('../../frame/db', () => ({
+vi.mock('./db', () => ({
   getDb: async () => ({
     select: async (sql: string, params: SqlParam[] = []) => {
       fake.calls.push({ op: 'select', sql, params });
@@ -29,7 +29,7 @@ import {
   restoreTransaction,
   transactionState,
   updateTransaction,
-} from './data';
+} from './transactions';
 
 const oneLine = (sql: string) => sql.replace(/\s+/g, ' ').trim();
 const lastCall = () => {

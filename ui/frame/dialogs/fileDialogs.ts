@@ -51,7 +51,7 @@ function askForPath(kind: 'open' | 'save', options: FileDialogOptions): Promise<
   });
 }
 
-function shellOptions(options: FileDialogOptions) {
+export function shellOptions(options: FileDialogOptions) {
   return {
     title: options.title,
     defaultPath: options.defaultPath ?? null,
@@ -59,10 +59,19 @@ function shellOptions(options: FileDialogOptions) {
   };
 }
 
+/** The open dialog also says whether one path or several, a file or a folder, is wanted. */
+export function openShellOptions(options: FileDialogOptions) {
+  return {
+    ...shellOptions(options),
+    multiple: options.multiple ?? false,
+    directory: options.directory ?? false,
+  };
+}
+
 /** Resolves to the chosen path, or null when the user cancels. */
 export async function openFileDialog(options: FileDialogOptions): Promise<string | null> {
   if (!isInsideShell()) return askForPath('open', options);
-  const path = await callFacility<string | null>('open_dialog', shellOptions(options));
+  const path = await callFacility<string | null>('open_dialog', openShellOptions(options));
   return typeof path === 'string' ? path : null;
 }
 
