@@ -20,6 +20,8 @@ vi.mock('./db', () => ({
 
 import {
   accountRunningBalances,
+  accountSign,
+  signedAmountSql,
   buildAccountRunningBalances,
   buildCountTransactions,
   buildListTransactions,
@@ -219,5 +221,33 @@ describe('buildAccountRunningBalances', () => {
   it('asks nothing for a page without rows', async () => {
     expect(await accountRunningBalances('b', 'a', 0, [])).toEqual(new Map());
     expect(fake.calls).toHaveLength(0);
+  });
+});
+
+describe('the account sign rule', () => {
+  it.each([
+    ['income', 1],
+    ['investment_in', 1],
+    ['expense', -1],
+    ['investment_out', -1],
+    ['transfer', -1],
+    ['refund', 0],
+    ['', 0],
+    ['toString', 0],
+  ] as const)('%j moves its own account by %i', (type, sign) => {
+    expect(accountSign(type)).toBe(sign);
+  });
+
+  it('reads the same in SQL, other types counting 0', () => {
+    expect(signedAmountSql('t')).toBe(
+      "CASE WHEN t.type IN ('income','investment_in') THEN t.amount_minor WHEN t.type IN ('expense','investment_out','transfer') THEN -t.amount_minor ELSE 0 END",
+    );
+  });
+
+  it('is the rule the running balance walks by', () => {
+    const { sql } = buildAccountRunningBalances('b', 'a', 0, ['x']);
+    expect(oneLine(sql)).toContain(
+      `SUM(CASE WHEN t.account_id = p.acc THEN ${signedAmountSql('t')} ELSE 0 END`,
+    );
   });
 });

@@ -51,7 +51,7 @@ function askForPath(kind: 'open' | 'save', options: FileDialogOptions): Promise<
   });
 }
 
-export function shellOptions(options: FileDialogOptions) {
+function shellOptions(options: FileDialogOptions) {
   return {
     title: options.title,
     defaultPath: options.defaultPath ?? null,
@@ -60,7 +60,7 @@ export function shellOptions(options: FileDialogOptions) {
 }
 
 /** The open dialog also says whether one path or several, a file or a folder, is wanted. */
-export function openShellOptions(options: FileDialogOptions) {
+function openShellOptions(options: FileDialogOptions) {
   return {
     ...shellOptions(options),
     multiple: options.multiple ?? false,

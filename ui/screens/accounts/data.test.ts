@@ -12,7 +12,8 @@ vi.mock('../../frame/db', () => ({
   }),
 }));
 
-import { insertAccount, toggleArchived, updateAccount } from './data';
+import { signedAmountSql } from '../../frame/transactions';
+import { ACCOUNT_BALANCES_SQL, insertAccount, toggleArchived, updateAccount } from './data';
 
 beforeEach(() => {
   fake.calls.length = 0;
@@ -40,5 +41,11 @@ describe('account statements', () => {
   ])('toggling an account archived=%s sets %i', async (archivedNow, value) => {
     await toggleArchived('acc_1', archivedNow);
     expect(fake.calls[0]?.params[0]).toBe(value);
+  });
+});
+
+describe('ACCOUNT_BALANCES_SQL', () => {
+  it("sums the account's own rows by the shared sign rule", () => {
+    expect(ACCOUNT_BALANCES_SQL).toContain(`SUM(${signedAmountSql('t')})`);
   });
 });
