@@ -15,13 +15,12 @@ function Probe({ onError }: { onError?: (text: string) => void }) {
 }
 
 function gate() {
-  let open = () => {};
-  let refuse = (_e: Error) => {};
+  const handles: { open?: () => void; refuse?: (e: Error) => void } = {};
   const promise = new Promise<void>((resolve, reject) => {
-    open = resolve;
-    refuse = reject;
+    handles.open = resolve;
+    handles.refuse = reject;
   });
-  return { promise, open: () => open(), refuse: (e: Error) => refuse(e) };
+  return { promise, open: () => handles.open?.(), refuse: (e: Error) => handles.refuse?.(e) };
 }
 
 beforeEach(async () => {
