@@ -18,14 +18,14 @@ function BookBody({ bookId }: { bookId: string }) {
     mounts.push(bookId);
     return bookId;
   });
-  return <p>body of {first}</p>;
+  return <p className="body">body of {first}</p>;
 }
 
 const draw = (noBook?: string) =>
   act(async () =>
     root.render(
       <MemoryRouter>
-        <ActiveBookGate eyebrow="Settings · Things" title="Things" noBook={noBook}>
+        <ActiveBookGate eyebrow="Settings · Things" title="Things" lead="What things are." noBook={noBook}>
           {(bookId) => <BookBody bookId={bookId} />}
         </ActiveBookGate>
       </MemoryRouter>,
@@ -47,6 +47,7 @@ describe('ActiveBookGate', () => {
   it('without a book shows the header and the card pointing to Books', async () => {
     await draw();
     expect(container.querySelector('h1')?.textContent).toBe('Things');
+    expect(container.querySelector('.lead')).toBeNull();
     expect(container.querySelector('.no-book-card')?.textContent).toBe(
       'No active book picked. Pick or create one in Books first.',
     );
@@ -62,9 +63,10 @@ describe('ActiveBookGate', () => {
   it('mounts the screen afresh for each active book', async () => {
     act(() => activeBookStore.setState({ activeBookId: 'book_a' }));
     await draw();
-    expect(container.textContent).toBe('body of book_a');
+    expect(container.querySelector('.lead')?.textContent).toBe('What things are.');
+    expect(container.querySelector('.body')?.textContent).toBe('body of book_a');
     await act(async () => activeBookStore.setState({ activeBookId: 'book_b' }));
-    expect(container.textContent).toBe('body of book_b');
+    expect(container.querySelector('.body')?.textContent).toBe('body of book_b');
     expect(mounts).toEqual(['book_a', 'book_b']);
   });
 });

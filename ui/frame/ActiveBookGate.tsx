@@ -5,9 +5,13 @@ import { ScreenHeader } from './ScreenHeader';
 import { useActiveBookId } from './stores';
 
 export interface ActiveBookGateProps {
-  /** The header drawn above the "no active book" card. */
+  /** The screen's header, drawn above the "no active book" card or the screen. */
   eyebrow: string;
   title: string;
+  /** Drawn in the header only while a book is active. */
+  lead?: ReactNode;
+  /** The screen draws its own header while a book is active (say, with actions of its state). */
+  ownHeader?: boolean;
   /** The card's text when no book is active; the usual pointer to Books by default. */
   noBook?: ReactNode;
   /** The screen for the active book, mounted afresh whenever the active book changes. */
@@ -15,7 +19,14 @@ export interface ActiveBookGateProps {
 }
 
 /** Shows the screen for the active book, or a card pointing to Books when none is active. */
-export function ActiveBookGate({ eyebrow, title, noBook, children }: ActiveBookGateProps) {
+export function ActiveBookGate({
+  eyebrow,
+  title,
+  lead,
+  ownHeader = false,
+  noBook,
+  children,
+}: ActiveBookGateProps) {
   const bookId = useActiveBookId();
   if (bookId === null) {
     return (
@@ -32,5 +43,10 @@ export function ActiveBookGate({ eyebrow, title, noBook, children }: ActiveBookG
     );
   }
   // Keyed on the book, so nothing loaded for the previous book can be drawn for this one.
-  return <Fragment key={bookId}>{children(bookId)}</Fragment>;
+  return (
+    <>
+      {!ownHeader && <ScreenHeader eyebrow={eyebrow} title={title} lead={lead} />}
+      <Fragment key={bookId}>{children(bookId)}</Fragment>
+    </>
+  );
 }

@@ -6,7 +6,6 @@ import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { parseMoneyInput } from '../../frame/money';
 import { RenameField } from '../../frame/RenameField';
-import { ScreenHeader } from '../../frame/ScreenHeader';
 import {
   ACCOUNT_KINDS,
   accountBalances,
@@ -227,6 +226,7 @@ export function AccountsScreen() {
     <ActiveBookGate
       eyebrow="Settings · Accounts"
       title="Accounts"
+      lead="Where money lives: bank, cash, card, wallet, loan, or investment. Every transaction is tied to one account. Opening balance is the starting number before any transactions land."
       noBook={
         <>
           No active book picked yet. Head over to <Link to="/settings/books">Books</Link> and create or select
@@ -234,16 +234,7 @@ export function AccountsScreen() {
         </>
       }
     >
-      {(bookId) => (
-        <>
-          <ScreenHeader
-            eyebrow="Settings · Accounts"
-            title="Accounts"
-            lead="Where money lives: bank, cash, card, wallet, loan, or investment. Every transaction is tied to one account. Opening balance is the starting number before any transactions land."
-          />
-          <AccountsForBook bookId={bookId} />
-        </>
-      )}
+      {(bookId) => <AccountsForBook bookId={bookId} />}
     </ActiveBookGate>
   );
 }

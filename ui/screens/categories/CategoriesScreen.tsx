@@ -4,7 +4,6 @@ import { Button, Card, Chip, ConfirmDialog } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
-import { ScreenHeader } from '../../frame/ScreenHeader';
 import {
   CATEGORY_COLOURS,
   CATEGORY_KINDS,
@@ -232,17 +231,12 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
 
 export function CategoriesScreen() {
   return (
-    <ActiveBookGate eyebrow="Settings · Categories" title="Categories">
-      {(bookId) => (
-        <>
-          <ScreenHeader
-            eyebrow="Settings · Categories"
-            title="Categories"
-            lead="How transactions get classified. Three kinds: Income, Expense, and Investment. Give each a colour so it stands out on the dashboard."
-          />
-          <CategoriesForBook bookId={bookId} />
-        </>
-      )}
+    <ActiveBookGate
+      eyebrow="Settings · Categories"
+      title="Categories"
+      lead="How transactions get classified. Three kinds: Income, Expense, and Investment. Give each a colour so it stands out on the dashboard."
+    >
+      {(bookId) => <CategoriesForBook bookId={bookId} />}
     </ActiveBookGate>
   );
 }

@@ -404,7 +404,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
 
 export function TransactionsScreen() {
   return (
-    <ActiveBookGate eyebrow="Varnel · Transactions" title="Transactions">
+    <ActiveBookGate eyebrow="Varnel · Transactions" title="Transactions" ownHeader>
       {(bookId) => <TransactionsForBook bookId={bookId} />}
     </ActiveBookGate>
   );
