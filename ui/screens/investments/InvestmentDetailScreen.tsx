@@ -198,7 +198,7 @@ function Contributions({
       {rows.length === 0 ? (
         <p className="list-note">No contributions logged yet. Add the first one above.</p>
       ) : (
-        <div className="table-wrap">
+        <div className="inv-table-wrap">
           <table className="inv-table" aria-labelledby={titleId}>
             <thead>
               <tr>
@@ -221,13 +221,7 @@ function Contributions({
                   <tr key={row.id}>
                     <td className="num">{contributionDate(row.date)}</td>
                     <td>{names.get(row.accountId) ?? '—'}</td>
-                    <td>
-                      {withdrawal ? (
-                        <Chip tone="warn">Withdrawal</Chip>
-                      ) : (
-                        <Chip tone="positive">Contribution</Chip>
-                      )}
-                    </td>
+                    <td>{withdrawal ? <Chip tone="warn">Withdrawal</Chip> : <Chip>Contribution</Chip>}</td>
                     <td className={`amount amount-${withdrawal ? 'negative' : 'positive'}`}>
                       {withdrawal ? '\u2212' : '+'}
                       <MoneyText value={row.amountMinor} />

@@ -254,7 +254,7 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
       ) : data.holdings.length === 0 ? (
         <p className="list-note">No investments in this book yet. Add your first one above.</p>
       ) : (
-        <div className="table-wrap inv-table-wrap">
+        <div className="inv-table-wrap">
           <table className="inv-table" aria-label="Holdings">
             <thead>
               <tr>
