@@ -16,6 +16,7 @@ import { getInvestment, kindLabel, updateInvestment, type Investment } from './d
 import { EditInvestmentDialog } from './EditInvestmentDialog';
 import { contributionDate, detailFigures, entriesText, moneyTyping, signedMoney, signedPct } from './figures';
 import { Tile } from './Tile';
+import { useConfirmedDelete } from './useConfirmedDelete';
 import { useReturnFocus } from './useReturnFocus';
 import { ValueTile } from './ValueTile';
 import '../../frame/lists.css';
@@ -210,7 +211,7 @@ function Contributions({
                 </th>
                 <th scope="col">Notes</th>
                 <th scope="col" className="inv-action">
-                  <span className="inv-sr-only">Actions</span>
+                  <span className="visually-hidden">Actions</span>
                 </th>
               </tr>
             </thead>
@@ -252,8 +253,11 @@ function InvestmentDetail({ id }: { id: string }) {
       setAccountId((chosen) => chosen || (accounts.find((a) => a.archived === 0)?.id ?? '')),
   });
   const [editing, setEditing] = useState(false);
-  const [deleting, setDeleting] = useState<Transaction | null>(null);
-  const deletion = useExclusiveAction(setError);
+  const deleting = useConfirmedDelete<Transaction>(
+    (row) => softDeleteTransaction(row.id),
+    () => reload(true),
+    setError,
+  );
   const focus = useReturnFocus();
 
   const errorCard = error && (
@@ -290,20 +294,6 @@ function InvestmentDetail({ id }: { id: string }) {
     await reload(true);
     return true;
   };
-
-  const closeDelete = () => {
-    setDeleting(null);
-    focus.restore();
-  };
-  const confirmDelete = (row: Transaction) =>
-    deletion.run(async () => {
-      try {
-        await softDeleteTransaction(row.id);
-      } finally {
-        closeDelete();
-      }
-      await reload(true);
-    }, 'delete');
 
   const closeEdit = () => {
     setEditing(false);
@@ -360,14 +350,7 @@ function InvestmentDetail({ id }: { id: string }) {
         onLogged={() => reload(true)}
         onError={setError}
       />
-      <Contributions
-        rows={rows}
-        accounts={accounts}
-        onDelete={(row) => {
-          focus.remember();
-          setDeleting(row);
-        }}
-      />
+      <Contributions rows={rows} accounts={accounts} onDelete={deleting.ask} />
       {editing && (
         <EditInvestmentDialog
           investment={investment}
@@ -378,13 +361,13 @@ function InvestmentDetail({ id }: { id: string }) {
           onClose={closeEdit}
         />
       )}
-      {deleting && (
+      {deleting.pending && (
         <ConfirmDialog
           title="Delete contribution"
           message="Delete this contribution? The Invested total updates immediately."
-          busy={deletion.busy}
-          onConfirm={() => void confirmDelete(deleting)}
-          onCancel={closeDelete}
+          busy={deleting.busy}
+          onConfirm={deleting.confirm}
+          onCancel={deleting.cancel}
         />
       )}
     </>

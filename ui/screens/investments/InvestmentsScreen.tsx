@@ -28,7 +28,7 @@ import {
 } from './figures';
 import { KindSelect } from './KindSelect';
 import { Tile } from './Tile';
-import { useReturnFocus } from './useReturnFocus';
+import { useConfirmedDelete } from './useConfirmedDelete';
 import '../../frame/lists.css';
 import './investments.css';
 
@@ -220,23 +220,11 @@ function HoldingRow({
 
 function InvestmentsForBook({ bookId }: { bookId: string }) {
   const { data, error, setError, reload } = useKeyedLoad(() => loadHoldings(bookId), [bookId]);
-  const [deleting, setDeleting] = useState<Investment | null>(null);
-  const deletion = useExclusiveAction(setError);
-  const focus = useReturnFocus();
-
-  const closeDelete = () => {
-    setDeleting(null);
-    focus.restore();
-  };
-  const confirmDelete = (holding: Investment) =>
-    deletion.run(async () => {
-      try {
-        await softDeleteInvestment(holding.id);
-      } finally {
-        closeDelete();
-      }
-      await reload(true);
-    }, 'delete');
+  const deleting = useConfirmedDelete<Investment>(
+    (h) => softDeleteInvestment(h.id),
+    () => reload(true),
+    setError,
+  );
 
   return (
     <>
@@ -272,7 +260,7 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
                   Gain %
                 </th>
                 <th scope="col" className="inv-action">
-                  <span className="inv-sr-only">Actions</span>
+                  <span className="visually-hidden">Actions</span>
                 </th>
               </tr>
             </thead>
@@ -282,23 +270,20 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
                   key={holding.id}
                   holding={holding}
                   invested={data.invested.get(holding.id)}
-                  onDelete={(h) => {
-                    focus.remember();
-                    setDeleting(h);
-                  }}
+                  onDelete={deleting.ask}
                 />
               ))}
             </tbody>
           </table>
         </div>
       )}
-      {deleting && (
+      {deleting.pending && (
         <ConfirmDialog
           title="Delete investment"
           message="Soft-delete this investment? Linked contribution transactions stay in the DB; the holding vanishes from this list."
-          busy={deletion.busy}
-          onConfirm={() => void confirmDelete(deleting)}
-          onCancel={closeDelete}
+          busy={deleting.busy}
+          onConfirm={deleting.confirm}
+          onCancel={deleting.cancel}
         />
       )}
     </>
