@@ -52,7 +52,9 @@ describe('recurrence statements', () => {
   it('lists the live rules of the book by start date', async () => {
     await listRecurrences('book_1');
     const [call] = fake.calls;
-    expect(call?.sql).toContain('FROM recurrence WHERE book_id = $1 AND deleted_at IS NULL ORDER BY start_date ASC');
+    expect(call?.sql).toContain(
+      'FROM recurrence WHERE book_id = $1 AND deleted_at IS NULL ORDER BY start_date ASC',
+    );
     expect(call?.sql).toContain('template_transfer_account_id AS templateTransferAccountId');
     expect(call?.params).toEqual(['book_1']);
   });
@@ -137,7 +139,15 @@ describe('recurrence statements', () => {
     expect(call?.sql).toBe(
       'UPDATE recurrence SET end_date = $1, rrule = $2, template_amount_minor = $3, template_transfer_account_id = $4, template_notes = $5, updated_at = $6 WHERE id = $7 AND deleted_at IS NULL',
     );
-    expect(call?.params).toEqual(['2025-12-31', 'RRULE:FREQ=DAILY;UNTIL=20251231', 5, 'acc_2', null, call?.params[5], 'rec_1']);
+    expect(call?.params).toEqual([
+      '2025-12-31',
+      'RRULE:FREQ=DAILY;UNTIL=20251231',
+      5,
+      'acc_2',
+      null,
+      call?.params[5],
+      'rec_1',
+    ]);
   });
 
   it('runs nothing for an empty patch', async () => {
@@ -148,7 +158,9 @@ describe('recurrence statements', () => {
   it('soft-deletes a live row only', async () => {
     await softDeleteRecurrence('rec_1');
     const [call] = fake.calls;
-    expect(call?.sql).toBe('UPDATE recurrence SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND deleted_at IS NULL');
+    expect(call?.sql).toBe(
+      'UPDATE recurrence SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND deleted_at IS NULL',
+    );
     expect(call?.params[1]).toBe('rec_1');
   });
 });
@@ -162,7 +174,10 @@ describe('engine commands', () => {
   it('asks for occurrences with the rule, from and n inside `input`', async () => {
     expect(await nextOccurrences(daily, '2025-03-05', 12)).toEqual(['2025-03-05']);
     expect(fake.commands).toEqual([
-      { name: 'recurrence_next_occurrences', args: { input: { recurrence: daily, from: '2025-03-05', n: 12 } } },
+      {
+        name: 'recurrence_next_occurrences',
+        args: { input: { recurrence: daily, from: '2025-03-05', n: 12 } },
+      },
     ]);
   });
 });

@@ -8,6 +8,8 @@ import {
   occurrenceLabel,
   ordinal,
   preview,
+  readAddForm,
+  accountChoices,
   readDayOfMonth,
   readInterval,
   ruleArgs,
@@ -73,24 +75,38 @@ describe('ruleTitle', () => {
     ['every 2 weeks', { frequency: 'weekly', interval: 2, weekdayMask: 64 | 1 }, 'Every 2 weeks on Mon/Sun'],
     ['monthly', {}, 'Monthly on the 5th'],
     ['monthly every 2', { interval: 2, dayOfMonth: 22 }, 'Every 2 months on the 22nd'],
-    ['monthly without a day takes the start day', { dayOfMonth: null, startDate: '2025-01-03' }, 'Monthly on the 3rd'],
+    [
+      'monthly without a day takes the start day',
+      { dayOfMonth: null, startDate: '2025-01-03' },
+      'Monthly on the 3rd',
+    ],
     ['quarterly', { frequency: 'quarterly', dayOfMonth: 11 }, 'Quarterly on the 11th'],
-    ['every 2 quarters', { frequency: 'quarterly', interval: 2, dayOfMonth: 1 }, 'Every 2 quarters on the 1st'],
+    [
+      'every 2 quarters',
+      { frequency: 'quarterly', interval: 2, dayOfMonth: 1 },
+      'Every 2 quarters on the 1st',
+    ],
     ['yearly', { frequency: 'yearly', dayOfMonth: 31 }, 'Yearly on the 31st'],
-    ['every 4 years', { frequency: 'yearly', interval: 4, dayOfMonth: null, startDate: '2024-02-29' }, 'Every 4 years on the 29th'],
+    [
+      'every 4 years',
+      { frequency: 'yearly', interval: 4, dayOfMonth: null, startDate: '2024-02-29' },
+      'Every 4 years on the 29th',
+    ],
   ])('%s', (_, over, title) => expect(ruleTitle(rule(over))).toBe(title));
 });
 
 describe('ruleArgs', () => {
   it('builds the engine rule, with absent day, end and mask as null, null and 0', () => {
-    expect(ruleArgs(rule({ frequency: 'weekly', dayOfMonth: null, weekdayMask: null, ...template }))).toEqual({
-      frequency: 'weekly',
-      interval: 1,
-      startDate: '2025-01-20',
-      endDate: null,
-      dayOfMonth: null,
-      weekdayMask: 0,
-    });
+    expect(ruleArgs(rule({ frequency: 'weekly', dayOfMonth: null, weekdayMask: null, ...template }))).toEqual(
+      {
+        frequency: 'weekly',
+        interval: 1,
+        startDate: '2025-01-20',
+        endDate: null,
+        dayOfMonth: null,
+        weekdayMask: 0,
+      },
+    );
     expect(ruleArgs(rule({ endDate: '2025-12-31' }))).toMatchObject({ endDate: '2025-12-31', dayOfMonth: 5 });
   });
 });
@@ -148,7 +164,12 @@ describe('upcomingItems', () => {
   });
 
   it('leaves out paid keys and rules without dates', () => {
-    const items = upcomingItems([a, b], [['2025-03-05', '2025-03-06'], []], '2025-04-01', new Set(['rec_a|2025-03-05']));
+    const items = upcomingItems(
+      [a, b],
+      [['2025-03-05', '2025-03-06'], []],
+      '2025-04-01',
+      new Set(['rec_a|2025-03-05']),
+    );
     expect(items.map((i) => i.key)).toEqual(['rec_a|2025-03-06']);
   });
 });
@@ -174,8 +195,16 @@ describe('template line', () => {
     ['everything', { templateType: 'expense' }, 'Rent', 'HDFC (bank)', 'expense · Rent · from HDFC (bank)'],
     ['income goes into', { templateType: 'income' }, undefined, 'HDFC (bank)', 'income · into HDFC (bank)'],
     ['no type reads expense', { templateType: null }, 'Rent', undefined, 'expense · Rent'],
-    ['transfer goes from', { templateType: 'transfer' }, undefined, 'Cash (cash)', 'transfer · from Cash (cash)'],
-  ])('%s', (_, over, category, account, line) => expect(templateLine(rule(over), category, account)).toBe(line));
+    [
+      'transfer goes from',
+      { templateType: 'transfer' },
+      undefined,
+      'Cash (cash)',
+      'transfer · from Cash (cash)',
+    ],
+  ])('%s', (_, over, category, account, line) =>
+    expect(templateLine(rule(over), category, account)).toBe(line),
+  );
 });
 
 describe('form reading', () => {
@@ -262,4 +291,61 @@ describe('templateFields', () => {
   it('refuses an amount that is not a number', () => {
     expect(() => templateFields({ ...input, amount: '1.2.3' })).toThrow('Couldn\'t parse "1.2.3"');
   });
+});
+
+describe('readAddForm', () => {
+  const form = {
+    frequency: 'monthly' as const,
+    every: '',
+    dayOfMonth: '5',
+    weekdayMask: 1,
+    startDate: '2025-03-01',
+    endDate: ' ',
+    accountId: 'acc_1',
+    categoryId: '',
+    amount: '',
+    type: 'expense',
+    transferAccountId: '',
+    notes: '',
+  };
+
+  it.each<[string, Partial<typeof form>, Partial<ReturnType<typeof readAddForm>['rule']>]>([
+    [
+      'monthly keeps the day, drops the mask; empty Every is 1',
+      {},
+      { interval: 1, dayOfMonth: 5, weekdayMask: 0, endDate: null },
+    ],
+    ['Every 0 is 1', { every: '0' }, { interval: 1 }],
+    ['an empty day is none', { dayOfMonth: '' }, { dayOfMonth: null }],
+    [
+      'weekly keeps the mask, drops the day',
+      { frequency: 'weekly' as never, weekdayMask: 0 },
+      { weekdayMask: 0, dayOfMonth: null },
+    ],
+    ['weekly with toggles', { frequency: 'weekly' as never, weekdayMask: 9 }, { weekdayMask: 9 }],
+    ['an end date', { endDate: '2025-12-31', every: '3' }, { endDate: '2025-12-31', interval: 3 }],
+  ])('%s', (_, over, expected) => expect(readAddForm({ ...form, ...over }).rule).toMatchObject(expected));
+
+  it('reads the template like the template dialog', () => {
+    expect(readAddForm({ ...form, amount: '₹ 1,200' }).template).toMatchObject({
+      templateAccountId: 'acc_1',
+      templateAmountMinor: 120000,
+      templateType: 'expense',
+    });
+  });
+});
+
+describe('accountChoices', () => {
+  const accounts = [
+    { id: 'a', archived: 0 },
+    { id: 'b', archived: 1 },
+    { id: 'c', archived: 0 },
+  ];
+  it.each<[string, string | null, string | null, string[]]>([
+    ['live accounts only', null, null, ['a', 'c']],
+    ['an archived account in use stays', 'b', null, ['a', 'b', 'c']],
+    ['the source is left out of destinations', null, 'a', ['c']],
+  ])('%s', (_, keep, exclude, ids) =>
+    expect(accountChoices(accounts, keep, exclude).map((a) => a.id)).toEqual(ids),
+  );
 });

@@ -37,7 +37,8 @@ export const PREVIEW_COUNT = 3;
 export const NOTES_MAX = 120;
 
 /** Frequencies that fall on a day of the month. */
-export const usesDayOfMonth = (f: Frequency): boolean => f === 'monthly' || f === 'quarterly' || f === 'yearly';
+export const usesDayOfMonth = (f: Frequency): boolean =>
+  f === 'monthly' || f === 'quarterly' || f === 'yearly';
 
 /** What an amount field keeps while typing: digits, ".", ",", "₹" and blanks. */
 export const amountTyping = (text: string): string => text.replace(/[^\d.,₹\s]/g, '');
@@ -209,4 +210,40 @@ export const amountFieldText = (minor: number | null): string => (minor === null
 export function transferWithoutDestination(row: Recurrence): string | null {
   if (row.templateType !== 'transfer' || row.templateTransferAccountId) return null;
   return `"${occurrenceLabel(row)}" is a transfer but has no destination account. Edit its template and pick where the money goes.`;
+}
+
+/** The add form as typed. */
+export interface AddFormState extends TemplateInput {
+  frequency: Frequency;
+  every: string;
+  dayOfMonth: string;
+  weekdayMask: number;
+  startDate: string;
+  endDate: string;
+}
+
+/** The rule and template the add form asks for; throws for an amount that is not a number. */
+export function readAddForm(form: AddFormState): { rule: RecurrenceArgs; template: RecurrenceTemplate } {
+  const endDate = form.endDate.trim();
+  const rule: RecurrenceArgs = {
+    frequency: form.frequency,
+    interval: readInterval(form.every),
+    startDate: form.startDate,
+    endDate: endDate === '' ? null : endDate,
+    dayOfMonth: readDayOfMonth(form.frequency, form.dayOfMonth),
+    weekdayMask: form.frequency === 'weekly' ? form.weekdayMask : 0,
+  };
+  return { rule, template: templateFields(form) };
+}
+
+/**
+ * The accounts a template may pick: the live ones, plus `keep` when it is archived (so a rule
+ * that already books on it shows what it has), without `exclude`.
+ */
+export function accountChoices<A extends { id: string; archived: number }>(
+  accounts: ReadonlyArray<A>,
+  keep: string | null = null,
+  exclude: string | null = null,
+): A[] {
+  return accounts.filter((a) => a.id !== exclude && (a.archived === 0 || a.id === keep));
 }
