@@ -2,7 +2,14 @@ import { useId } from 'react';
 import type { Account } from '../../frame/accounts';
 import type { Category } from '../../frame/categories';
 import { accountLabel } from '../../frame/elements';
-import { accountChoices, amountTyping, NOTES_MAX, TEMPLATE_TYPES, type TemplateInput } from './rules';
+import {
+  accountChoices,
+  amountTyping,
+  categoriesByName,
+  NOTES_MAX,
+  TEMPLATE_TYPES,
+  type TemplateInput,
+} from './rules';
 
 export interface TemplateFieldsProps {
   value: TemplateInput;
@@ -79,7 +86,7 @@ export function TemplateFields({
         onChange={(e) => onChange({ categoryId: e.target.value })}
       >
         <option value="">—</option>
-        {categories.map((c) => (
+        {categoriesByName(categories).map((c) => (
           <option key={c.id} value={c.id}>
             {c.name}
           </option>

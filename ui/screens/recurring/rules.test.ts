@@ -10,6 +10,7 @@ import {
   preview,
   readAddForm,
   accountChoices,
+  categoriesByName,
   readDayOfMonth,
   readInterval,
   ruleArgs,
@@ -348,4 +349,16 @@ describe('accountChoices', () => {
   ])('%s', (_, keep, exclude, ids) =>
     expect(accountChoices(accounts, keep, exclude).map((a) => a.id)).toEqual(ids),
   );
+});
+
+describe('categoriesByName', () => {
+  it('sorts by name across kinds, ignoring case', () => {
+    const sorted = categoriesByName([
+      { name: 'salary' },
+      { name: 'Rent' },
+      { name: 'Fuel' },
+      { name: 'bonus' },
+    ]);
+    expect(sorted.map((c) => c.name)).toEqual(['bonus', 'Fuel', 'Rent', 'salary']);
+  });
 });

@@ -247,3 +247,8 @@ export function accountChoices<A extends { id: string; archived: number }>(
 ): A[] {
   return accounts.filter((a) => a.id !== exclude && (a.archived === 0 || a.id === keep));
 }
+
+/** Categories as the template offers them: by name alone, ignoring case. */
+export function categoriesByName<C extends { name: string }>(categories: ReadonlyArray<C>): C[] {
+  return [...categories].sort((a, b) => a.name.localeCompare(b.name, undefined, { sensitivity: 'base' }));
+}
