@@ -17,6 +17,19 @@ const daysFromToday = (days: number) => {
 };
 const today = daysFromToday(0);
 const todayDay = Number(today.slice(8));
+// Days 1–31 as the rule titles name them.
+const DAY_SUFFIX: Record<number, string> = Object.fromEntries(
+  Array.from({ length: 31 }, (_, i) => [
+    i + 1,
+    [1, 21, 31].includes(i + 1)
+      ? 'st'
+      : [2, 22].includes(i + 1)
+        ? 'nd'
+        : [3, 23].includes(i + 1)
+          ? 'rd'
+          : 'th',
+  ]),
+);
 
 async function openRecurring(page: Page) {
   await openShell(page, files.server(), '/recurring', { activeBook });
@@ -129,7 +142,7 @@ test('a monthly rule with a template is marked paid on its occurrence date', asy
     await page.getByLabel('Amount').fill('12,000');
     await page.getByLabel('Notes').fill('  House rent ');
   });
-  const title = `Monthly on the ${todayDay}${todayDay === 1 || todayDay === 21 || todayDay === 31 ? 'st' : todayDay === 2 || todayDay === 22 ? 'nd' : todayDay === 3 || todayDay === 23 ? 'rd' : 'th'}`;
+  const title = `Monthly on the ${todayDay}${DAY_SUFFIX[todayDay]}`;
   const card = ruleCard(page, title);
   await expect(card).toBeVisible();
   await expect(card).toContainText('monthly');
@@ -306,6 +319,7 @@ test('a template is added through its dialog, then the rule is deleted', async (
   await expect(confirm).toContainText(
     'This stops suggesting future occurrences. Past transactions linked to it stay in the database.',
   );
+  await expectAccessible(page, 'recurring, delete dialog');
   await confirm.getByRole('button', { name: 'Delete' }).click();
   await expect(card).toHaveCount(0);
   const [row] = await select<{ d: number | null }>(
