@@ -211,7 +211,7 @@ function Contributions({
                 </th>
                 <th scope="col">Notes</th>
                 <th scope="col" className="inv-action">
-                  <span className="visually-hidden">Actions</span>
+                  <span className="inv-sr-only">Actions</span>
                 </th>
               </tr>
             </thead>
