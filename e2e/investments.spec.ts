@@ -103,6 +103,7 @@ test('without an active book the list points to Books', async ({ page }) => {
   await openList(page, null);
   await expect(page.getByText('No active book picked. Pick or create one in Books first.')).toBeVisible();
   await expect(page.getByRole('button', { name: 'Add' })).toHaveCount(0);
+  await expectAccessible(page, 'investments, no active book');
 });
 
 test('holdings with and without contributions: partial summary, table rows, ring', async ({ page }) => {
