@@ -34,20 +34,23 @@ function Tile({
 
 /** The month's six figures; the lending ones only when something is outstanding. */
 export function Tiles({ summary, lending }: { summary: MonthSummary; lending: LendingSummary }) {
+  const collect = lending.receivableOutstanding > 0;
+  const repay = lending.payableOutstanding > 0;
+  const count = 4 + Number(collect) + Number(repay);
   return (
-    <div className="overview-tiles">
+    <div className={`overview-tiles overview-tiles-${count}`}>
       <Tile title="Saved this month" amount={summary.netMinor} large />
       <Tile title="Income" amount={summary.incomeMinor} />
       <Tile title="Spend" amount={summary.expenseMinor} />
       <Tile title="EMI this month" amount={summary.scheduledEmiMinor} chip={emiChip(summary)} />
-      {lending.receivableOutstanding > 0 && (
+      {collect && (
         <Tile
           title="To collect"
           amount={lending.receivableOutstanding}
           chip={{ text: peopleText('from', lending.receivableCount), tone: 'positive' }}
         />
       )}
-      {lending.payableOutstanding > 0 && (
+      {repay && (
         <Tile
           title="To repay"
           amount={lending.payableOutstanding}
