@@ -148,7 +148,7 @@ describe('upcomingRecurrences', () => {
       rule('rec_noday', { dayOfMonth: null }),
       rule('rec_bare', { dayOfMonth: 20 }),
     ]);
-    answer(LATEST_OF_RECURRENCE_SQL, ([id]) =>
+    answer(LATEST_OF_RECURRENCE_SQL, ([, id]) =>
       id === 'rec_5' ? [{ amountMinor: 3200000, notes: 'April rent', type: 'expense' }] : [],
     );
     const items = await upcomingRecurrences('book_1', 30, fifteenthOfApril);
@@ -165,8 +165,8 @@ describe('upcomingRecurrences', () => {
     ]);
     // Only rules whose template leaves a gap read their latest transaction, one after another.
     expect(fake.calls.filter((c) => c.sql === LATEST_OF_RECURRENCE_SQL).map((c) => c.params)).toEqual([
-      ['rec_5'],
-      ['rec_bare'],
+      ['book_1', 'rec_5'],
+      ['book_1', 'rec_bare'],
     ]);
   });
 

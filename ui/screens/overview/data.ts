@@ -59,8 +59,10 @@ export const RECURRENCES_SQL = `SELECT id, frequency, day_of_month AS dayOfMonth
        template_amount_minor AS templateAmountMinor, template_type AS templateType
   FROM recurrence WHERE book_id = $1 AND deleted_at IS NULL ORDER BY created_at ASC, id ASC`;
 
+// No index leads by recurrence_id: naming the book lets the read walk the book/date index from
+// the newest row and stop at the rule's latest payment, instead of scanning the whole table.
 export const LATEST_OF_RECURRENCE_SQL = `SELECT amount_minor AS amountMinor, notes, type FROM transaction_
- WHERE recurrence_id = $1 AND deleted_at IS NULL ORDER BY date DESC, created_at DESC LIMIT 1`;
+ WHERE book_id = $1 AND recurrence_id = $2 AND deleted_at IS NULL ORDER BY date DESC, created_at DESC LIMIT 1`;
 
 export const LOAN_PROGRESS_SQL = `SELECT l.id, l.name, l.kind, l.principal_minor AS principalMinor,
        l.emi_minor AS emiMinor, l.tenure_months AS tenureMonths, l.revolving,
@@ -163,7 +165,7 @@ export async function upcomingRecurrences(
     if (date > horizon) continue;
     let latest: LatestTransaction | null = null;
     if (needsLatestTransaction(rule)) {
-      [latest = null] = await db.select<LatestTransaction>(LATEST_OF_RECURRENCE_SQL, [rule.id]);
+      [latest = null] = await db.select<LatestTransaction>(LATEST_OF_RECURRENCE_SQL, [bookId, rule.id]);
     }
     items.push(comingUpItem(rule, date, latest));
   }
