@@ -3,8 +3,8 @@
 #include "backup/backup_export.h"
 #include "backup/backup_import.h"
 #include "backup/snapshot.h"
-#include "host/args.h"
-#include "host/commands.h"
+#include "bridge/args.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "backup/backup_test_support.h"
-#include "host/commands.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "backup/sql_steps.h"
+#include "storage/statement.h"
 #include "storage/data_location.h"
 #include "storage/keys.h"
 

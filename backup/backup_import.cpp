@@ -5,7 +5,7 @@
 
 #include "backup/import_script.h"
 #include "backup/snapshot.h"
-#include "backup/sql_steps.h"
+#include "storage/statement.h"
 #include "storage/data_location.h"
 #include "storage/schema.h"
 

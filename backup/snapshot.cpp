@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "backup/sql_steps.h"
+#include "storage/statement.h"
 #include "host/write_text_file.h"
 #include "storage/database.h"
 

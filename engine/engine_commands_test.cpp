@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/args.h"
-#include "host/commands.h"
+#include "bridge/args.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 namespace {

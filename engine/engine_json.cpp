@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "host/args.h"
+#include "bridge/args.h"
 
 namespace varnel {
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "host/args.h"
+#include "bridge/args.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/commands.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 

@@ -1,7 +1,7 @@
 // The one command the host owns itself.
 
-#include "host/args.h"
-#include "host/commands.h"
+#include "bridge/args.h"
+#include "bridge/commands.h"
 #include "host/write_text_file.h"
 
 namespace varnel {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/args.h"
+#include "bridge/args.h"
 #include "host/assets.h"
 #include "host/facilities.h"
 

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "host/args.h"
+#include "bridge/args.h"
 #include "host/assets.h"
-#include "host/commands.h"
+#include "bridge/commands.h"
 #include "host/facilities.h"
 
 namespace varnel {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/commands.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 namespace {

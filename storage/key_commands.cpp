@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "host/args.h"
+#include "bridge/args.h"
 #include "storage/database.h"
 #include "storage/keys.h"
 #include "storage/storage_commands.h"

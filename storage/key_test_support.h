@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/commands.h"
+#include "bridge/commands.h"
 #include "storage/storage_state.h"
 
 namespace varnel::test {

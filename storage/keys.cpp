@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "host/args.h"
+#include "bridge/args.h"
 #include "storage/data_location.h"
 
 namespace varnel {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/args.h"
+#include "bridge/args.h"
 
 namespace varnel {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Registration of the storage commands, one function per concept.
 
-#include "host/commands.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/args.h"
-#include "host/commands.h"
+#include "bridge/args.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 // This binary carries the engine's commands alone.

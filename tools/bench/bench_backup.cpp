@@ -16,7 +16,7 @@
 #include "backup/backup_export.h"
 #include "backup/backup_import.h"
 #include "backup/import_script.h"
-#include "backup/sql_steps.h"
+#include "storage/statement.h"
 #include "storage/database.h"
 #include "storage/storage_state.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/commands.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 

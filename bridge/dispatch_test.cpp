@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "host/args.h"
-#include "host/commands.h"
+#include "bridge/args.h"
+#include "bridge/commands.h"
 #include "storage/storage_state.h"
 
 namespace varnel {

@@ -1,4 +1,4 @@
-#include "backup/sql_steps.h"
+#include "storage/statement.h"
 
 namespace varnel {
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <regex>
 
-#include "host/commands.h"
+#include "bridge/commands.h"
 #include "storage/keys.h"
 #include "storage/secret_store.h"
 #include "storage/test_database.h"

@@ -1,4 +1,4 @@
-#include "host/commands.h"
+#include "bridge/commands.h"
 
 #include <cstdio>
 #include <cstdlib>

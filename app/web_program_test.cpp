@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "host/asset_table.h"
-#include "host/commands.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 namespace {
