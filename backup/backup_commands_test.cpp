@@ -3,6 +3,7 @@
 #include <string>
 
 #include "backup/backup_test_support.h"
+#include "backup/backup_commands.h"
 #include "bridge/commands.h"
 
 namespace varnel {

@@ -61,6 +61,12 @@ std::expected<Json, std::string> arg_object(const CommandCall& call, std::string
   return take<Json>(call, key, "a map", [](const Json& j) { return j.is_object(); });
 }
 
+std::expected<SecretText, std::string> arg_secret(const CommandCall& call, std::string_view key) {
+  auto text = arg_string(call, key);
+  if (!text) return std::unexpected(text.error());
+  return SecretText(std::move(*text));
+}
+
 namespace {
 
 // Builds the document like the library's own DOM parser, but notes repeated member names

@@ -4,9 +4,19 @@
 
 #include "bridge/args.h"
 #include "bridge/commands.h"
+#include "engine/engine_commands.h"
 
 namespace varnel {
 namespace {
+
+const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    register_engine_commands(t);
+    return t;
+  }();
+  return table;
+}
 
 struct Reply {
   bool ok = false;

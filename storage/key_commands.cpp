@@ -36,9 +36,7 @@ std::expected<void, std::string> install_connection(StorageState& state, Connect
   }
   auto slot = state.current_key.lock();
   if (!slot) return fail(slot.error());
-  std::optional<std::string>& current = **slot;
-  if (current) sodium_memzero(current->data(), current->capacity());
-  current = std::string(key.view());
+  **slot = key.copy();
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include "engine/rrule.h"
 #include "bridge/args.h"
 #include "bridge/commands.h"
+#include "app/command_table.h"
 
 namespace varnel {
 namespace {
