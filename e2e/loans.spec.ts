@@ -9,6 +9,7 @@ const { sql, select, book, account } = seed(files.server);
 
 let main: string;
 let other: string;
+let busy: string;
 
 const MONTHS = [
   'January',
@@ -141,6 +142,29 @@ test.beforeAll(async () => {
     emi: 100,
     kind: 'boat',
   });
+
+  // One payment among the newest 1,000 expense rows and one older than all of them; newer
+  // income rows do not push it out.
+  busy = await book('Busy', 3_000);
+  await account(busy, 'acc_busy', 'Current', 'bank', 1);
+  await loan(busy, {
+    id: 'loan_busy',
+    name: 'Busy loan',
+    account: 'acc_busy',
+    principal: 1000000,
+    apr: 12,
+    tenure: 12,
+    emi: 88849,
+  });
+  await sql(
+    `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1049)
+     INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, loan_id, created_at, updated_at)
+     SELECT printf('txn_busy_%04d', i), $1,
+            CASE WHEN i = 0 THEN '2019-01-01' WHEN i >= 1000 THEN '2026-01-01' ELSE date('2020-01-01', '+' || i || ' days') END,
+            100, 'INR', CASE WHEN i >= 1001 THEN 'income' ELSE 'expense' END, 'acc_busy',
+            CASE WHEN i IN (0, 500) THEN 'loan_busy' END, i, i FROM n`,
+    [busy],
+  );
 });
 
 const list = (page: Page) => page.getByRole('list', { name: 'Loans' }).getByRole('listitem');
@@ -510,7 +534,7 @@ test('rename with Enter, cancel with Escape, delete through the confirmation', a
   expect(gone?.d).toEqual(expect.any(Number));
 });
 
-test('odd rows: statuses, unknown kind, a deleted account, overpaid and too-small EMIs, unknown ids', async ({
+test('odd rows: statuses, unknown kind, a deleted account, overpaid, old and too-small EMIs, unknown ids', async ({
   page,
 }) => {
   await openLoans(page, other);
@@ -534,6 +558,9 @@ test('odd rows: statuses, unknown kind, a deleted account, overpaid and too-smal
   await expect(page.locator('.schedule-table tbody tr').filter({ hasText: 'paid' })).toHaveCount(12);
   await expect(page.locator('.chart-marker')).toHaveCount(0);
   await expect(page.locator('.simulator-card').getByLabel('Apply at period')).toHaveValue('12');
+
+  await openShell(page, files.server(), '/loans/loan_busy', { activeBook: busy });
+  await expect(page.getByTestId('payments')).toHaveText('1 / 12');
 
   await openShell(page, files.server(), '/loans/loan_small', { activeBook: other });
   await expect(page.getByRole('heading', { name: 'Too small' })).toBeVisible();

@@ -5,7 +5,7 @@ import { Button, Card, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useKeyedLoad } from '../../frame/hooks';
 import { ScreenHeader } from '../../frame/ScreenHeader';
-import { listTransactions } from '../../frame/transactions';
+import { countRecentLoanPayments } from '../../frame/transactions';
 import { BalanceChart } from './BalanceChart';
 import { getLoan, type Loan } from './data';
 import { EditLoanDialog } from './EditLoanDialog';
@@ -31,11 +31,6 @@ type Loaded =
       error: string;
     };
 
-async function countPayments(loan: Loan): Promise<number> {
-  const rows = await listTransactions(loan.bookId, { type: 'expense' }, PAYMENT_SCAN_LIMIT, 0);
-  return rows.filter((r) => r.loanId === loan.id).length;
-}
-
 async function loadDetail(id: string): Promise<Loaded> {
   let loan: Loan | null;
   try {
@@ -48,7 +43,7 @@ async function loadDetail(id: string): Promise<Loaded> {
     const [accounts, schedule, paidCount] = await Promise.all([
       listAccounts(loan.bookId),
       loanSchedule(loan),
-      countPayments(loan),
+      countRecentLoanPayments(loan.bookId, loan.id, PAYMENT_SCAN_LIMIT),
     ]);
     return { kind: 'loan', loan, accounts, schedule, paidCount, error: '' };
   } catch (e) {
