@@ -494,7 +494,7 @@ test('editing the loan recomputes the schedule, and the pager walks it', async (
 
 test('a revolving loan shows its statement balance only', async ({ page }) => {
   await openLoans(page, main);
-  await card(page, 'Visa').getByRole('link', { name: 'Open Visa loan detail' }).press('Enter');
+  await card(page, 'Visa').getByRole('link', { name: 'Open Visa loan detail' }).press(' ');
   await expect(page.getByText('Credit card · Revolving')).toBeVisible();
   await expect(page.getByText('Statement balance')).toBeVisible();
   await expect(page.locator('.statement-value')).toHaveText('₹45,000.50');
@@ -552,7 +552,7 @@ test('odd rows: statuses, unknown kind, a deleted account, overpaid, old and too
   await expect(card(page, 'Orphan').locator('.loan-stats')).toContainText('Account—');
   await expectAccessible(page, 'loans, every status');
 
-  await card(page, 'Overpaid').getByRole('link').click();
+  await card(page, 'Overpaid').getByRole('link').press('Enter');
   await expect(page.getByTestId('payments')).toHaveText('14 / 12');
   await expect(page.getByTestId('percent')).toHaveText('100%');
   await expect(page.locator('.schedule-table tbody tr').filter({ hasText: 'paid' })).toHaveCount(12);

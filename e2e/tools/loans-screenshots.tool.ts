@@ -65,6 +65,7 @@ test('loan screenshots', async ({ browser }) => {
 
     await page.getByRole('link', { name: 'Open Home loan loan detail' }).click();
     await page.locator('.chart-line-rest').waitFor();
+    await page.screenshot({ path: `${outDir}/loan-detail-top.png` });
     await page.getByLabel('Extra payment').fill('5,00,000');
     await page.getByLabel('Strategy').selectOption('reduceEmi');
     await page.getByRole('button', { name: 'Simulate' }).click();
