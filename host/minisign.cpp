@@ -130,8 +130,8 @@ std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key, c
                                                  std::span<const unsigned char, crypto_generichash_BYTES_MAX> hash) {
   if (sodium_init() < 0) return std::unexpected(std::string("the cryptography library could not start"));
   if (signature.key_id != key.key_id) {
-    return std::unexpected("the update was signed with another key (" + key_id_text(signature.key_id) +
-                           ", expected " + key_id_text(key.key_id) + ")");
+    return std::unexpected("the update was signed with another key (" + key_id_text(signature.key_id) + ", expected " +
+                           key_id_text(key.key_id) + ")");
   }
   if (crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data()) != 0) {
     return std::unexpected(std::string("the update's signature does not match the downloaded file"));

@@ -41,7 +41,11 @@ class Minisign : public ::testing::Test {
   SigningKey ours_{folder_.path(), "ours"};
   SigningKey theirs_{folder_.path(), "theirs"};
   std::filesystem::path file_ = folder_.path() / "varnel";
-  std::string contents_ = std::string("\x7f" "ELF new build ", 14) + std::string(100000, 'x');
+  std::string contents_ = std::string(
+                              "\x7f"
+                              "ELF new build ",
+                              14) +
+                          std::string(100000, 'x');
   std::string signature_;
 };
 
@@ -110,7 +114,8 @@ TEST(MinisignSettings, RefusesKeysAndSignaturesThatCannotBeRead) {
   };
   const Case keys[] = {
       {"not base64 at all!", "the update signing key is not Base64 text"},
-      {testing_support::to_base64("untrusted comment: x\nRWQ=\n"), "the update signing key is not a minisign public key"},
+      {testing_support::to_base64("untrusted comment: x\nRWQ=\n"),
+       "the update signing key is not a minisign public key"},
       {testing_support::to_base64("just one line"), "the update signing key is not a minisign public key"},
       {"", "the update signing key is not a minisign public key"},
   };

@@ -20,7 +20,7 @@ std::string cannot_replace(const std::filesystem::path& program, int error) {
 }  // namespace
 
 std::expected<void, std::string> check_program_replaceable(const std::filesystem::path& program) {
-  struct stat st{};
+  struct stat st {};
   if (program.empty() || ::stat(program.c_str(), &st) != 0) return std::unexpected(cannot_replace(program, errno));
   if (!S_ISREG(st.st_mode)) return std::unexpected(cannot_replace(program, EINVAL));
   // A rename needs write access to the folder, not to the file.
@@ -69,7 +69,7 @@ std::expected<void, std::string> StagedProgram::write(std::span<const unsigned c
 }
 
 std::expected<void, std::string> StagedProgram::install() {
-  struct stat st{};
+  struct stat st {};
   const mode_t mode = ::stat(program_.c_str(), &st) == 0 ? (st.st_mode & 0777) | 0700 : 0755;
   if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return std::unexpected(cannot_replace(program_, errno));
   ::close(fd_);

@@ -2,14 +2,17 @@
 // Test helpers: real minisign keys and signatures made with the minisign program, in a
 // temporary folder that is removed afterwards.
 
+#include <httplib.h>
 #include <sodium.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace varnel::testing_support {
 
@@ -75,9 +78,9 @@ class SigningKey {
   // The signature file's text for `file`, or "" when minisign failed.
   std::string sign(const std::filesystem::path& file, const std::string& trusted_comment, bool legacy = false) const {
     const auto sig = file.string() + ".minisig";
-    const std::string cmd = "minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quoted(sec_.string()) +
-                            " -t " + quoted(trusted_comment) + " -x " + quoted(sig) + " -m " +
-                            quoted(file.string()) + " >/dev/null 2>&1";
+    const std::string cmd = "minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quoted(sec_.string()) + " -t " +
+                            quoted(trusted_comment) + " -x " + quoted(sig) + " -m " + quoted(file.string()) +
+                            " >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return "";
     return read_file(sig);
   }
@@ -86,6 +89,50 @@ class SigningKey {
   std::filesystem::path pub_;
   std::filesystem::path sec_;
   bool ok_ = false;
+};
+
+// A release host on 127.0.0.1: paths answer fixed bodies (or a status); "/stream/..." sends its
+// body without announcing the length.
+class LocalReleaseHost {
+ public:
+  LocalReleaseHost() {
+    server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      const auto it = files_.find(req.path);
+      if (it == files_.end()) {
+        res.status = 404;
+        res.set_content("<html><body>Not Found</body></html>", "text/html");
+        return;
+      }
+      if (req.path.starts_with("/stream/")) {
+        const std::string body = it->second;
+        res.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+          if (offset < body.size()) {
+            sink.write(body.data() + offset, std::min<size_t>(4096, body.size() - offset));
+          } else {
+            sink.done();
+          }
+          return true;
+        });
+        return;
+      }
+      res.set_content(it->second, "application/octet-stream");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ~LocalReleaseHost() {
+    server_.stop();
+    thread_.join();
+  }
+  void put(const std::string& path, const std::string& body) { files_[path] = body; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  httplib::Server server_;
+  std::map<std::string, std::string> files_;
+  int port_ = 0;
+  std::thread thread_;
 };
 
 }  // namespace varnel::testing_support

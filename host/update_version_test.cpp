@@ -7,9 +7,9 @@ namespace {
 
 TEST(ReleaseVersion, OrdersTheSemanticVersioningWay) {
   // Each is strictly older than the next.
-  const char* ascending[] = {"0.1.7",      "0.1.8-alpha",   "0.1.8-alpha.1", "0.1.8-alpha.beta", "0.1.8-beta",
-                             "0.1.8-beta.2", "0.1.8-beta.11", "0.1.8-rc.1",    "0.1.8",            "0.1.9",
-                             "0.1.10",     "0.2.0",         "1.0.0",         "10.0.0"};
+  const char* ascending[] = {
+      "0.1.7",      "0.1.8-alpha", "0.1.8-alpha.1", "0.1.8-alpha.beta", "0.1.8-beta", "0.1.8-beta.2", "0.1.8-beta.11",
+      "0.1.8-rc.1", "0.1.8",       "0.1.9",         "0.1.10",           "0.2.0",      "1.0.0",        "10.0.0"};
   const auto n = std::size(ascending);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {

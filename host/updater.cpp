@@ -76,15 +76,16 @@ std::expected<std::string, std::string> fetch_feed(const std::string& url) {
     bool too_large = false;
   } body;
   curl_easy_setopt(easy.handle, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(easy.handle, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* user) -> size_t {
-    auto& b = *static_cast<Body*>(user);
-    if (b.text.size() + n > kMaxFeedBytes) {
-      b.too_large = true;
-      return 0;
-    }
-    b.text.append(data, n);
-    return n;
-  });
+  curl_easy_setopt(
+      easy.handle, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* user) -> size_t {
+        auto& b = *static_cast<Body*>(user);
+        if (b.text.size() + n > kMaxFeedBytes) {
+          b.too_large = true;
+          return 0;
+        }
+        b.text.append(data, n);
+        return n;
+      });
   const CURLcode code = curl_easy_perform(easy.handle);
   if (body.too_large) return std::unexpected(std::string("the release feed is larger than 1 MiB"));
   if (code != CURLE_OK) return std::unexpected(network_error(code, easy.error));
@@ -133,8 +134,8 @@ std::expected<void, std::string> download_and_install(const UpdaterSettings& set
   auto newer = is_newer_version(offer.version, running);
   if (!newer) return std::unexpected(refused(newer.error()));
   if (!*newer) {
-    return std::unexpected(refused("version " + offer.version + " is not newer than the running version " +
-                                   std::string(running)));
+    return std::unexpected(
+        refused("version " + offer.version + " is not newer than the running version " + std::string(running)));
   }
   auto key = parse_minisign_public_key_setting(settings.public_key);
   if (!key) return std::unexpected(key.error());
@@ -173,28 +174,38 @@ std::expected<void, std::string> download_and_install(const UpdaterSettings& set
   } sink{.easy = &easy, .file = &*staged, .hasher = {}, .listen = &listen, .cancel = cancel, .failure = {}};
   curl_easy_setopt(easy.handle, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy.handle, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(easy.handle, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* user) -> size_t {
-    auto& s = *static_cast<Sink*>(user);
-    if (s.cancel != nullptr && s.cancel->load()) {
-      s.failure = "the download was stopped";
-      return 0;
-    }
-    s.start();
-    s.received += n;
-    if (s.received > kMaxBuildBytes) {
-      s.failure = refused("the download is larger than 512 MiB");
-      return 0;
-    }
-    const std::span bytes(reinterpret_cast<const unsigned char*>(data), n);
-    if (auto written = s.file->write(bytes); !written) {
-      s.failure = written.error();
-      return 0;
-    }
-    s.hasher.update(bytes);
-    (*s.listen)({DownloadEvent::Kind::progress, n});
-    return n;
-  });
+  curl_easy_setopt(
+      easy.handle, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* user) -> size_t {
+        auto& s = *static_cast<Sink*>(user);
+        if (s.cancel != nullptr && s.cancel->load()) {
+          s.failure = "the download was stopped";
+          return 0;
+        }
+        s.start();
+        s.received += n;
+        if (s.received > kMaxBuildBytes) {
+          s.failure = refused("the download is larger than 512 MiB");
+          return 0;
+        }
+        const std::span bytes(reinterpret_cast<const unsigned char*>(data), n);
+        if (auto written = s.file->write(bytes); !written) {
+          s.failure = written.error();
+          return 0;
+        }
+        s.hasher.update(bytes);
+        (*s.listen)({DownloadEvent::Kind::progress, n});
+        return n;
+      });
+  // A stop asked for while the connection is quiet ends the transfer too.
+  curl_easy_setopt(easy.handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy.handle, CURLOPT_XFERINFODATA, cancel);
+  curl_easy_setopt(
+      easy.handle, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        const auto* stop = static_cast<const std::atomic<bool>*>(user);
+        return stop != nullptr && stop->load() ? 1 : 0;
+      });
   const CURLcode code = curl_easy_perform(easy.handle);
+  if (code == CURLE_ABORTED_BY_CALLBACK) return std::unexpected(std::string("the download was stopped"));
   if (sink.failure) return std::unexpected(*sink.failure);
   if (code == CURLE_HTTP_RETURNED_ERROR) {
     return std::unexpected("the update could not be downloaded (HTTP " + std::to_string(response_status(easy)) + ")");

@@ -23,7 +23,9 @@ struct UpdaterSettings {
 };
 
 inline constexpr std::string_view kDefaultReleaseFeed = "https://updates.varnel.app/latest.json";
-inline constexpr std::string_view kDefaultUpdateSigningKey = "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNTRFRTMzMDU1MUQ0RTM5QgpSV1NiNDlSUkJUUHVWSWYvb1J0cDZQVUw1Uk5wcGZObFhMTUFzUjdvS3dLUHpQK0FkWTR4eUMreAo=";
+inline constexpr std::string_view kDefaultUpdateSigningKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNTRFRTMzMDU1MUQ0RTM5QgpSV1NiNDlSUkJUUHVWSWYvb1J0cDZQVUw1Uk5wcG"
+    "ZObFhMTUFzUjdvS3dLUHpQK0FkWTR4eUMreAo=";
 inline constexpr std::string_view kDefaultPortableDownload = "https://varnel.app/download/portable";
 
 // The built-in settings, each replaced by its environment variable when set:

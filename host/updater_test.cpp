@@ -1,11 +1,7 @@
 #include "host/updater.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <sys/stat.h>
-
-#include <map>
-#include <thread>
 
 #include "host/minisign.h"
 #include "host/update_test_support.h"
@@ -14,50 +10,6 @@ namespace varnel {
 namespace {
 
 using namespace testing_support;
-
-// A release host on 127.0.0.1: paths answer fixed bodies (or a status); "/stream/..." sends its
-// body without announcing the length.
-class LocalReleaseHost {
- public:
-  LocalReleaseHost() {
-    server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-      const auto it = files_.find(req.path);
-      if (it == files_.end()) {
-        res.status = 404;
-        res.set_content("<html><body>Not Found</body></html>", "text/html");
-        return;
-      }
-      if (req.path.starts_with("/stream/")) {
-        const std::string body = it->second;
-        res.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
-          if (offset < body.size()) {
-            sink.write(body.data() + offset, std::min<size_t>(4096, body.size() - offset));
-          } else {
-            sink.done();
-          }
-          return true;
-        });
-        return;
-      }
-      res.set_content(it->second, "application/octet-stream");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ~LocalReleaseHost() {
-    server_.stop();
-    thread_.join();
-  }
-  void put(const std::string& path, const std::string& body) { files_[path] = body; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  httplib::Server server_;
-  std::map<std::string, std::string> files_;
-  int port_ = 0;
-  std::thread thread_;
-};
 
 struct Events {
   std::vector<DownloadEvent> all;
@@ -131,7 +83,8 @@ TEST_F(Updater, ChecksTheFeedForANewerBuildOfThisSystem) {
     EXPECT_FALSE(*none) << same_or_older;
   }
 
-  host_.put("/latest.json", R"({"version":"0.1.9","platforms":{"plan9-mips":{"url":"https://x.org/a","signature":"s"}}})");
+  host_.put("/latest.json",
+            R"({"version":"0.1.9","platforms":{"plan9-mips":{"url":"https://x.org/a","signature":"s"}}})");
   EXPECT_EQ(check_for_update(settings_, "0.1.8").error(),
             "the release 0.1.9 has no build for this system (" + std::string(update_target()) + ")");
 
@@ -152,7 +105,7 @@ TEST_F(Updater, InstallsAVerifiedBuildInPlaceOfTheProgramReportingProgress) {
   auto installed = download_and_install(settings_, offer, "0.1.8", program_, events.listener());
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_EQ(read_file(program_), new_build_);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(program_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"varnel"}) << "no staging file is left";
