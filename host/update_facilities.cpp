@@ -62,7 +62,7 @@ void in_background(const std::shared_ptr<UpdateService>& service, std::function<
 
 void check(const std::shared_ptr<UpdateService>& service, const FacilityCall& call) {
   in_background(service, [service, respond = call.respond] {
-    auto found = check_for_update(service->settings, kAppVersion);
+    auto found = check_for_update(service->settings, app_version());
     service->runtime.post_to_main([service, respond, found = std::move(found)] {
       if (!found) return respond(std::unexpected(found.error()));
       service->checked = *found;
@@ -86,7 +86,7 @@ void install(const std::shared_ptr<UpdateService>& service, const FacilityCall& 
       service->runtime.post_to_main([service, event = describe_event(e)] { service->runtime.send_event(event); });
     };
     auto installed =
-        download_and_install(service->settings, offer, kAppVersion, service->program, listen, &service->cancel);
+        download_and_install(service->settings, offer, app_version(), service->program, listen, &service->cancel);
     service->runtime.post_to_main([service, respond, installed = std::move(installed)] {
       service->installing = false;
       if (!installed) return respond(std::unexpected(installed.error()));
