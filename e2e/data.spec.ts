@@ -168,7 +168,6 @@ test('a bank statement mapped by hand: negatives become expenses, the default ty
   await w.getByLabel('Default account (fallback)').selectOption({ label: 'HDFC (bank)' });
   await w.getByLabel('Default type (fallback)').selectOption('income');
   await expect(w.getByText('3 valid')).toBeVisible();
-  await page.screenshot({ path: 'test-results/data-wizard-preview.png' });
   await w.getByRole('button', { name: 'Import 3 rows' }).click();
   await expect(summary(page)).toHaveText(
     /Imported 3 transactions · 0 skipped \(already present\) · 0 failed\./,
@@ -278,7 +277,6 @@ test('backup, then import as new books, then undo the import', async ({ page }) 
   const [imported] = await select<{ name: string }>("SELECT name FROM book WHERE name LIKE '% (imported %'");
   expect(imported?.name).toMatch(/^Personal Book \(imported \d\d\/\d\d\)$/);
   await expectAccessible(page, 'import finished');
-  await page.screenshot({ path: 'test-results/data-import-finished.png' });
 
   const reloaded = page.waitForEvent('load');
   await d.getByRole('button', { name: 'Undo this import' }).click();
