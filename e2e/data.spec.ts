@@ -207,6 +207,54 @@ test('a paise header takes whole numbers only; amount_inr reads rupees', async (
   expect(row?.amount).toBe(1250);
 });
 
+test('a running import shows its progress and holds the wizard; a failed lookup stops it', async ({
+  page,
+}) => {
+  await openData(page);
+  const csv =
+    'id,date,amount_inr,account_id\n,2026-07-01,1,acc_bank\n,2026-07-02,2,acc_bank\ntxn_z,2026-07-03,3,acc_bank\n';
+  // Every write waits until the test lets it through, so the run can be watched.
+  let release: () => void = () => {};
+  let gate = new Promise<void>((r) => (release = r));
+  await page.route('**/ipc/db_execute', async (route) => {
+    await gate;
+    await route.continue();
+  });
+  await chooseCsv(page, 'slow.csv', csv);
+  const w = wizard(page);
+  await w.getByRole('button', { name: 'Import 3 rows' }).click();
+  const bar = w.getByRole('progressbar', { name: 'Records imported' });
+  await expect(bar).toHaveAttribute('aria-valuetext', '0 of 3');
+  await expect(w.getByRole('button', { name: 'Importing…' })).toBeDisabled();
+  await expect(w.getByRole('button', { name: 'Cancel' })).toBeDisabled();
+  await expect(w.getByRole('button', { name: 'Close' })).toBeDisabled();
+  await expectAccessible(page, 'CSV wizard, importing');
+  await page.keyboard.press('Escape');
+  await expect(w).toBeVisible();
+  // The third record's id is looked up; that lookup fails and stops the run.
+  await page.route('**/ipc/db_select', async (route) => {
+    if (route.request().postData()?.includes('deleted_at AS deletedAt FROM transaction_ WHERE id'))
+      return route.fulfill({ json: { error: 'disk I/O error' } });
+    return route.continue();
+  });
+  release();
+  await expect(w.getByRole('alert')).toHaveText('disk I/O error');
+  await expect(w.getByRole('button', { name: 'Import 3 rows' })).toBeEnabled();
+  await expect(bar).toHaveCount(0);
+  const written = await select<{ date: string }>(
+    "SELECT date FROM transaction_ WHERE book_id = $1 AND date LIKE '2026-07-%' ORDER BY date",
+    [activeBook],
+  );
+  expect(written).toEqual([{ date: '2026-07-01' }, { date: '2026-07-02' }]);
+  await page.unroute('**/ipc/db_select');
+  await page.unroute('**/ipc/db_execute');
+  gate = Promise.resolve();
+  await w.getByRole('button', { name: 'Import 3 rows' }).click();
+  await expect(summary(page)).toHaveText(
+    /Imported 3 transactions · 0 skipped \(already present\) · 0 failed\./,
+  );
+});
+
 test('an empty file is refused; Escape, Cancel and the backdrop close the wizard', async ({ page }) => {
   await openData(page);
   writeFileSync(path('header-only.csv'), 'date,amount\r\n');

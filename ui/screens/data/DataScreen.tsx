@@ -14,6 +14,9 @@ import { summaryText, type ImportCounts } from './importRun';
 import '../../frame/lists.css';
 import './data.css';
 
+// One empty list, so the wizard's lookups are not rebuilt on every draw before the load answers.
+const NONE: never[] = [];
+
 async function loadBookData(bookId: string) {
   const [accounts, categories, count] = await Promise.all([
     listAccounts(bookId),
@@ -43,7 +46,7 @@ function DataForBook({ bookId }: { bookId: string }) {
   const exportCsv = () =>
     exporting.run(async () => {
       const rows = await listTransactions(bookId, {}, TRANSACTION_READ_LIMIT, 0);
-      const text = transactionsToCsv(rows, data?.accounts ?? [], data?.categories ?? []);
+      const text = transactionsToCsv(rows, data?.accounts ?? NONE, data?.categories ?? NONE);
       await saveCsvFile(csvFileName(await bookName(bookId)), text);
       setError('');
     }, 'export');
@@ -112,8 +115,8 @@ function DataForBook({ bookId }: { bookId: string }) {
       {wizardOpen && (
         <CsvImportWizard
           bookId={bookId}
-          accounts={data?.accounts ?? []}
-          categories={data?.categories ?? []}
+          accounts={data?.accounts ?? NONE}
+          categories={data?.categories ?? NONE}
           onImported={(counts) => {
             closeWizard();
             setSummary(counts);
