@@ -86,13 +86,15 @@ function AccountMenu() {
       <button
         type="button"
         className="avatar-button"
-        aria-label="Account menu"
         aria-haspopup="menu"
         aria-expanded={open}
         aria-controls={open ? menuId : undefined}
         onClick={() => setOpen((o) => !o)}
       >
-        <span className="avatar">ME</span>
+        <span className="avatar" aria-hidden="true">
+          ME
+        </span>
+        <span className="sr-only">Account menu</span>
         <svg className="chevron" width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
           <path d="M2 3.5 5 6.5 8 3.5" fill="none" stroke="currentColor" strokeWidth="1.5" />
         </svg>
@@ -127,7 +129,7 @@ export function TopBar() {
   const { pathname } = useLocation();
   return (
     <header className="topbar">
-      <Link to="/overview" className="brand" aria-label="Varnel overview">
+      <Link to="/overview" className="brand">
         <BrandMark />
         <span className="brand-name">Varnel</span>
       </Link>
