@@ -4,6 +4,7 @@ import { listAccounts, type Account } from '../../frame/accounts';
 import { utcToday } from '../../frame/dates';
 import { accountLabel, Button, Card, Chip, FormDialog, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
+import { cleanAmountText, fmtINR } from '../../frame/money';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import {
   deleteRepayment,
@@ -14,7 +15,7 @@ import {
   type Lending,
   type Repayment,
 } from './data';
-import { majorUnits, outstandingAfter, readPositiveAmount } from './rules';
+import { outstandingAfter, readPositiveAmount } from './rules';
 import '../../frame/lists.css';
 import './lending.css';
 
@@ -49,7 +50,7 @@ function RepaymentDialog({
   onCancel(): void;
 }) {
   const [date, setDate] = useState(utcToday);
-  const [amount, setAmount] = useState(() => majorUnits(outstandingMinor));
+  const [amount, setAmount] = useState(() => cleanAmountText(fmtINR(outstandingMinor, { dec: 2 })));
   const ids = { date: useId(), amount: useId() };
   return (
     <FormDialog

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { majorUnits, outstandingAfter, readPositiveAmount, settledStatus } from './rules';
+import { outstandingAfter, readPositiveAmount, settledStatus } from './rules';
 
 describe('readPositiveAmount', () => {
   it.each([
@@ -39,15 +39,5 @@ describe('settledStatus', () => {
     [10_000, 10_001, 'settled'],
   ])('principal %i repaid %i is %s', (principal, repaid, status) => {
     expect(settledStatus(principal, repaid)).toBe(status);
-  });
-});
-
-describe('majorUnits', () => {
-  it.each([
-    [0, '0.00'],
-    [5, '0.05'],
-    [12_345_678_901, '123456789.01'],
-  ])('%i paise', (minor, text) => {
-    expect(majorUnits(minor)).toBe(text);
   });
 });

@@ -26,8 +26,3 @@ export function outstandingAfter(outstandingMinor: number, typed: string): numbe
   }
   return Math.max(0, outstandingMinor - minor);
 }
-
-/** An amount in major units with two decimals, as a form field is prefilled. */
-export function majorUnits(minor: number): string {
-  return (minor / 100).toFixed(2);
-}
