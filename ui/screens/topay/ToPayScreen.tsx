@@ -343,6 +343,8 @@ function ToPayForBook({ bookId }: { bookId: string }) {
     }, 'copy');
 
   const add = async (fields: { name: string; amount: string; dueDate: string; choice: string }) => {
+    // The position hint counts the month's items: wait until they are on screen.
+    if (loaded === null) return false;
     let amountMinor: number;
     try {
       amountMinor = readToPayAmount(fields.amount);
@@ -412,88 +414,90 @@ function ToPayForBook({ bookId }: { bookId: string }) {
         </div>
       )}
       {loaded === null ? (
-        <p className="list-note" aria-busy="true">
-          Loading…
-        </p>
+        <Card className="topay-summary">
+          <p className="topay-loading" aria-busy="true">
+            Loading…
+          </p>
+        </Card>
       ) : (
-        <>
-          <Card className="topay-summary" aria-busy={loading}>
-            <dl className="topay-figures">
-              <div>
-                <dt>Due this month</dt>
-                <dd>
-                  <MoneyText value={totals.due} />
-                </dd>
-              </div>
-              <div>
-                <dt>Paid</dt>
-                <dd>
-                  <MoneyText value={totals.paid} />
-                </dd>
-              </div>
-              <div>
-                <dt>Left to pay</dt>
-                <dd>
-                  <MoneyText value={totals.left} />
-                </dd>
-              </div>
-              <div>
-                <dt>Paid in {shown.year}</dt>
-                <dd>
-                  <MoneyText value={loaded.yearPaid} />
-                </dd>
-              </div>
-            </dl>
-          </Card>
-          <AddItem loaded={loaded} copying={changes.running === 'copy'} onCopy={copy} onAdd={add} />
-          {items.length === 0 ? (
-            <p className="list-note topay-empty">
-              <span>
-                Nothing listed for this month yet. Add items above or{' '}
-                <button type="button" className="topay-link" onClick={copy}>
-                  copy from last month
-                </button>
-                .
-              </span>
-            </p>
-          ) : (
-            <ul className="topay-list" aria-label="Items">
-              {items.map((item) => (
-                <li key={item.id}>
-                  {editingId === item.id ? (
-                    <EditRow
-                      item={item}
-                      onSave={(fields) => save(item, fields)}
-                      onCancel={() => leaveEdit(item.id)}
-                    />
-                  ) : (
-                    <ItemRow
-                      item={item}
-                      today={today}
-                      busy={changes.busy}
-                      onToggle={() =>
-                        void changes.run(async () => {
-                          await setToPayPaid(item.id, item.paid !== 1);
-                          await reload(true);
-                        }, 'tick')
-                      }
-                      onEdit={() => {
-                        setError('');
-                        setEditingId(item.id);
-                      }}
-                      onRemove={() =>
-                        void changes.run(async () => {
-                          await softDeleteToPay(item.id);
-                          await reload(true);
-                        }, 'remove')
-                      }
-                    />
-                  )}
-                </li>
-              ))}
-            </ul>
-          )}
-        </>
+        <Card className="topay-summary" aria-busy={loading}>
+          <dl className="topay-figures">
+            <div>
+              <dt>Due this month</dt>
+              <dd>
+                <MoneyText value={totals.due} />
+              </dd>
+            </div>
+            <div>
+              <dt>Paid</dt>
+              <dd>
+                <MoneyText value={totals.paid} />
+              </dd>
+            </div>
+            <div>
+              <dt>Left to pay</dt>
+              <dd>
+                <MoneyText value={totals.left} />
+              </dd>
+            </div>
+            <div>
+              <dt>Paid in {shown.year}</dt>
+              <dd>
+                <MoneyText value={loaded.yearPaid} />
+              </dd>
+            </div>
+          </dl>
+        </Card>
+      )}
+      {/* Cards and EMIs do not depend on the month: the form keeps them while the next month loads. */}
+      <AddItem loaded={data} copying={changes.running === 'copy'} onCopy={copy} onAdd={add} />
+      {loaded !== null && items.length === 0 && (
+        <p className="list-note topay-empty">
+          <span>
+            Nothing listed for this month yet. Add items above or{' '}
+            <button type="button" className="topay-link" onClick={copy}>
+              copy from last month
+            </button>
+            .
+          </span>
+        </p>
+      )}
+      {loaded !== null && items.length > 0 && (
+        <ul className="topay-list" aria-label="Items">
+          {items.map((item) => (
+            <li key={item.id}>
+              {editingId === item.id ? (
+                <EditRow
+                  item={item}
+                  onSave={(fields) => save(item, fields)}
+                  onCancel={() => leaveEdit(item.id)}
+                />
+              ) : (
+                <ItemRow
+                  item={item}
+                  today={today}
+                  busy={changes.busy}
+                  onToggle={() =>
+                    void changes.run(async () => {
+                      await setToPayPaid(item.id, item.paid !== 1);
+                      await reload(true);
+                    }, 'tick')
+                  }
+                  onEdit={() => {
+                    setError('');
+                    setEditingId(item.id);
+                  }}
+                  onRemove={() =>
+                    void changes.run(async () => {
+                      await softDeleteToPay(item.id);
+                      await reload(true);
+                    }, 'remove')
+                  }
+                />
+              )}
+            </li>
+          ))}
+        </ul>
       )}
     </>
   );
