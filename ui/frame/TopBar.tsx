@@ -86,15 +86,14 @@ function AccountMenu() {
       <button
         type="button"
         className="avatar-button"
+        aria-label="Account menu"
         aria-haspopup="menu"
         aria-expanded={open}
         aria-controls={open ? menuId : undefined}
         onClick={() => setOpen((o) => !o)}
       >
-        <span className="avatar" aria-hidden="true">
-          ME
-        </span>
-        <span className="sr-only">Account menu</span>
+        {/* Drawn letters, so the button's name stays "Account menu" alone. */}
+        <span className="avatar" data-initials="ME" aria-hidden="true" />
         <svg className="chevron" width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
           <path d="M2 3.5 5 6.5 8 3.5" fill="none" stroke="currentColor" strokeWidth="1.5" />
         </svg>
