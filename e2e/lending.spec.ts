@@ -133,6 +133,12 @@ test('two part-payments settle an entry; removing one reopens it', async ({ page
   await expect(page.getByText('Given on')).toBeVisible();
   await expect(page.getByRole('definition').filter({ hasText: '—' })).toHaveCount(2);
 
+  // Escape closes the dialog and gives the focus back to its opener.
+  await page.getByRole('button', { name: 'Record repayment' }).click();
+  await page.keyboard.press('Escape');
+  await expect(dialog(page)).toHaveCount(0);
+  await expect(page.getByRole('button', { name: 'Record repayment' })).toBeFocused();
+
   await page.getByRole('button', { name: 'Record repayment' }).click();
   await expect(dialog(page).getByLabel('Date')).toBeFocused();
   await expect(dialog(page).getByLabel('Date')).toHaveValue('2026-03-09');

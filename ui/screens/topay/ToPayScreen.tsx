@@ -18,10 +18,9 @@ import {
   toPayTotals,
   updateToPay,
   yearToPayTotals,
-  type SourceKind,
   type ToPayItem,
 } from './data';
-import { isOverdue, monthKey, readToPayAmount, type YearMonth } from './rules';
+import { isOverdue, monthKey, readToPayAmount, sourceOf, type YearMonth } from './rules';
 import '../../frame/lists.css';
 import './topay.css';
 
@@ -59,13 +58,6 @@ function currentMonth(): YearMonth {
 }
 
 const NOTHING_TO_COPY = 'Nothing to copy from last month.';
-
-/** The "Add from" choice: "custom", "card:{account id}" or "loan:{loan id}". */
-function sourceOf(choice: string): { kind: SourceKind; id: string | null } {
-  const [kind, ...rest] = choice.split(':');
-  if (kind === 'card' || kind === 'loan') return { kind, id: rest.join(':') };
-  return { kind: 'custom', id: null };
-}
 
 function AddItem({
   loaded,

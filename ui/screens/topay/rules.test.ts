@@ -6,6 +6,7 @@ import {
   parseMonthKey,
   readToPayAmount,
   shiftMonth,
+  sourceOf,
   toPayTotals,
 } from './rules';
 
@@ -78,5 +79,17 @@ describe('readToPayAmount', () => {
 
   it.each([['-1'], ['abc'], ['1e999'], ['12abc']])('refuses %j', (text) => {
     expect(() => readToPayAmount(text)).toThrow('Enter a valid amount.');
+  });
+});
+
+describe('sourceOf', () => {
+  it.each([
+    ['a custom item', 'custom', { kind: 'custom', id: null }],
+    ['a card', 'card:acc_1', { kind: 'card', id: 'acc_1' }],
+    ['a loan', 'loan:loan_1', { kind: 'loan', id: 'loan_1' }],
+    ['an id with a colon stays whole', 'loan:a:b', { kind: 'loan', id: 'a:b' }],
+    ['a card without an id is custom', 'card:', { kind: 'custom', id: null }],
+  ])('%s', (_name, choice, expected) => {
+    expect(sourceOf(choice)).toEqual(expected);
   });
 });

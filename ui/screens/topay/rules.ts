@@ -1,6 +1,7 @@
 // The To Pay checklist's rules, apart from storage and components.
 import { formatYmd, lastDayOfMonth, stepMonth } from '../../frame/dates';
 import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
+import type { SourceKind } from './data';
 
 export interface YearMonth {
   year: number;
@@ -62,4 +63,13 @@ export function readToPayAmount(text: string): number {
   const value = cleaned === '' ? 0 : readDecimal(cleaned);
   if (!Number.isFinite(value) || value < 0) throw new Error('Enter a valid amount.');
   return rupeesToPaise(value);
+}
+
+/** The "Add from" choice ("custom", "card:{account id}" or "loan:{loan id}") as a source. */
+export function sourceOf(choice: string): { kind: SourceKind; id: string | null } {
+  const colon = choice.indexOf(':');
+  const kind = colon < 0 ? choice : choice.slice(0, colon);
+  if ((kind === 'card' || kind === 'loan') && colon < choice.length - 1)
+    return { kind, id: choice.slice(colon + 1) };
+  return { kind: 'custom', id: null };
 }
