@@ -62,7 +62,7 @@ void in_background(const std::shared_ptr<UpdateService>& service, std::function<
 
 void check(const std::shared_ptr<UpdateService>& service, const FacilityCall& call) {
   in_background(service, [service, respond = call.respond] {
-    auto found = check_for_update(service->settings, app_version());
+    auto found = check_for_update(service->settings, app_version(), &service->cancel);
     service->runtime.post_to_main([service, respond, found = std::move(found)] {
       if (!found) return respond(std::unexpected(found.error()));
       service->checked = *found;

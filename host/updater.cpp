@@ -62,7 +62,19 @@ long response_status(Easy& easy) {
   return status;
 }
 
-std::expected<std::string, std::string> fetch_feed(const std::string& url) {
+int stop_when_asked(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* stop = static_cast<const std::atomic<bool>*>(user);
+  return stop != nullptr && stop->load() ? 1 : 0;
+}
+
+// A stop asked for while the connection is quiet ends the transfer too.
+void stop_on(Easy& easy, const std::atomic<bool>* cancel) {
+  curl_easy_setopt(easy.handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy.handle, CURLOPT_XFERINFODATA, cancel);
+  curl_easy_setopt(easy.handle, CURLOPT_XFERINFOFUNCTION, &stop_when_asked);
+}
+
+std::expected<std::string, std::string> fetch_feed(const std::string& url, const std::atomic<bool>* cancel) {
   if (!is_allowed_update_url(url)) {
     return std::unexpected("the release feed address must be an https:// address: " + url);
   }
@@ -71,6 +83,7 @@ std::expected<std::string, std::string> fetch_feed(const std::string& url) {
   if (easy.handle == nullptr) return std::unexpected(std::string("network error: the downloader could not start"));
   common_options(easy, url);
   curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, 60L);
+  stop_on(easy, cancel);
   struct Body {
     std::string text;
     bool too_large = false;
@@ -88,6 +101,7 @@ std::expected<std::string, std::string> fetch_feed(const std::string& url) {
       });
   const CURLcode code = curl_easy_perform(easy.handle);
   if (body.too_large) return std::unexpected(std::string("the release feed is larger than 1 MiB"));
+  if (code == CURLE_ABORTED_BY_CALLBACK) return std::unexpected(std::string("the update check was stopped"));
   if (code != CURLE_OK) return std::unexpected(network_error(code, easy.error));
   const long status = response_status(easy);
   if (status < 200 || status > 299) {
@@ -119,8 +133,9 @@ UpdaterSettings updater_settings_from_env() {
 }
 
 std::expected<std::optional<ReleaseOffer>, std::string> check_for_update(const UpdaterSettings& settings,
-                                                                         std::string_view running) {
-  auto text = fetch_feed(settings.feed_url);
+                                                                         std::string_view running,
+                                                                         const std::atomic<bool>* cancel) {
+  auto text = fetch_feed(settings.feed_url, cancel);
   if (!text) return std::unexpected(text.error());
   auto offer = parse_release_feed(*text, update_target());
   if (!offer) return std::unexpected(offer.error());
@@ -196,14 +211,7 @@ std::expected<void, std::string> download_and_install(const UpdaterSettings& set
         (*s.listen)({DownloadEvent::Kind::progress, n});
         return n;
       });
-  // A stop asked for while the connection is quiet ends the transfer too.
-  curl_easy_setopt(easy.handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy.handle, CURLOPT_XFERINFODATA, cancel);
-  curl_easy_setopt(
-      easy.handle, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-        const auto* stop = static_cast<const std::atomic<bool>*>(user);
-        return stop != nullptr && stop->load() ? 1 : 0;
-      });
+  stop_on(easy, cancel);
   const CURLcode code = curl_easy_perform(easy.handle);
   if (code == CURLE_ABORTED_BY_CALLBACK) return std::unexpected(std::string("the download was stopped"));
   if (sink.failure) return std::unexpected(*sink.failure);

@@ -39,9 +39,11 @@ struct DownloadEvent {
 };
 using DownloadListener = std::function<void(const DownloadEvent&)>;
 
-// The feed's offer for this system when it is newer than `running`, else nothing.
+// The feed's offer for this system when it is newer than `running`, else nothing. `cancel`
+// stops the request.
 std::expected<std::optional<ReleaseOffer>, std::string> check_for_update(const UpdaterSettings& settings,
-                                                                         std::string_view running);
+                                                                         std::string_view running,
+                                                                         const std::atomic<bool>* cancel = nullptr);
 
 // Downloads `offer`, verifies it and replaces `program` with it. Refuses an offer that is not
 // newer than `running`, a signature by another key or not naming the offer's version, and any

@@ -213,6 +213,18 @@ TEST_F(Updater, RefusesWithoutAUsableKeyOrProgramFile) {
   EXPECT_TRUE(events.all.empty()) << "nothing was downloaded";
 }
 
+TEST_F(Updater, AStopEndsTheCheckAndTheDownloadWithoutInstalling) {
+  const ReleaseOffer offer = publish("stopped", new_build_, "0.1.9", key_, "version:0.1.9");
+  host_.put("/latest.json", "{}");
+  const std::atomic<bool> stop{true};
+  EXPECT_EQ(check_for_update(settings_, "0.1.8", &stop).error(), "the update check was stopped");
+  Events events;
+  EXPECT_EQ(download_and_install(settings_, offer, "0.1.8", program_, events.listener(), &stop).error(),
+            "the download was stopped");
+  EXPECT_EQ(read_file(program_), old_build_);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"varnel"});
+}
+
 TEST(UpdaterSettings, TakeTheBuiltInValuesUnlessTheEnvironmentSetsThem) {
   unsetenv("VARNEL_UPDATE_FEED");
   unsetenv("VARNEL_UPDATE_PUBKEY");
