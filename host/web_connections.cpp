@@ -26,9 +26,11 @@ using Clock = std::chrono::steady_clock;
 
 // Output is gathered so that a small answer leaves in one segment.
 constexpr std::size_t kOutputChunk = 64 * 1024;
-// A refused client may still be sending; its bytes are read and dropped for this long before
-// the close, so that the refusal is not lost to a reset.
+// A refused client may still be sending. The close waits this long, reading and dropping up to
+// kLingerBytes meanwhile, so that a reset does not destroy the refusal before the client reads
+// it; a client that sends more is left blocked on full buffers rather than read at full speed.
 constexpr std::chrono::milliseconds kLingerTime{2'000};
+constexpr std::size_t kLingerBytes = 256 * 1024;
 
 struct Connection {
   int fd;
@@ -37,6 +39,7 @@ struct Connection {
   Clock::time_point since;
   Clock::time_point deadline;
   bool lingering = false;
+  std::size_t dropped = 0;  // bytes read and dropped while lingering
 
   Connection(int f, Clock::time_point now, Clock::duration wait) : fd(f), since(now), deadline(now + wait) {}
   ~Connection() { ::close(fd); }
@@ -237,6 +240,7 @@ struct ConnectionServer::State {
   void linger(std::unique_ptr<Connection> c) {
     ::shutdown(c->fd, SHUT_WR);
     c->lingering = true;
+    c->dropped = 0;
     c->buffer.clear();
     c->offset = 0;
     c->since = Clock::now();
@@ -290,7 +294,8 @@ struct ConnectionServer::State {
       fds.assign(1, pollfd{wake_fd, POLLIN, 0});
       auto next = now + std::chrono::hours(1);
       for (const auto& c : waiting) {
-        fds.push_back(pollfd{c->fd, POLLIN, 0});
+        const bool reading = !c->lingering || c->dropped < kLingerBytes;
+        fds.push_back(pollfd{c->fd, static_cast<short>(reading ? POLLIN : 0), 0});
         next = std::min(next, c->deadline);
       }
       const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
@@ -313,11 +318,13 @@ struct ConnectionServer::State {
   // Reads what has arrived; false when the connection is to be closed now.
   bool receive(Connection& c, char* scratch, std::size_t scratch_size) {
     if (c.lingering) {
-      for (;;) {
-        const ssize_t n = ::recv(c.fd, scratch, scratch_size, MSG_DONTWAIT);
-        if (n > 0) continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+      if (c.dropped >= kLingerBytes) return false;  // no longer read: only a hang-up or an error wakes it
+      while (c.dropped < kLingerBytes) {
+        const ssize_t n = ::recv(c.fd, scratch, std::min(scratch_size, kLingerBytes - c.dropped), MSG_DONTWAIT);
+        if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        c.dropped += static_cast<std::size_t>(n);
       }
+      return true;
     }
     c.compact();
     const std::size_t room = limits.header_bytes - std::min(limits.header_bytes, c.buffer.size());
