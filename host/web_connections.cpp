@@ -27,9 +27,10 @@ using Clock = std::chrono::steady_clock;
 // Output is gathered so that a small answer leaves in one segment.
 constexpr std::size_t kOutputChunk = 64 * 1024;
 // A refused client may still be sending. The close waits this long, reading and dropping up to
-// kLingerBytes meanwhile, so that a reset does not destroy the refusal before the client reads
-// it; a client that sends more is left blocked on full buffers rather than read at full speed.
-constexpr std::chrono::milliseconds kLingerTime{2'000};
+// its allowance (at least kLingerBytes) meanwhile, so that a reset does not destroy the refusal
+// before the client reads it; a client that sends more is left blocked on full buffers rather
+// than read at full speed.
+constexpr std::chrono::milliseconds kLingerTime{5'000};
 constexpr std::size_t kLingerBytes = 256 * 1024;
 
 struct Connection {
@@ -40,6 +41,7 @@ struct Connection {
   Clock::time_point deadline;
   bool lingering = false;
   std::size_t dropped = 0;  // bytes read and dropped while lingering
+  std::size_t may_drop = kLingerBytes;
 
   Connection(int f, Clock::time_point now, Clock::duration wait) : fd(f), since(now), deadline(now + wait) {}
   ~Connection() { ::close(fd); }
@@ -203,7 +205,11 @@ class HandOver final : public httplib::TaskQueue {
   void shutdown() override {}
 };
 
-thread_local bool* t_close_after_answer = nullptr;
+struct CloseAfterAnswer {
+  bool close = false;
+  std::size_t may_drop = 0;
+};
+thread_local CloseAfterAnswer* t_close_after_answer = nullptr;
 
 }  // namespace
 
@@ -237,10 +243,11 @@ struct ConnectionServer::State {
     wake();
   }
 
-  void linger(std::unique_ptr<Connection> c) {
+  void linger(std::unique_ptr<Connection> c, std::size_t may_drop) {
     ::shutdown(c->fd, SHUT_WR);
     c->lingering = true;
     c->dropped = 0;
+    c->may_drop = std::max(kLingerBytes, may_drop);
     c->buffer.clear();
     c->offset = 0;
     c->since = Clock::now();
@@ -294,7 +301,7 @@ struct ConnectionServer::State {
       fds.assign(1, pollfd{wake_fd, POLLIN, 0});
       auto next = now + std::chrono::hours(1);
       for (const auto& c : waiting) {
-        const bool reading = !c->lingering || c->dropped < kLingerBytes;
+        const bool reading = !c->lingering || c->dropped < c->may_drop;
         fds.push_back(pollfd{c->fd, static_cast<short>(reading ? POLLIN : 0), 0});
         next = std::min(next, c->deadline);
       }
@@ -318,9 +325,9 @@ struct ConnectionServer::State {
   // Reads what has arrived; false when the connection is to be closed now.
   bool receive(Connection& c, char* scratch, std::size_t scratch_size) {
     if (c.lingering) {
-      if (c.dropped >= kLingerBytes) return false;  // no longer read: only a hang-up or an error wakes it
-      while (c.dropped < kLingerBytes) {
-        const ssize_t n = ::recv(c.fd, scratch, std::min(scratch_size, kLingerBytes - c.dropped), MSG_DONTWAIT);
+      if (c.dropped >= c.may_drop) return false;  // no longer read: only a hang-up or an error wakes it
+      while (c.dropped < c.may_drop) {
+        const ssize_t n = ::recv(c.fd, scratch, std::min(scratch_size, c.may_drop - c.dropped), MSG_DONTWAIT);
         if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
         c.dropped += static_cast<std::size_t>(n);
       }
@@ -364,8 +371,10 @@ void ConnectionServer::stop_serving() {
   state_->wake();
 }
 
-void ConnectionServer::close_after_answer() {
-  if (t_close_after_answer) *t_close_after_answer = true;
+void ConnectionServer::close_after_answer(std::size_t may_drop) {
+  if (!t_close_after_answer) return;
+  t_close_after_answer->close = true;
+  t_close_after_answer->may_drop = std::max(t_close_after_answer->may_drop, may_drop);
 }
 
 bool ConnectionServer::process_and_close_socket(socket_t sock) {
@@ -397,19 +406,19 @@ bool ConnectionServer::serve() {
           c = std::move(s.ready.front());
           s.ready.pop_front();
         }
-        bool close_after = false;
+        CloseAfterAnswer close_after;
         t_close_after_answer = &close_after;
         RequestStream stream(*c, s.limits);
         bool connection_closed = false;
         const bool written = process_request(stream, false, connection_closed, nullptr);
         const bool flushed = stream.flush();
         t_close_after_answer = nullptr;
-        if (written && flushed && !stream.failed() && !connection_closed && !close_after) {
+        if (written && flushed && !stream.failed() && !connection_closed && !close_after.close) {
           c->since = Clock::now();
           c->deadline = c->since + s.limits.header_deadline;
           s.hand_to_waiter(std::move(c));
         } else {
-          s.linger(std::move(c));
+          s.linger(std::move(c), close_after.may_drop);
         }
       }
     });

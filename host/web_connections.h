@@ -38,8 +38,10 @@ class ConnectionServer : public httplib::Server {
   void stop_serving();
 
   // Called while handling a request: the connection closes after this answer (a refusal that
-  // left the body unread).
-  static void close_after_answer();
+  // left the body unread). Up to `may_drop` bytes the client goes on sending are read and
+  // dropped before the close, so that a client that reads only after sending still gets the
+  // answer; give that allowance only to a client that proved to be the page.
+  static void close_after_answer(std::size_t may_drop = 0);
 
  private:
   bool process_and_close_socket(socket_t sock) override;

@@ -115,6 +115,10 @@ struct WebServer::Impl {
     return std::nullopt;
   }
 
+  // The page (it has the token) may send a whole refused body and read the answer afterwards;
+  // anyone else is not read.
+  static std::size_t drop_allowance(int status) { return status == 401 || status == 403 ? 0 : kRequestReadBudget; }
+
   static bool carries_body(const httplib::Request& req) {
     return req.has_header("Transfer-Encoding") ||
            (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
@@ -134,6 +138,7 @@ struct WebServer::Impl {
     });
     if (!complete) {
       res.status = too_large ? 413 : 400;
+      ConnectionServer::close_after_answer(kRequestReadBudget);
       return std::nullopt;
     }
     return body;
@@ -187,7 +192,7 @@ struct WebServer::Impl {
       }
       if (const auto status = refusal(req)) {
         res.status = *status;
-        ConnectionServer::close_after_answer();
+        ConnectionServer::close_after_answer(drop_allowance(*status));
         return httplib::Server::HandlerResponse::Handled;
       }
       return httplib::Server::HandlerResponse::Unhandled;
@@ -197,7 +202,7 @@ struct WebServer::Impl {
       const auto status = refusal(req);
       if (!status) return 100;
       res.status = *status;
-      ConnectionServer::close_after_answer();
+      ConnectionServer::close_after_answer(drop_allowance(*status));
       return *status;
     });
 
