@@ -42,6 +42,7 @@ struct Connection {
   bool lingering = false;
   std::size_t dropped = 0;  // bytes read and dropped while lingering
   std::size_t may_drop = kLingerBytes;
+  std::size_t served = 0;  // requests answered on this connection
 
   Connection(int f, Clock::time_point now, Clock::duration wait) : fd(f), since(now), deadline(now + wait) {}
   ~Connection() { ::close(fd); }
@@ -356,6 +357,7 @@ struct ConnectionServer::State {
 ConnectionServer::ConnectionServer(ConnectionLimits limits) : state_(std::make_unique<State>(limits)) {
   new_task_queue = [] { return new HandOver; };
   set_keep_alive_timeout(std::chrono::ceil<std::chrono::seconds>(limits.header_deadline).count());
+  set_keep_alive_max_count(limits.requests_per_connection);
   // Any refusal may have left bytes of its request unread: such a connection is not reused.
   set_logger([](const httplib::Request&, const httplib::Response& res) {
     if (res.status >= 400) close_after_answer();
@@ -410,10 +412,11 @@ bool ConnectionServer::serve() {
         t_close_after_answer = &close_after;
         RequestStream stream(*c, s.limits);
         bool connection_closed = false;
-        const bool written = process_request(stream, false, connection_closed, nullptr);
+        const bool last = ++c->served >= s.limits.requests_per_connection;
+        const bool written = process_request(stream, last, connection_closed, nullptr);
         const bool flushed = stream.flush();
         t_close_after_answer = nullptr;
-        if (written && flushed && !stream.failed() && !connection_closed && !close_after.close) {
+        if (written && flushed && !stream.failed() && !connection_closed && !last && !close_after.close) {
           c->since = Clock::now();
           c->deadline = c->since + s.limits.header_deadline;
           s.hand_to_waiter(std::move(c));

@@ -23,6 +23,7 @@ struct ConnectionLimits {
   std::chrono::milliseconds body_deadline{30'000};    // from the header block to the last body byte
   std::chrono::milliseconds answer_deadline{30'000};  // from the first byte of the answer to its last
   std::size_t request_bytes = 0;                      // read budget of one request after its headers
+  std::size_t requests_per_connection = 100;
   std::size_t workers = 8;
   std::size_t waiting = 256;  // connections gathering headers or idle between requests
 };

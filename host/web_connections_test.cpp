@@ -138,16 +138,19 @@ TEST(ConnectionServer, ClientThatDoesNotReadItsAnswerIsLetGo) {
   EXPECT_EQ(s.fetch(), 200);
 }
 
-TEST(ConnectionServer, KeepAliveServesSeveralRequests) {
-  Served s(small_limits());
+TEST(ConnectionServer, KeepAliveServesSeveralRequestsUpToItsMaximum) {
+  auto limits = small_limits();
+  limits.requests_per_connection = 3;
+  Served s(limits);
   Raw raw(s.port());
   for (int i = 0; i < 3; ++i) {
     raw.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     const std::string answer = raw.receive(200);
     EXPECT_EQ(status_of(answer), 200) << i;
     EXPECT_TRUE(answer.ends_with("hello")) << i;
+    EXPECT_EQ(answer.find("Connection: close") != std::string::npos, i == 2) << i;
+    EXPECT_EQ(raw.closed_by_peer(), i == 2) << i;
   }
-  EXPECT_FALSE(raw.closed_by_peer());
 }
 
 }  // namespace
