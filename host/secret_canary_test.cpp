@@ -128,8 +128,9 @@ TEST(SecretCanary, NoPassphraseOrKeyLeavesTheProcessInTheClear) {
     ProgramRun run(data, tmp, out(1), err(1));
     ASSERT_TRUE(run.ready());
     ASSERT_EQ(run.call("db_setup_portable", {{"passphrase", passphrase}, {"remember", false}}), ok_null);
-    run.call("db_execute", {{"sql", "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ($1, $2, 'personal', 1, 1)"},
-                            {"params", Json::array({"book_canary", "Canary"})}});
+    run.call("db_execute",
+             {{"sql", "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ($1, $2, 'personal', 1, 1)"},
+              {"params", Json::array({"book_canary", "Canary"})}});
     ASSERT_EQ(run.call("backup_database", {{"destPath", backup.string()}, {"passphrase", backup_passphrase}}), ok_null);
     EXPECT_NE(run.call("import_database",
                        {{"srcPath", backup.string()}, {"passphrase", backup_passphrase + "x"}, {"nameSuffix", " (2)"}}),

@@ -110,9 +110,7 @@ class RequestStream final : public httplib::Stream {
 
   bool failed() const { return failed_; }
 
-  bool is_readable() const override {
-    return c_.offset < c_.buffer.size() || wait_for(c_.fd, POLLIN, body_deadline_);
-  }
+  bool is_readable() const override { return c_.offset < c_.buffer.size() || wait_for(c_.fd, POLLIN, body_deadline_); }
   bool is_writable() const override { return wait_for(c_.fd, POLLOUT, answer_deadline()); }
 
   ssize_t read(char* ptr, std::size_t size) override {

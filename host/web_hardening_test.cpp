@@ -45,7 +45,8 @@ class WebHardening : public ::testing::Test {
     while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
     close(out[0]);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(Varnel is running at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64}))")))
+    ASSERT_TRUE(std::regex_match(line, m,
+                                 std::regex(R"(Varnel is running at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64}))")))
         << line;
     port_ = std::stoi(m[1]);
     token_ = m[2];
@@ -121,8 +122,9 @@ TEST_F(WebHardening, ChunkedBodyIsRefusedAtTheLimit) {
 TEST_F(WebHardening, SmallChunkedBodyIsServed) {
   Raw raw(port_);
   ASSERT_TRUE(raw.connected());
-  ASSERT_TRUE(raw.send("POST /ipc/no_such_command HTTP/1.1\r\nHost: " + host() + "\r\n" + bearer() +
-                       "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n{\r\n1\r\n}\r\n0\r\n\r\n"));
+  ASSERT_TRUE(
+      raw.send("POST /ipc/no_such_command HTTP/1.1\r\nHost: " + host() + "\r\n" + bearer() +
+               "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n{\r\n1\r\n}\r\n0\r\n\r\n"));
   const std::string answer = raw.receive(1000);
   EXPECT_EQ(status_of(answer), 200) << answer;
   EXPECT_NE(answer.find(R"({"error":"Command no_such_command not found"})"), std::string::npos) << answer;

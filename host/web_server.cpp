@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "host/args.h"
@@ -25,7 +26,8 @@ const httplib::Headers kEveryAnswer = {{"X-Content-Type-Options", "nosniff"}, {"
 
 void page_headers(httplib::Response& res) { res.set_header("Content-Security-Policy", kCsp); }
 
-// Framing overhead a chunked body may add on top of its content before the read stops.
+// What one request may read after its headers: the largest body, and as much again for the
+// framing of a chunked one.
 constexpr std::size_t kRequestReadBudget = 2 * kMaxRequestBody + 64 * 1024;
 
 ConnectionLimits web_limits() {

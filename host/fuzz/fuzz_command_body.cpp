@@ -91,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!mentions_notes_key(reference) && without_notes(*body) != reference) fault();
   if (!body->is_object()) return 0;
 
-  for (const char* key : {"sql", "params", "passphrase", "remember", "input", "path", "contents", "destPath",
-                          "srcPath", "nameSuffix"}) {
+  for (const char* key :
+       {"sql", "params", "passphrase", "remember", "input", "path", "contents", "destPath", "srcPath", "nameSuffix"}) {
     read_args(*body, key);
   }
   std::size_t n = 0;

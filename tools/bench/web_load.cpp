@@ -83,7 +83,8 @@ struct Program {
     while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
     ::close(out[0]);
     std::smatch m;
-    if (!std::regex_match(line, m, std::regex(R"(Varnel is running at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64}))"))) {
+    if (!std::regex_match(line, m,
+                          std::regex(R"(Varnel is running at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64}))"))) {
       std::fprintf(stderr, "unexpected first line: %s\n", line.c_str());
       return false;
     }
@@ -112,7 +113,8 @@ struct Figures {
     return s[std::min(s.size() - 1, static_cast<std::size_t>(q * static_cast<double>(s.size())))];
   }
   std::size_t over_limit() const {
-    return failed + static_cast<std::size_t>(std::count_if(ms.begin(), ms.end(), [](double v) { return v >= kLimitMs; }));
+    return failed +
+           static_cast<std::size_t>(std::count_if(ms.begin(), ms.end(), [](double v) { return v >= kLimitMs; }));
   }
   void print(const char* label) const {
     std::printf("%-34s calls %3zu  median %7.2f ms  p95 %7.2f ms  max %8.2f ms  failed %zu  >=100ms %zu\n", label,
@@ -219,7 +221,8 @@ int main(int argc, char** argv) {
   for (int u = 0; u < upload_count; ++u) {
     uploads.emplace_back([&] {
       const std::string head = "POST /ipc/db_select HTTP/1.1\r\n" + host +
-                               "Content-Type: application/json\r\nContent-Length: " + std::to_string(kUpload) + "\r\n\r\n";
+                               "Content-Type: application/json\r\nContent-Length: " + std::to_string(kUpload) +
+                               "\r\n\r\n";
       const std::string block(256 * 1024, ' ');
       while (!stop) {
         const int fd = connect_to(p.port);
@@ -248,10 +251,11 @@ int main(int argc, char** argv) {
   for (auto& t : uploads) t.join();
 
   std::printf("program: %s\n", binary.c_str());
-  std::printf("load: %d slow-header connections (open at the end: %zu, reopened %zu), %d unauthenticated 64 MiB "
-              "uploads in flight (%zu started, %zu answered 401, %.0f MiB sent in %.1f s)\n",
-              slow_count, open_at_end, slow_reopened.load(), upload_count, uploads_started.load(),
-              uploads_refused.load(), static_cast<double>(upload_bytes.load()) / (1024 * 1024), seconds);
+  std::printf(
+      "load: %d slow-header connections (open at the end: %zu, reopened %zu), %d unauthenticated 64 MiB "
+      "uploads in flight (%zu started, %zu answered 401, %.0f MiB sent in %.1f s)\n",
+      slow_count, open_at_end, slow_reopened.load(), upload_count, uploads_started.load(), uploads_refused.load(),
+      static_cast<double>(upload_bytes.load()) / (1024 * 1024), seconds);
   quiet_kept.print("db_select alone, kept connection");
   quiet_new.print("db_select alone, new connection");
   loaded_kept.print("db_select loaded, kept connection");
