@@ -6,25 +6,32 @@
 
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
-#include "host/args.h"
+#include "bridge/args.h"
+#include "bridge/commands.h"
+#include "bridge/hex.h"
+#include "bridge/secret_text.h"
 #include "host/assets.h"
-#include "host/commands.h"
 #include "host/facilities.h"
 #include "host/web_connections.h"
 
 namespace varnel {
 namespace {
 
-constexpr const char* kCsp =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
-    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+// Browser mode sends the policy with page files and the other two with every answer, as the
+// server's defaults: set once each.
+void page_headers(httplib::Response& res) {
+  const auto& [name, value] = kSecurityHeaders.front();
+  res.set_header(std::string(name), std::string(value));
+}
 
-// Every answer carries these two as the server's default headers; page files add the policy.
-const httplib::Headers kEveryAnswer = {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}};
-
-void page_headers(httplib::Response& res) { res.set_header("Content-Security-Policy", kCsp); }
+httplib::Headers every_answer_headers() {
+  httplib::Headers defaults;
+  for (const auto& [name, value] : std::span(kSecurityHeaders).subspan(1)) defaults.emplace(name, value);
+  return defaults;
+}
 
 // What one request may read after its headers: the largest body, and as much again for the
 // framing of a chunked one.
@@ -69,13 +76,7 @@ bool equal_secret(const std::string& a, const std::string& b) {
 std::string new_session_token() {
   unsigned char bytes[32];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("random source unavailable");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(64);
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
+  std::string out = hex_encode(bytes);
   OPENSSL_cleanse(bytes, sizeof bytes);
   return out;
 }
@@ -87,8 +88,11 @@ struct WebServer::Impl {
   std::string token = new_session_token();
   int port = 0;
   std::mutex dispatch_mutex;
+  FacilityTable facilities;
 
-  Impl(const CommandTable& t, StorageState* s) : table(t), storage(s) {}
+  Impl(const CommandTable& t, StorageState* s) : table(t), storage(s) {
+    register_shared_facilities(facilities, &open_external_url);
+  }
 
   // Decides a request that carries a body from its headers alone, before any body byte is read:
   // 403 for a foreign Host or Origin (another site in the browser, DNS rebinding), 401 without
@@ -185,7 +189,7 @@ struct WebServer::Impl {
 
   void install_routes() {
     server.set_payload_max_length(kMaxRequestBody);
-    server.set_default_headers(kEveryAnswer);
+    server.set_default_headers(every_answer_headers());
     // Only page files may be asked for without the token, and they take no body.
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       if (req.method == "GET" || req.method == "HEAD") {
@@ -248,6 +252,10 @@ struct WebServer::Impl {
       const bool known = dispatch_command(table, storage, name, *args,
                                           [&res](const CommandOutcome& outcome) { answer(res, outcome); });
       if (!known) answer(res, std::unexpected(unknown_command_text(name)));
+      // A passphrase may have travelled in either. The library hands the request over as const,
+      // but it owns a mutable one and reads the body no more.
+      wipe_json(*args);
+      wipe_text(const_cast<std::string&>(req.body));
     });
 
     server.Post(R"(/shell/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
@@ -255,8 +263,9 @@ struct WebServer::Impl {
       auto args = object_body(reader, res);
       if (!args) return;
       const std::string name = req.matches[1];
-      auto outcome = run_web_facility(name, *args);
-      answer(res, outcome ? *outcome : CommandOutcome(std::unexpected("Facility " + name + " not found")));
+      const bool known =
+          run_facility(facilities, name, *args, [&res](const CommandOutcome& outcome) { answer(res, outcome); });
+      if (!known) answer(res, std::unexpected(unknown_facility_text(name)));
     });
   }
 };
