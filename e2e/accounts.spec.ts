@@ -13,6 +13,17 @@ async function openAccounts(page: Page) {
   await expect(page.getByRole('heading', { name: 'Accounts', exact: true })).toBeVisible();
 }
 
+const BUSY_SENTENCE = 'The database is busy. Wait a moment and try again.';
+
+/** The next write answers as a locked database would. */
+async function failNextExecute(page: Page) {
+  await page.route(
+    '**/ipc/db_execute',
+    (route) => route.fulfill({ json: { error: 'database is locked' } }),
+    { times: 1 },
+  );
+}
+
 const list = (page: Page) => page.getByRole('list', { name: 'Accounts' }).getByRole('listitem');
 const card = (page: Page, name: string) => list(page).filter({ has: page.getByText(name, { exact: true }) });
 
@@ -127,7 +138,14 @@ test('archive moves an account to the end and back; rename and delete', async ({
   await dialog.getByRole('button', { name: 'Cancel' }).click();
   await expect(card(page, 'Gold card')).toBeVisible();
   await card(page, 'Gold card').getByRole('button', { name: 'Delete' }).click();
+  // A failed delete speaks inside the dialog, which stays open for another try.
+  await failNextExecute(page);
+  await dialog.getByRole('button', { name: 'Delete' }).click();
+  await expect(dialog.getByRole('alert')).toHaveText(BUSY_SENTENCE);
+  await expect(page.getByRole('alert')).toHaveCount(1);
+  await expect(dialog.getByRole('button', { name: 'Delete' })).toBeEnabled();
   await dialog.getByRole('button', { name: 'Delete' }).click();
   await expect(dialog).toHaveCount(0);
+  await expect(page.getByRole('alert')).toHaveCount(0);
   await expect(list(page).locator('.row-name')).toHaveText(['Wallet', 'Savings']);
 });
