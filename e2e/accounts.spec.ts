@@ -17,11 +17,9 @@ const BUSY_SENTENCE = 'The database is busy. Wait a moment and try again.';
 
 /** The next write answers as a locked database would. */
 async function failNextExecute(page: Page) {
-  await page.route(
-    '**/ipc/db_execute',
-    (route) => route.fulfill({ json: { error: 'database is locked' } }),
-    { times: 1 },
-  );
+  await page.route('**/ipc/db_execute', (route) => route.fulfill({ json: { error: 'database is locked' } }), {
+    times: 1,
+  });
 }
 
 const list = (page: Page) => page.getByRole('list', { name: 'Accounts' }).getByRole('listitem');

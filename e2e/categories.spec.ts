@@ -103,11 +103,9 @@ test('deleting a parent drops the "under" chip; rename keeps the old name on bla
     'This category vanishes from your lists. Transactions tagged with it stay, but lose their category.',
   );
   // A failed delete speaks inside the dialog, which stays open for another try.
-  await page.route(
-    '**/ipc/db_execute',
-    (route) => route.fulfill({ json: { error: 'database is locked' } }),
-    { times: 1 },
-  );
+  await page.route('**/ipc/db_execute', (route) => route.fulfill({ json: { error: 'database is locked' } }), {
+    times: 1,
+  });
   await dialog.getByRole('button', { name: 'Delete' }).click();
   await expect(dialog.getByRole('alert')).toHaveText('The database is busy. Wait a moment and try again.');
   await expect(page.getByRole('alert')).toHaveCount(1);

@@ -523,7 +523,10 @@ test('a card-total prefix on an income row does not pin its date', async ({ page
   await openTransactions(page, main);
   await rows(page).filter({ hasText: 'Monthly card total: April 2026 · refund' }).click();
   const d = dialog(page);
-  await expect(d.getByRole('button', { name: 'Income', exact: true })).toHaveAttribute('aria-pressed', 'true');
+  await expect(d.getByRole('button', { name: 'Income', exact: true })).toHaveAttribute(
+    'aria-pressed',
+    'true',
+  );
   await expect(d.getByLabel('Track this as a monthly card total')).toHaveCount(0);
   await d.getByLabel('Date').fill('2026-05-10');
   await expect(d.getByLabel('Date')).toHaveValue('2026-05-10');
