@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "backup/sql_steps.h"
+#include "storage/statement.h"
 #include "storage/data_location.h"
 #include "storage/keys.h"
 
@@ -27,9 +27,9 @@ std::expected<void, std::string> export_into_attached(sqlite3* db) {
 }  // namespace
 
 std::expected<void, std::string> backup_database(StorageState& storage, const std::string& dest_path,
-                                                 const std::string& passphrase) {
+                                                 const SecretText& passphrase) {
   if (trim_unicode_text(dest_path).value_or("").empty()) return std::unexpected(std::string("no destination chosen"));
-  if (count_characters(passphrase) < kMinBackupPassphraseLength) {
+  if (count_characters(passphrase.view()) < kMinBackupPassphraseLength) {
     return std::unexpected(std::string("passphrase must be at least 8 characters"));
   }
   auto slot = storage.connection.lock();
@@ -43,7 +43,7 @@ std::expected<void, std::string> backup_database(StorageState& storage, const st
   std::filesystem::remove(dest_path, ignored);
 
   // Bound, not quoted into the text: the passphrase reaches the engine as the same bytes either way.
-  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS backup KEY ?2", {dest_path, passphrase}); !r) {
+  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS backup KEY ?2", {dest_path, passphrase.view()}); !r) {
     return std::unexpected("could not create backup file: " + r.error());
   }
   auto exported = export_into_attached(db);

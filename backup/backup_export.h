@@ -6,6 +6,7 @@
 #include <expected>
 #include <string>
 
+#include "bridge/secret_text.h"
 #include "storage/storage_state.h"
 
 namespace varnel {
@@ -16,6 +17,6 @@ inline constexpr std::size_t kMinBackupPassphraseLength = 8;
 // the live schema version. Holds the connection slot for the whole export. Fails with the
 // user-facing text; a failure after the file was created leaves it as far as it got.
 std::expected<void, std::string> backup_database(StorageState& storage, const std::string& dest_path,
-                                                 const std::string& passphrase);
+                                                 const SecretText& passphrase);
 
 }  // namespace varnel

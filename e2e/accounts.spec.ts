@@ -1,4 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { openShell, seed, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
@@ -140,6 +141,7 @@ test('archive moves an account to the end and back; rename and delete', async ({
   await failNextExecute(page);
   await dialog.getByRole('button', { name: 'Delete' }).click();
   await expect(dialog.getByRole('alert')).toHaveText(BUSY_SENTENCE);
+  await expectAccessible(page, 'accounts, delete dialog with an error');
   await expect(page.getByRole('alert')).toHaveCount(1);
   await expect(dialog.getByRole('button', { name: 'Delete' })).toBeEnabled();
   await dialog.getByRole('button', { name: 'Delete' }).click();

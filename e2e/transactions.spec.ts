@@ -1,6 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Locator, type Page } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { openShell, seed, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
@@ -563,6 +564,7 @@ test('deleting the only row of the last page moves to the new last page', async 
   await expect(page.getByRole('navigation', { name: 'Pages' })).toContainText('page 2 of 2');
   await expect(rows(page)).toHaveCount(100);
   await expect(page.getByText(/^No transactions match the current filters\./)).toHaveCount(0);
+  await expectAccessible(page, 'transactions, with the pager');
 });
 
 test('choosing a month while on page 3 returns to page 1', async ({ page }) => {

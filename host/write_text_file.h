@@ -12,7 +12,4 @@ namespace varnel {
 // truncating the file. The folder must exist. The path is used as given.
 std::expected<void, std::string> write_text_file(const std::string& path, std::string_view contents);
 
-// The operating system's description of an error number: "{strerror} (os error {n})".
-std::string os_error_text(int error_number);
-
 }  // namespace varnel

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
 
+#include "bridge/secret_text.h"
 #include "storage/connection.h"
 #include "storage/slot.h"
 
@@ -17,7 +17,7 @@ struct StorageState {
   std::filesystem::path key_file_path;  // data folder / "varnel.portable.json"
   bool portable = false;
   Slot<std::optional<Connection>> connection;  // empty = locked
-  Slot<std::optional<std::string>> current_key;  // 64 lowercase hex characters
+  Slot<std::optional<SecretText>> current_key;  // 64 lowercase hex characters
 };
 
 inline constexpr const char* kDatabaseLocked = "database is locked";

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/named_table.h"
+
 namespace varnel {
 
 struct StorageState;
@@ -54,25 +56,8 @@ struct Command {
   CommandBody body = nullptr;
 };
 
-class CommandTable {
- public:
-  // Adding a name twice is a programming error and aborts start-up.
-  void add(Command command);
-  const Command* find(std::string_view name) const;
-  std::size_t size() const { return commands_.size(); }
-
- private:
-  std::map<std::string, Command, std::less<>> commands_;
-};
-
-// Each folder registers its commands here; command_table() calls them all once.
-void register_host_commands(CommandTable& table);
-void register_storage_commands(CommandTable& table);
-void register_backup_commands(CommandTable& table);
-void register_engine_commands(CommandTable& table);
-
-// The program's one table, built on first use.
-const CommandTable& command_table();
+inline constexpr char kCommandKind[] = "command";
+class CommandTable : public NamedTable<Command, kCommandKind> {};
 
 using Responder = std::function<void(const CommandOutcome&)>;
 

@@ -8,11 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
+#include "app/web_program.h"
+#include "bridge/commands.h"
 #include "host/asset_table.h"
-#include "host/commands.h"
 
 namespace varnel {
 namespace {
@@ -38,16 +38,11 @@ class WebProgram : public ::testing::Test {
       _exit(127);
     }
     close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    ready_line_ = line;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(Varnel is running at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64}))")))
-        << line;
-    port_ = std::stoi(m[1]);
-    token_ = m[2];
+    const test::ReadyLine ready = test::read_ready_line(out[0]);
+    ready_line_ = ready.text;
+    ASSERT_GT(ready.port, 0) << ready.text;
+    port_ = ready.port;
+    token_ = ready.token;
   }
 
   static void TearDownTestSuite() {
@@ -199,10 +194,7 @@ TEST(WebProgramLifecycle, EndsCleanlyOnSigintEvenWhenStartedInBackground) {
     _exit(127);
   }
   close(out[1]);
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') {
-  }
-  close(out[0]);
+  test::read_ready_line(out[0]);
   kill(pid, SIGINT);
   int status = 0;
   pid_t done = 0;

@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "host/asset_table.h"
-#include "host/commands.h"
+#include "app/command_table.h"
 #include "host/shell_context.h"
 #include "host/shell_gtk.h"
 #include "storage/start_failure.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "host/commands.h"
+#include "app/command_table.h"
 #include "host/facilities.h"
 #include "host/web_server.h"
 #include "storage/start_failure.h"

@@ -1,19 +1,15 @@
+// Dispatch with the storage: passed only when started, and a body that fails while holding a
+// slot poisons that slot alone.
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "host/args.h"
-#include "host/commands.h"
+#include "bridge/commands.h"
 #include "storage/storage_state.h"
 
 namespace varnel {
 namespace {
-
-CommandOutcome echo(const CommandCall& call) {
-  auto text = arg_string(call, "text");
-  if (!text) return std::unexpected(text.error());
-  return Json(*text);
-}
 
 CommandOutcome needs_storage(const CommandCall& call) { return Json(call.storage != nullptr); }
 
@@ -32,7 +28,6 @@ CommandOutcome uses_connection(const CommandCall& call) {
 
 CommandTable test_table() {
   CommandTable t;
-  t.add({"echo", false, &echo});
   t.add({"needs_storage", true, &needs_storage});
   t.add({"throws_holding_lock", true, &throws_holding_lock});
   t.add({"uses_connection", true, &uses_connection});
@@ -49,29 +44,6 @@ bool call(const CommandTable& t, StorageState* s, const char* name, const Json& 
     ++a.calls;
     a.outcome = o;
   });
-}
-
-TEST(Dispatch, UnknownNameAnswersNothingAndIsReported) {
-  const auto t = test_table();
-  Answer a;
-  EXPECT_FALSE(call(t, nullptr, "Echo", Json::object(), a));
-  EXPECT_FALSE(call(t, nullptr, "ech", Json::object(), a));
-  EXPECT_EQ(a.calls, 0);
-  EXPECT_EQ(unknown_command_text("db_selekt"), "Command db_selekt not found");
-}
-
-TEST(Dispatch, KnownNameAnswersExactlyOnceWithValueOrText) {
-  const auto t = test_table();
-  Answer ok;
-  ASSERT_TRUE(call(t, nullptr, "echo", Json{{"text", "₹"}, {"ignored", 1}}, ok));
-  EXPECT_EQ(ok.calls, 1);
-  ASSERT_TRUE(ok.outcome);
-  EXPECT_EQ(to_json_text(*ok.outcome), "\"₹\"");
-
-  Answer bad;
-  ASSERT_TRUE(call(t, nullptr, "echo", Json::object(), bad));
-  EXPECT_EQ(bad.calls, 1);
-  EXPECT_EQ(bad.outcome.error(), "invalid args `text` for command `echo`: command echo missing required key text");
 }
 
 TEST(Dispatch, StorageIsPassedOnlyWhenStarted) {
@@ -97,24 +69,6 @@ TEST(Dispatch, FaultInBodyBecomesItsTextAndPoisonsTheHeldSlot) {
   EXPECT_EQ(after.outcome.error(), "database lock poisoned");
   // The other slot is untouched.
   EXPECT_TRUE(storage.current_key.lock().has_value());
-}
-
-TEST(CommandTable, HostCommandIsRegisteredOnce) {
-  const auto& t = command_table();
-  const Command* c = t.find("write_text_file");
-  ASSERT_NE(c, nullptr);
-  EXPECT_FALSE(c->takes_storage);
-  EXPECT_EQ(t.find("write_text_file "), nullptr);
-}
-
-TEST(CommandTableDeathTest, DuplicateNameAbortsStartUp) {
-  EXPECT_DEATH(
-      {
-        CommandTable t;
-        t.add({"echo", false, &echo});
-        t.add({"echo", false, &echo});
-      },
-      "registered twice");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/args.h"
+#include "bridge/args.h"
 
 #include <gtest/gtest.h>
 

@@ -1,36 +1,10 @@
-#include "host/commands.h"
+#include "bridge/commands.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 namespace varnel {
-
-void CommandTable::add(Command command) {
-  if (commands_.contains(command.name)) {
-    std::fprintf(stderr, "command %s registered twice\n", command.name.c_str());
-    std::abort();
-  }
-  std::string name = command.name;
-  commands_.emplace(std::move(name), std::move(command));
-}
-
-const Command* CommandTable::find(std::string_view name) const {
-  const auto it = commands_.find(name);
-  return it == commands_.end() ? nullptr : &it->second;
-}
-
-const CommandTable& command_table() {
-  static const CommandTable table = [] {
-    CommandTable t;
-    register_host_commands(t);
-    register_storage_commands(t);
-    register_backup_commands(t);
-    register_engine_commands(t);
-    return t;
-  }();
-  return table;
-}
 
 std::string to_json_text(const CommandValue& value) {
   if (const auto* raw = std::get_if<RawJson>(&value)) return raw->text();

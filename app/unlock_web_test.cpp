@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <map>
-#include <regex>
 
-#include "host/commands.h"
+#include "app/web_program.h"
+#include "bridge/commands.h"
 #include "storage/keys.h"
 #include "storage/secret_store.h"
 #include "storage/test_database.h"
@@ -63,15 +63,10 @@ class WebRun {
       _exit(127);
     }
     close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    std::smatch m;
-    if (std::regex_match(line, m,
-                         std::regex(R"(Varnel is running at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64}))"))) {
-      port_ = std::stoi(m[1]);
-      token_ = m[2];
+    const test::ReadyLine ready = test::read_ready_line(out[0]);
+    if (ready.port > 0) {
+      port_ = ready.port;
+      token_ = ready.token;
     } else {
       wait_for_exit();
       std::ifstream in(stderr_file);

@@ -1,4 +1,4 @@
-#include "host/args.h"
+#include "bridge/args.h"
 
 #include <set>
 #include <vector>
@@ -59,6 +59,12 @@ std::expected<Json, std::string> arg_array(const CommandCall& call, std::string_
 
 std::expected<Json, std::string> arg_object(const CommandCall& call, std::string_view key) {
   return take<Json>(call, key, "a map", [](const Json& j) { return j.is_object(); });
+}
+
+std::expected<SecretText, std::string> arg_secret(const CommandCall& call, std::string_view key) {
+  auto text = arg_string(call, key);
+  if (!text) return std::unexpected(text.error());
+  return SecretText(std::move(*text));
 }
 
 namespace {

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/commands.h"
+#include "bridge/commands.h"
+#include "bridge/secret_text.h"
 
 namespace varnel {
 
@@ -28,6 +29,19 @@ std::expected<std::string, std::string> arg_string(const CommandCall& call, std:
 std::expected<bool, std::string> arg_bool(const CommandCall& call, std::string_view key);
 std::expected<Json, std::string> arg_array(const CommandCall& call, std::string_view key);
 std::expected<Json, std::string> arg_object(const CommandCall& call, std::string_view key);
+// A string that holds a secret (a passphrase): the same rules as arg_string.
+std::expected<SecretText, std::string> arg_secret(const CommandCall& call, std::string_view key);
+
+// A member that may be left out: absent or null is "not given" (nullptr); a value for which
+// `is_right` is false fails with the invalid-args text naming `expected`.
+template <class Check>
+std::expected<const Json*, std::string> arg_optional(const CommandCall& call, std::string_view key,
+                                                     std::string_view expected, Check is_right) {
+  const auto it = call.args.find(key);
+  if (it == call.args.end() || it->is_null()) return nullptr;
+  if (!is_right(*it)) return std::unexpected(invalid_args_text(call.command, key, invalid_type_text(*it, expected)));
+  return &*it;
+}
 
 // Member names that occurred more than once in one JSON object are recorded by parse_json_body
 // under this reserved member, so a strict reader can refuse them ("duplicate field `{name}`").
