@@ -12,7 +12,7 @@ const open = (page: Page, path: string, activeBook?: string | null) =>
   openShell(page, files.server(), path, activeBook === undefined ? {} : { activeBook });
 const heading = (page: Page, name: string) => page.getByRole('heading', { name, exact: true });
 
-test('with no books at all: the shell, the hub and every screen card', async ({ page }) => {
+test('with no books at all: the shell and the hub', async ({ page }) => {
   await open(page, '/settings', null);
   await expect(heading(page, 'Settings')).toBeVisible();
   await expect(page.getByText('No books')).toBeVisible();
@@ -22,7 +22,9 @@ test('with no books at all: the shell, the hub and every screen card', async ({ 
   await expect(page.getByRole('menu')).toBeVisible();
   await expectAccessible(page, 'account menu, open');
   await page.keyboard.press('Escape');
+});
 
+test('with no books at all: every screen card', async ({ page }) => {
   for (const [path, title, card] of [
     ['/settings/books', 'Books', 'No books yet. Create your first one above.'],
     ['/settings/accounts', 'Accounts', /^No active book picked yet\./],
@@ -52,8 +54,11 @@ test('an empty book: accounts, categories and transactions', async ({ page }) =>
   await expectAccessible(page, 'quick add, no accounts');
 });
 
-test('with data: every screen, its rename field and its dialogs', async ({ page }) => {
-  const main = await book('Main', 2_000);
+// Filled by the first test with data; the later ones look at it.
+let main = '';
+
+test('with data: the hub and the books screen, renaming and deleting', async ({ page }) => {
+  main = await book('Main', 2_000);
   await book('Studio', 3_000);
   await account(main, 'acc_a', 'Savings', 'bank', 1, { opening: 100000 });
   await account(main, 'acc_b', 'Gold card', 'card', 2);
@@ -102,7 +107,9 @@ test('with data: every screen, its rename field and its dialogs', async ({ page 
   await expect(page.getByRole('dialog')).toBeVisible();
   await expectAccessible(page, 'books, delete dialog');
   await page.keyboard.press('Escape');
+});
 
+test('with data: accounts and categories with their dialogs', async ({ page }) => {
   await open(page, '/settings/accounts', main);
   await expect(page.getByText('archived', { exact: true })).toBeVisible();
   await expectAccessible(page, 'accounts, with data');
@@ -118,7 +125,9 @@ test('with data: every screen, its rename field and its dialogs', async ({ page 
   await expect(page.getByRole('dialog')).toBeVisible();
   await expectAccessible(page, 'categories, delete dialog');
   await page.keyboard.press('Escape');
+});
 
+test('with data: transactions and the quick-add dialog', async ({ page }) => {
   await open(page, '/transactions', main);
   await expect(page.locator('.count-line')).toHaveText('6 transactions · page 1 of 1');
   await expectAccessible(page, 'transactions, with data');
