@@ -21,6 +21,9 @@ import urllib.request
 
 VARNEL = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
 SCREENSHOT = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+# The same program at a later version (build/varnel-next), which the self-update test installs.
+NEXT = os.environ.get("VARNEL_NEXT", "")
+NEXT_VERSION = os.environ.get("VARNEL_NEXT_VERSION", "")
 DRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
 SKIPPED = 77
 PASSPHRASE = "correct horse battery"
@@ -96,14 +99,14 @@ class WebDriverError(Exception):
 class Window:
     """One WebDriver session on build/varnel with a fresh portable data folder."""
 
-    def __init__(self, folder, env):
+    def __init__(self, folder, env, binary=None):
         self.port = free_port()
         self.driver = subprocess.Popen([DRIVER, f"--port={self.port}"], env=env, stdout=subprocess.DEVNULL,
                                        stderr=open(os.path.join(folder, "driver.log"), "wb"))
         wait_for("WebKitWebDriver", self._ready, timeout=20)
         created = self.call("POST", "/session", {"capabilities": {"alwaysMatch": {
             "unhandledPromptBehavior": "ignore",
-            "webkitgtk:browserOptions": {"binary": VARNEL, "args": []}}}})
+            "webkitgtk:browserOptions": {"binary": binary or VARNEL, "args": []}}}})
         self.session = f"/session/{created['sessionId']}"
         self.capabilities = created["capabilities"]
 
@@ -394,6 +397,143 @@ class LockScreenToShell(unittest.TestCase):
                     f.write(base64.b64decode(w.run("GET", "/screenshot")))
         finally:
             window.close()
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class ReleaseHost:
+    """Serves a folder on 127.0.0.1 (the update feed and builds); nothing leaves this machine."""
+
+    def __init__(self, folder):
+        import functools
+        import http.server
+        import threading
+        handler = functools.partial(QuietFiles, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+try:
+    import http.server as _http_server
+
+    class QuietFiles(_http_server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+except ImportError:  # pragma: no cover
+    QuietFiles = None
+
+
+def processes_running(path):
+    """Ids of the processes whose program file is `path`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.readlink(f"/proc/{entry}/exe") == path:
+                    found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
+class SelfUpdate(unittest.TestCase):
+    """A copy of the program installs a newer signed build from a local feed and restarts into it."""
+
+    def test_a_signed_newer_build_is_installed_and_the_restarted_program_reports_its_version(self):
+        import base64
+        import platform
+        if not NEXT:
+            self.skipTest("VARNEL_NEXT names no later build of the program")
+        folder = tempfile.mkdtemp(prefix="varnel-update-")
+        host = ReleaseHost(folder)
+        restarted = []
+        try:
+            install = os.path.join(folder, "install")
+            os.mkdir(install)
+            program = os.path.join(install, "varnel")
+            shutil.copy2(VARNEL, program)
+            with open(VARNEL, "rb") as f:
+                old = f.read()
+            with open(NEXT, "rb") as f:
+                new = f.read()
+            with open(os.path.join(folder, f"varnel-{NEXT_VERSION}"), "wb") as f:
+                f.write(new)
+
+            def minisign(*args):
+                subprocess.run(["minisign", *args], check=True, capture_output=True)
+
+            for name in ("release", "other"):
+                minisign("-G", "-W", "-p", os.path.join(folder, f"{name}.pub"), "-s", os.path.join(folder, f"{name}.key"))
+            target = os.path.join(folder, f"varnel-{NEXT_VERSION}")
+
+            def publish(key):
+                minisign("-S", "-s", os.path.join(folder, f"{key}.key"), "-t", f"version:{NEXT_VERSION} file:varnel",
+                         "-m", target, "-x", target + ".minisig")
+                with open(target + ".minisig", "rb") as f:
+                    signature = base64.b64encode(f.read()).decode()
+                feed = {"version": NEXT_VERSION, "notes": "Signed test build.", "pub_date": "2026-12-15T00:00:00Z",
+                        "platforms": {f"linux-{platform.machine()}": {"url": f"{host.url}/varnel-{NEXT_VERSION}",
+                                                                      "signature": signature}}}
+                with open(os.path.join(folder, "latest.json"), "w") as f:
+                    json.dump(feed, f)
+
+            with open(os.path.join(folder, "release.pub"), "rb") as f:
+                public_key = base64.b64encode(f.read()).decode()
+            env = window_env(folder, VARNEL_UPDATE_FEED=f"{host.url}/latest.json", VARNEL_UPDATE_PUBKEY=public_key)
+            window = Window(folder, env, binary=program)
+            try:
+                w = window
+                wait_for("the page", lambda: True if w.script("return document.readyState") == "complete" else None)
+
+                # Signed by another key: refused, the program file is untouched.
+                publish("other")
+                self.assertEqual(w.bridge("shell", "update_check", {})["ok"]["version"], NEXT_VERSION)
+                refused = w.bridge("shell", "update_install", {"version": NEXT_VERSION})
+                self.assertTrue(refused.get("error", "").startswith(
+                    "The update was refused: the update was signed with another key ("), refused)
+                with open(program, "rb") as f:
+                    self.assertEqual(f.read(), old)
+
+                publish("release")
+                self.assertEqual(w.bridge("shell", "update_check", {}),
+                                 {"ok": {"version": NEXT_VERSION, "notes": "Signed test build.",
+                                         "date": "2026-12-15T00:00:00Z"}})
+                w.script("window.__events = []; window.addEventListener('varnel-update',"
+                         " (e) => window.__events.push(e.detail));")
+                self.assertEqual(w.bridge("shell", "update_install", {"version": NEXT_VERSION}), {"ok": None})
+                with open(program, "rb") as f:
+                    self.assertEqual(f.read(), new)
+                self.assertTrue(os.access(program, os.X_OK))
+                events = wait_for("the finished event", lambda: (lambda e: e if e and e[-1] == {"event": "Finished"}
+                                                                 else None)(w.script("return window.__events")))
+                self.assertEqual(events[0], {"event": "Started", "contentLength": len(new)})
+                self.assertEqual(sum(e.get("chunkLength", 0) for e in events), len(new))
+                # The program ends and starts again from its (replaced) file; the answer may not
+                # outlive the page, so it is not waited for.
+                w.script("setTimeout(() => window.webkit.messageHandlers.varnel.postMessage("
+                         "{kind: 'shell', name: 'restart', args: {}}).catch(() => {}), 200); return true")
+                restarted = wait_for("the restarted program", lambda: processes_running(program) or None, timeout=60)
+            finally:
+                window.close()
+            for pid in restarted:
+                os.kill(pid, 15)
+            wait_for("the restarted program to end", lambda: None if processes_running(program) else True)
+
+            # The installed program reports the new version.
+            window = Window(folder, env, binary=program)
+            try:
+                self.assertEqual(window.bridge("shell", "app_version", {}), {"ok": NEXT_VERSION})
+            finally:
+                window.close()
+        finally:
+            for pid in processes_running(os.path.join(folder, "install", "varnel")):
+                os.kill(pid, 9)
+            host.stop()
             shutil.rmtree(folder, ignore_errors=True)
 
 

@@ -57,6 +57,7 @@ int main(int, char** argv) {
       .storage = **storage,
       .hooks = hooks,
       .webview_data_dir = (*storage)->db_path.parent_path() / "webview",
+      .program = program,
   });
   if (!end) {
     std::cerr << "varnel: " << end.error() << std::endl;

@@ -51,7 +51,7 @@ bool run_facility(const FacilityTable& table, std::string_view name, const Json&
 std::string unknown_facility_text(std::string_view name) { return "Facility " + std::string(name) + " not found"; }
 
 void register_shared_facilities(FacilityTable& table, UrlOpener open) {
-  table.add({"app_version", [](const FacilityCall& call) { call.respond(Json(std::string(kAppVersion))); }});
+  table.add({"app_version", [](const FacilityCall& call) { call.respond(Json(std::string(app_version()))); }});
   table.add({"open_url", [open = std::move(open)](const FacilityCall& call) {
                const CommandCall args{"open_url", call.args, nullptr};
                auto url = arg_string(args, "url");

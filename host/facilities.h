@@ -11,10 +11,10 @@
 
 #include "bridge/commands.h"
 #include "bridge/named_table.h"
+#include "host/version.h"
 
 namespace varnel {
 
-inline constexpr std::string_view kAppVersion = VARNEL_VERSION;
 inline constexpr std::string_view kProductName = "Varnel";
 inline constexpr std::string_view kAppIdentifier = "app.varnel.desktop";
 

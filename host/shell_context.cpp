@@ -19,7 +19,7 @@ namespace varnel {
 std::expected<AppContext, std::string> build_app_context(std::span<const EmbeddedAsset> assets) {
   AppContext context{
       .product_name = std::string(kProductName),
-      .version = std::string(kAppVersion),
+      .version = std::string(app_version()),
       .identifier = std::string(kAppIdentifier),
       .entry_path = "/index.html",
       .windows =

@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "bridge/secret_text.h"
 #include "host/assets.h"
 #include "host/facilities.h"
+#include "host/update_facilities.h"
 
 namespace varnel {
 namespace {
@@ -93,6 +95,9 @@ struct Shell {
   ShellEnd end = ShellEnd::closed;
   bool dispatching = false;
   std::deque<PendingMessage> waiting;
+  std::shared_ptr<UpdateService> updates;
+  // Cleared when the window is gone: updater answers still queued then are dropped.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 // --- answers -------------------------------------------------------------------------------
@@ -315,8 +320,37 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 
 // --- the message handler ---------------------------------------------------------------------
 
+// Runs `task` on the main thread once the loop is idle, unless the window has gone by then.
+void post_to_main(Shell& shell, std::function<void()> task) {
+  struct Posted {
+    std::shared_ptr<bool> alive;
+    std::function<void()> task;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer data) -> gboolean {
+        auto* posted = static_cast<Posted*>(data);
+        if (*posted->alive) posted->task();
+        return G_SOURCE_REMOVE;
+      },
+      new Posted{shell.alive, std::move(task)}, +[](gpointer data) { delete static_cast<Posted*>(data); });
+}
+
+// The updater's download events reach the page as a "varnel-update" DOM event.
+void send_update_event(Shell& shell, const Json& event) {
+  const std::string script = "window.dispatchEvent(new CustomEvent('varnel-update', {detail: " + event.dump() + "}));";
+  webkit_web_view_evaluate_javascript(shell.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 // The window's own facilities, beside the ones both shells offer.
-void add_desktop_facilities(Shell& shell) {
+void add_desktop_facilities(Shell& shell, const std::filesystem::path& program) {
+  shell.updates = register_update_facilities(
+      shell.facilities, updater_settings_from_env(), program, &desktop_open_url,
+      UpdateRuntime{
+          .run_in_background = [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
+          .post_to_main = [&shell](std::function<void()> task) { post_to_main(shell, std::move(task)); },
+          .send_event = [&shell](const Json& event) { send_update_event(shell, event); },
+      });
   const auto file_dialog = [&shell](const FacilityCall& call) { run_file_dialog(shell, call); };
   shell.facilities.add({"open_dialog", file_dialog});
   shell.facilities.add({"save_dialog", file_dialog});
@@ -434,9 +468,14 @@ void show_error_box(const TestHooks& hooks, const std::string& text) {
 std::expected<ShellEnd, std::string> run_gtk_shell(const ShellSetup& setup) {
   g_hooks = setup.hooks;
   const WindowSettings& main_window = setup.context.windows.front();
-  Shell shell{.context = setup.context, .table = setup.table, .storage = setup.storage, .facilities = {}, .waiting = {}};
+  Shell shell{.context = setup.context,
+              .table = setup.table,
+              .storage = setup.storage,
+              .facilities = {},
+              .waiting = {},
+              .updates = {}};
   register_shared_facilities(shell.facilities, &desktop_open_url);
-  add_desktop_facilities(shell);
+  add_desktop_facilities(shell, setup.program);
 
   WebKitWebsiteDataManager* data =
       webkit_website_data_manager_new("base-data-directory", setup.webview_data_dir.c_str(), "base-cache-directory",
@@ -518,6 +557,9 @@ std::expected<ShellEnd, std::string> run_gtk_shell(const ShellSetup& setup) {
   webkit_web_view_load_uri(shell.view, kPageStart);
   gtk_widget_show_all(shell.window);
   g_main_loop_run(shell.loop);
+  // A download still running stops; what it would have answered is dropped with the window.
+  stop_update_service(*shell.updates);
+  *shell.alive = false;
 
   gtk_widget_destroy(shell.window);
   g_main_loop_unref(shell.loop);

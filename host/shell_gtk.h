@@ -30,6 +30,7 @@ struct ShellSetup {
   StorageState& storage;
   TestHooks hooks;
   std::filesystem::path webview_data_dir;  // the web view's local storage and caches
+  std::filesystem::path program;           // the program file an update replaces
 };
 
 // Opens the window and runs the event loop until the window closes or the page asks for a

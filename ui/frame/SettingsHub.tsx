@@ -8,6 +8,7 @@ import { useExclusiveAction } from './hooks/useExclusiveAction';
 import { useKeyedLoad } from './hooks/useKeyedLoad';
 import { ScreenHeader } from './ScreenHeader';
 import { readDbStatus } from './storageStatus';
+import { AppUpdatesCard } from './updates/AppUpdatesCard';
 
 function AppearanceCard() {
   const [size, setSize] = useState<DisplaySize>(readDisplaySize);
@@ -124,6 +125,7 @@ export function SettingsHub() {
           ]}
         />
         <PortableCard />
+        <AppUpdatesCard className="settings-wide" />
       </div>
     </div>
   );

@@ -3,15 +3,16 @@ import { Link, Outlet, ScrollRestoration, useLocation } from 'react-router';
 import { showsSettingsBackLink } from './routes';
 import { ScreenErrorBoundary } from './ScreenErrorBoundary';
 import { TopBar } from './TopBar';
+import { UpdateBanner } from './updates/UpdateBanner';
 
-/** Top bar, update-banner slot, settings back link, then the current screen. */
+/** Top bar, update banner, settings back link, then the current screen. */
 export function Shell() {
   const { pathname } = useLocation();
   return (
     <div className="shell">
       <ScrollRestoration />
       <TopBar />
-      <div className="update-banner-slot" />
+      <UpdateBanner />
       <main className="screen">
         {showsSettingsBackLink(pathname) && (
           <Link to="/settings" className="back-link">

@@ -1,0 +1,138 @@
+#pragma once
+// Test helpers: real minisign keys and signatures made with the minisign program, in a
+// temporary folder that is removed afterwards.
+
+#include <httplib.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace varnel::testing_support {
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string to_base64(const std::string& bytes) {
+  if (sodium_init() < 0) std::abort();
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+inline std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& stem) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One key pair made by the minisign program.
+class SigningKey {
+ public:
+  SigningKey(const std::filesystem::path& folder, const std::string& name)
+      : pub_(folder / (name + ".pub")), sec_(folder / (name + ".key")) {
+    const std::string cmd =
+        "minisign -G -W -p " + quoted(pub_.string()) + " -s " + quoted(sec_.string()) + " >/dev/null 2>&1";
+    ok_ = std::system(cmd.c_str()) == 0;
+  }
+  bool ok() const { return ok_; }
+  // The setting's form: Base64 of the public-key file.
+  std::string public_key_setting() const { return to_base64(read_file(pub_)); }
+  std::string public_key_file() const { return read_file(pub_); }
+
+  // The signature file's text for `file`, or "" when minisign failed.
+  std::string sign(const std::filesystem::path& file, const std::string& trusted_comment, bool legacy = false) const {
+    const auto sig = file.string() + ".minisig";
+    const std::string cmd = "minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quoted(sec_.string()) + " -t " +
+                            quoted(trusted_comment) + " -x " + quoted(sig) + " -m " + quoted(file.string()) +
+                            " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return "";
+    return read_file(sig);
+  }
+
+ private:
+  std::filesystem::path pub_;
+  std::filesystem::path sec_;
+  bool ok_ = false;
+};
+
+// A release host on 127.0.0.1: paths answer fixed bodies (or a status); "/stream/..." sends its
+// body without announcing the length.
+class LocalReleaseHost {
+ public:
+  LocalReleaseHost() {
+    server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      const auto it = files_.find(req.path);
+      if (it == files_.end()) {
+        res.status = 404;
+        res.set_content("<html><body>Not Found</body></html>", "text/html");
+        return;
+      }
+      if (req.path.starts_with("/stream/")) {
+        const std::string body = it->second;
+        res.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+          if (offset < body.size()) {
+            sink.write(body.data() + offset, std::min<size_t>(4096, body.size() - offset));
+          } else {
+            sink.done();
+          }
+          return true;
+        });
+        return;
+      }
+      res.set_content(it->second, "application/octet-stream");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ~LocalReleaseHost() {
+    server_.stop();
+    thread_.join();
+  }
+  void put(const std::string& path, const std::string& body) { files_[path] = body; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  httplib::Server server_;
+  std::map<std::string, std::string> files_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace varnel::testing_support

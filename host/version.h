@@ -1,0 +1,11 @@
+#pragma once
+// The application's version text. It lives alone in its own library, so that a test can link
+// the same program at another version (the self-update test installs such a build).
+
+#include <string_view>
+
+namespace varnel {
+
+std::string_view app_version();
+
+}  // namespace varnel

@@ -1,0 +1,3 @@
+export { AppUpdatesCard } from './AppUpdatesCard';
+export { UpdateBanner } from './UpdateBanner';
+export * from './updates';
