@@ -23,7 +23,7 @@ constexpr const char* kAddLaterBook =
 struct Scene {
   Scene() {
     test::seed_books(other.db());
-    backup_file = other.dir / "other.varnelbackup";
+    backup_file = other.outside("other.varnelbackup");
     if (auto r = backup_database(*other.state, backup_file.string(), test::kPassphrase); !r) ADD_FAILURE() << r.error();
     test::exec(live.db(),
                "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_mine', 'Mine', "

@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "host/assets.h"
 #include "host/facilities.h"
+#include "storage/durable_file.h"
 
 namespace varnel {
 namespace {
@@ -424,6 +426,12 @@ std::expected<ShellEnd, std::string> run_gtk_shell(const ShellSetup& setup) {
   const WindowSettings& main_window = setup.context.windows.front();
   Shell shell{.context = setup.context, .table = setup.table, .storage = setup.storage, .waiting = {}};
 
+  // The page's local storage lives in the data folder and is as private as the rest of it; the
+  // web view makes what it needs inside a folder that already exists.
+  if (auto made = create_private_folders(setup.webview_data_dir); !made) {
+    return std::unexpected("could not create " + setup.webview_data_dir.string() + ": " +
+                           std::generic_category().message(made.error()));
+  }
   WebKitWebsiteDataManager* data =
       webkit_website_data_manager_new("base-data-directory", setup.webview_data_dir.c_str(), "base-cache-directory",
                                       (setup.webview_data_dir / "cache").c_str(), nullptr);
