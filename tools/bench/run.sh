@@ -7,3 +7,5 @@ for b in "$build"/tools/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2
 done
+echo "== kill_loop"
+"$build"/tools/bench/kill_loop --runs 1000
