@@ -224,6 +224,7 @@ std::expected<int, std::string> WebServer::bind(int port) {
 
 void WebServer::run() { impl_->server.listen_after_bind(); }
 void WebServer::stop() { impl_->server.stop(); }
+bool WebServer::running() const { return impl_->server.is_running(); }
 const std::string& WebServer::token() const { return impl_->token; }
 std::string WebServer::address() const {
   return "http://127.0.0.1:" + std::to_string(impl_->port) + "/#token=" + impl_->token;

@@ -30,9 +30,11 @@ class WebServer {
   // Returns the bound port or a text saying why it could not bind.
   std::expected<int, std::string> bind(int port);
 
-  // Serves until stop() is called from another thread.
+  // Serves until stop() is called from another thread. A stop() before run() has begun serving
+  // does nothing: wait for running() first.
   void run();
   void stop();
+  bool running() const;
 
   const std::string& token() const;
   std::string address() const;  // http://127.0.0.1:{port}/#token={token}

@@ -45,7 +45,14 @@ class Keyring {
   Keyring(const Keyring&) = delete;
   Keyring& operator=(const Keyring&) = delete;
 
-  bool usable() { return bus_ != nullptr && daemon_pid() > 0; }
+  // The service may still be taking its name when the first test starts.
+  bool usable() {
+    for (int i = 0; i < 100 && bus_ != nullptr; ++i) {
+      if (daemon_pid(true) > 0) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
 
   void lock(const char* collection) {
     drop(call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
@@ -91,9 +98,9 @@ class Keyring {
     return counts;
   }
 
-  pid_t daemon_pid() {
+  pid_t daemon_pid(bool quiet = false) {
     GVariant* r = call("/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                       g_variant_new("(s)", "org.freedesktop.secrets"), "org.freedesktop.DBus");
+                       g_variant_new("(s)", "org.freedesktop.secrets"), "org.freedesktop.DBus", quiet);
     if (r == nullptr) return -1;
     guint32 pid = 0;
     g_variant_get(r, "(u)", &pid);
@@ -103,12 +110,12 @@ class Keyring {
 
  private:
   GVariant* call(const char* path, const char* interface, const char* method, GVariant* args,
-                 const char* destination = "org.freedesktop.secrets") {
+                 const char* destination = "org.freedesktop.secrets", bool quiet = false) {
     GError* error = nullptr;
     GVariant* r = g_dbus_connection_call_sync(bus_, destination, path, interface, method, args, nullptr,
                                               G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr, &error);
     if (error != nullptr) {
-      ADD_FAILURE() << method << ": " << error->message;
+      if (!quiet) ADD_FAILURE() << method << ": " << error->message;
       g_error_free(error);
     }
     return r;
