@@ -15,8 +15,7 @@ DEBIAN_PACKAGES := build-essential cmake pkg-config git ca-certificates python3 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 run: build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(BUILD)/varnel ]; then exec $(BUILD)/varnel; \
-	else exec $(BUILD)/varnel-web; fi
+	@exec tools/run.sh $(BUILD)
 
 test: build build-asan
 	$(MAKE) --no-print-directory ctest ctest-asan ui-test lint e2e

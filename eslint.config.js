@@ -1,6 +1,12 @@
 import js from '@eslint/js';
 import tseslint from 'typescript-eslint';
 import importPlugin from 'eslint-plugin-import';
+import { readdirSync } from 'node:fs';
+
+// Every folder under ui/screens is one screen; a new folder is held by the rule at once.
+const SCREENS = readdirSync(new URL('./ui/screens', import.meta.url), { withFileTypes: true })
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name);
 
 export default tseslint.config(
   { ignores: ['ui/dist/**', 'build*/**', 'node_modules/**', 'test-results/**', 'playwright-report/**'] },
@@ -9,6 +15,8 @@ export default tseslint.config(
   {
     files: ['ui/**/*.{ts,tsx}', 'e2e/**/*.ts'],
     plugins: { import: importPlugin },
+    // Without the TypeScript extensions no import resolves, and the rule below would pass everything.
+    settings: { 'import/resolver': { node: { extensions: ['.ts', '.tsx', '.js'] } } },
     rules: {
       // Screens do not import each other; the frame does not import screens.
       'import/no-restricted-paths': [
@@ -16,19 +24,11 @@ export default tseslint.config(
         {
           zones: [
             { target: './ui/frame', from: './ui/screens' },
-            ...[
-              'books',
-              'accounts',
-              'categories',
-              'transactions',
-              'overview',
-              'loans',
-              'investments',
-              'recurring',
-              'lending',
-              'topay',
-              'data',
-            ].map((screen) => ({
+            // The developer showroom may use the frame; nothing in the application uses it.
+            { target: './ui/frame', from: './ui/dev' },
+            { target: './ui/screens', from: './ui/dev' },
+            { target: './ui/dev', from: './ui/screens' },
+            ...SCREENS.map((screen) => ({
               target: `./ui/screens/${screen}`,
               from: './ui/screens',
               except: [`./${screen}`],

@@ -1,37 +1,15 @@
 import { expect, test, type Page } from '@playwright/test';
-import {
-  createBookRow,
-  makeDataDir,
-  removeDataDir,
-  setUpPortable,
-  startServer,
-  type Server,
-} from './harness';
+import { openShell, seed, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
 
-let dataDir: string;
-let server: Server;
+const files = serverPerFile({ unlocked: true });
+const { book, transaction } = seed(files.server);
 let bookId: string;
-
-test.beforeAll(async () => {
-  dataDir = makeDataDir();
-  server = await startServer(dataDir);
-  await setUpPortable(server);
-});
-
-test.afterAll(async () => {
-  await server?.stop();
-  removeDataDir(dataDir);
-});
-
 let activeBook: string | null = null;
 
 async function openAccounts(page: Page) {
-  await page.addInitScript((id) => {
-    localStorage.setItem('varnel.activeBook', JSON.stringify({ state: { activeBookId: id }, version: 1 }));
-  }, activeBook);
-  await page.goto(server.url.replace('/#', '/settings/accounts#'));
+  await openShell(page, files.server(), '/settings/accounts', { activeBook });
   await expect(page.getByRole('heading', { name: 'Accounts', exact: true })).toBeVisible();
 }
 
@@ -55,7 +33,7 @@ test('without an active book the screen points to Books', async ({ page }) => {
 });
 
 test('opening balances are read like typed money, and bad ones are refused', async ({ page }) => {
-  bookId = await createBookRow(server, 'Household', 1_000);
+  bookId = await book('Household', 1_000);
   activeBook = bookId;
   await openAccounts(page);
   await expect(page.getByText('No accounts in this book yet. Add your first one above.')).toBeVisible();
@@ -79,7 +57,7 @@ test('opening balances are read like typed money, and bad ones are refused', asy
   await create(page, 'Wallet', 'wallet', '');
   await expect(card(page, 'Wallet').getByTestId('balance')).toHaveText('₹0.00');
 
-  const rows = await server.call<Array<{ name: string; o: number }>>('db_select', {
+  const rows = await files.server().call<Array<{ name: string; o: number }>>('db_select', {
     sql: 'SELECT name, opening_balance_minor AS o FROM account ORDER BY created_at',
     params: [],
   });
@@ -92,12 +70,12 @@ test('opening balances are read like typed money, and bad ones are refused', asy
 });
 
 test('the balance counts income, expenses and transfers both ways, not deleted rows', async ({ page }) => {
-  const ids = await server.call<Array<{ id: string; name: string }>>('db_select', {
+  const ids = await files.server().call<Array<{ id: string; name: string }>>('db_select', {
     sql: "SELECT id, name FROM account WHERE name IN ('Savings', 'Wallet')",
     params: [],
   });
   const id = (name: string) => ids.find((r) => r.name === name)?.id ?? '';
-  await server.call('db_execute', {
+  await files.server().call('db_execute', {
     sql: 'UPDATE account SET opening_balance_minor = 1000000 WHERE id = $1',
     params: [id('Savings')],
   });
@@ -109,11 +87,15 @@ test('the balance counts income, expenses and transfers both ways, not deleted r
     ['expense', 99999, id('Savings'), 'e', null, 5],
   ];
   for (const [type, amount, account, suffix, to, deleted] of rows) {
-    await server.call('db_execute', {
-      sql: `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id,
-              transfer_account_id, created_at, updated_at, deleted_at)
-            VALUES ($1, $2, '2026-04-01', $3, 'INR', $4, $5, $6, 1, 1, $7)`,
-      params: [`txn_bal_${suffix}`, bookId, amount, type, account, to, deleted],
+    await transaction(bookId, {
+      id: `txn_bal_${suffix}`,
+      date: '2026-04-01',
+      amount,
+      type,
+      account,
+      to,
+      createdAt: 1,
+      deletedAt: deleted,
     });
   }
   await openAccounts(page);

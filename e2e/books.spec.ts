@@ -1,33 +1,20 @@
 import { expect, test, type Page } from '@playwright/test';
-import { makeDataDir, removeDataDir, setUpPortable, startServer, type Server } from './harness';
+import { openShell, readStoredActiveBook, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
 
-let dataDir: string;
-let server: Server;
-
-test.beforeAll(async () => {
-  dataDir = makeDataDir();
-  server = await startServer(dataDir);
-  await setUpPortable(server);
-});
-
-test.afterAll(async () => {
-  await server?.stop();
-  removeDataDir(dataDir);
-});
+const files = serverPerFile({ unlocked: true });
 
 async function openBooks(page: Page) {
-  await page.goto(server.url.replace('/#', '/settings/books#'));
+  await openShell(page, files.server(), '/settings/books');
   await expect(page.getByRole('heading', { name: 'Books', exact: true })).toBeVisible();
 }
 
 const books = (page: Page) => page.getByRole('list', { name: 'Books' }).getByRole('listitem');
 const card = (page: Page, name: string) => books(page).filter({ has: page.getByText(name, { exact: true }) });
-const activeId = (page: Page) =>
-  page.evaluate(
-    () => JSON.parse(localStorage.getItem('varnel.activeBook') ?? 'null')?.state?.activeBookId ?? null,
-  );
+const activeId = async (page: Page) =>
+  ((await readStoredActiveBook(page)) as { state?: { activeBookId?: string | null } } | null)?.state
+    ?.activeBookId ?? null;
 
 async function create(page: Page, name: string, kind = 'personal') {
   await page.getByPlaceholder('e.g. Personal, Business').fill(name);
@@ -96,7 +83,7 @@ test('rename saves on Enter or leaving the field, Escape and blanks keep the old
   await field.fill('Home');
   await page.getByRole('heading', { name: 'Books', exact: true }).click();
   await expect(card(page, 'Home')).toBeVisible();
-  const rows = await server.call<Array<{ name: string }>>('db_select', {
+  const rows = await files.server().call<Array<{ name: string }>>('db_select', {
     sql: 'SELECT name FROM book WHERE deleted_at IS NULL ORDER BY name',
     params: [],
   });
@@ -111,7 +98,7 @@ test('deleting a book asks for its exact name and moves the active book to the n
   // Make "Home" (the oldest) active, with an account inside it.
   await card(page, 'Home').getByRole('button', { name: 'Set active' }).click();
   const homeId = (await activeId(page)) as string;
-  await server.call('db_execute', {
+  await files.server().call('db_execute', {
     sql: `INSERT INTO account (id, book_id, name, kind, opening_balance_minor, currency_code, archived, created_at, updated_at)
           VALUES ('acc_home', $1, 'Cash', 'cash', 0, 'INR', 0, 1, 1)`,
     params: [homeId],
@@ -139,7 +126,7 @@ test('deleting a book asks for its exact name and moves the active book to the n
   await expect(books(page).locator('.row-name')).toHaveText(['Third', 'Studio Works']);
   await expect(card(page, 'Third').getByText('active', { exact: true })).toBeVisible();
 
-  const marks = await server.call<Array<{ t: string; d: number | null }>>('db_select', {
+  const marks = await files.server().call<Array<{ t: string; d: number | null }>>('db_select', {
     sql: `SELECT 'book' AS t, deleted_at AS d FROM book WHERE id = $1
           UNION ALL SELECT 'account', deleted_at FROM account WHERE id = 'acc_home'`,
     params: [homeId],

@@ -1,36 +1,15 @@
 import { expect, test, type Page } from '@playwright/test';
-import {
-  createBookRow,
-  makeDataDir,
-  removeDataDir,
-  setUpPortable,
-  startServer,
-  type Server,
-} from './harness';
+import { openShell, seed, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
 
-let dataDir: string;
-let server: Server;
-
-test.beforeAll(async () => {
-  dataDir = makeDataDir();
-  server = await startServer(dataDir);
-  await setUpPortable(server);
-});
-
-test.afterAll(async () => {
-  await server?.stop();
-  removeDataDir(dataDir);
-});
+const files = serverPerFile({ unlocked: true });
+const { book } = seed(files.server);
 
 let activeBook: string | null = null;
 
 async function openCategories(page: Page) {
-  await page.addInitScript((id) => {
-    localStorage.setItem('varnel.activeBook', JSON.stringify({ state: { activeBookId: id }, version: 1 }));
-  }, activeBook);
-  await page.goto(server.url.replace('/#', '/settings/categories#'));
+  await openShell(page, files.server(), '/settings/categories', { activeBook });
   await expect(page.getByRole('heading', { name: 'Categories', exact: true })).toBeVisible();
 }
 
@@ -58,7 +37,7 @@ test('without an active book the screen points to Books', async ({ page }) => {
 });
 
 test('categories sort by name per kind; one level of sub-categories with colours', async ({ page }) => {
-  activeBook = await createBookRow(server, 'Household', 1_000);
+  activeBook = await book('Household', 1_000);
   await openCategories(page);
   await expect(page.getByText('No categories in this book yet. Add your first one above.')).toBeVisible();
   await expect(page.getByLabel('Kind')).toHaveValue('expense');
@@ -102,10 +81,12 @@ test('categories sort by name per kind; one level of sub-categories with colours
   await expect(card(page, 'Veg').getByText('under beta')).toBeVisible();
   await expect(card(page, 'Veg').locator('.colour-dot')).toHaveAttribute('style', /var\(--cat-fun\)/);
   await expect(parent.locator('option')).toHaveText(['(none)', 'Alpha', 'beta', 'gamma']);
-  const stored = await server.call<Array<{ color: string | null; parent: string | null }>>('db_select', {
-    sql: "SELECT c.color AS color, p.name AS parent FROM category c LEFT JOIN category p ON p.id = c.parent_id WHERE c.name = 'Veg'",
-    params: [],
-  });
+  const stored = await files
+    .server()
+    .call<Array<{ color: string | null; parent: string | null }>>('db_select', {
+      sql: "SELECT c.color AS color, p.name AS parent FROM category c LEFT JOIN category p ON p.id = c.parent_id WHERE c.name = 'Veg'",
+      params: [],
+    });
   expect(stored).toEqual([{ color: 'var(--cat-fun)', parent: 'beta' }]);
 });
 

@@ -148,8 +148,99 @@ export function serverPerFile(options: { unlocked?: boolean } = {}): {
   };
 }
 
-/** Opens `path` with the server's token, and waits for the shell. */
-export async function openShell(page: Page, server: Server, path = '/'): Promise<void> {
+/** The page's local-storage entry of the active book, and its text for a given book (or none). */
+export const ACTIVE_BOOK_KEY = 'varnel.activeBook';
+export const storedActiveBook = (id: string | null): string =>
+  JSON.stringify({ state: { activeBookId: id }, version: 1 });
+
+/** The active book the page has stored: its parsed entry, or null when there is none. */
+export function readStoredActiveBook(page: Page): Promise<unknown> {
+  return page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), ACTIVE_BOOK_KEY);
+}
+
+/**
+ * Opens `path` with the server's token, and waits for the shell. With `activeBook` every load of
+ * this page starts with that book stored as active (null: none).
+ */
+export async function openShell(
+  page: Page,
+  server: Server,
+  path = '/',
+  options: { activeBook?: string | null } = {},
+): Promise<void> {
+  if (options.activeBook !== undefined) {
+    await page.addInitScript(([key, text]) => localStorage.setItem(key, text), [
+      ACTIVE_BOOK_KEY,
+      storedActiveBook(options.activeBook),
+    ] as const);
+  }
   await page.goto(server.url.replace('/#', `${path}#`));
   await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
+}
+
+export interface SeedTransaction {
+  id: string;
+  date: string;
+  amount: number;
+  type: string;
+  account: string;
+  to?: string | null;
+  category?: string | null;
+  notes?: string | null;
+  tags?: string | null;
+  createdAt: number;
+  deletedAt?: number | null;
+}
+
+/**
+ * Writes rows straight into the server's database, the way a test sets the scene. Takes the
+ * server or `serverPerFile`'s getter, so it can be made before the server starts.
+ */
+export function seed(server: Server | (() => Server)) {
+  const current = typeof server === 'function' ? server : () => server;
+  const sql = (text: string, params: unknown[] = []) => current().call('db_execute', { sql: text, params });
+  return {
+    sql,
+    select: <T>(text: string, params: unknown[] = []) =>
+      current().call<T[]>('db_select', { sql: text, params }),
+    book: (name: string, createdAt: number) => createBookRow(current(), name, createdAt),
+    account: (
+      bookId: string,
+      id: string,
+      name: string,
+      kind: string,
+      createdAt: number,
+      { opening = 0, archived = 0 }: { opening?: number; archived?: number } = {},
+    ) =>
+      sql(
+        `INSERT INTO account (id, book_id, name, kind, opening_balance_minor, currency_code, archived, created_at, updated_at)
+         VALUES ($1, $2, $3, $4, $5, 'INR', $6, $7, $7)`,
+        [id, bookId, name, kind, opening, archived, createdAt],
+      ),
+    category: (bookId: string, id: string, name: string, kind: string, color: string | null = null) =>
+      sql(
+        `INSERT INTO category (id, book_id, name, kind, color, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, 1, 1)`,
+        [id, bookId, name, kind, color],
+      ),
+    transaction: (bookId: string, r: SeedTransaction) =>
+      sql(
+        `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, category_id, account_id,
+           transfer_account_id, notes, tags, created_at, updated_at, deleted_at)
+         VALUES ($1, $2, $3, $4, 'INR', $5, $6, $7, $8, $9, $10, $11, $11, $12)`,
+        [
+          r.id,
+          bookId,
+          r.date,
+          r.amount,
+          r.type,
+          r.category ?? null,
+          r.account,
+          r.to ?? null,
+          r.notes ?? null,
+          r.tags ?? null,
+          r.createdAt,
+          r.deletedAt ?? null,
+        ],
+      ),
+  };
 }

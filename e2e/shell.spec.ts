@@ -1,10 +1,18 @@
 import { expect, test, type Page } from '@playwright/test';
-import { createBookRow, openShell, serverPerFile } from './harness';
+import {
+  openShell,
+  readStoredActiveBook,
+  seed,
+  serverPerFile,
+  storedActiveBook,
+  ACTIVE_BOOK_KEY,
+} from './harness';
 
 test.describe.configure({ mode: 'serial' });
 
 const files = serverPerFile({ unlocked: true });
 const open = (page: Page, path?: string) => openShell(page, files.server(), path);
+const { book } = seed(files.server);
 
 test('"/" opens the overview, sub-paths keep their link current, unknown paths say Not Found', async ({
   page,
@@ -90,24 +98,24 @@ test('the book switcher repairs a stale active book', async ({ page }) => {
   await open(page, '/overview');
   await expect(page.getByText('No books')).toBeVisible();
 
-  const only = await createBookRow(files.server(), 'Household', 1_000);
-  const stale = JSON.stringify({ state: { activeBookId: 'book_deleted' }, version: 1 });
-  await page.evaluate((v) => localStorage.setItem('varnel.activeBook', v), stale);
+  const only = await book('Household', 1_000);
+  const stale = storedActiveBook('book_deleted');
+  const storeStale = () =>
+    page.evaluate(([key, text]) => localStorage.setItem(key, text), [ACTIVE_BOOK_KEY, stale] as const);
+  await storeStale();
   await page.reload();
   const switcher = page.getByRole('combobox', { name: 'Active book' });
   await expect(switcher).toHaveValue(only);
-  await expect
-    .poll(() => page.evaluate(() => JSON.parse(localStorage.getItem('varnel.activeBook') ?? 'null')))
-    .toEqual({ state: { activeBookId: only }, version: 1 });
+  await expect.poll(() => readStoredActiveBook(page)).toEqual({ state: { activeBookId: only }, version: 1 });
 
   // With two live books a stale id is cleared and nothing is chosen.
-  const newer = await createBookRow(files.server(), 'Studio', 2_000);
-  await page.evaluate((v) => localStorage.setItem('varnel.activeBook', v), stale);
+  const newer = await book('Studio', 2_000);
+  await storeStale();
   await page.reload();
   await expect(switcher.locator('option')).toHaveText(['Pick a book…', 'Studio', 'Household']);
   await expect(switcher).toHaveValue('');
   await expect
-    .poll(() => page.evaluate(() => localStorage.getItem('varnel.activeBook')))
+    .poll(() => page.evaluate((key) => localStorage.getItem(key), ACTIVE_BOOK_KEY))
     .toBe(JSON.stringify({ state: { activeBookId: null }, version: 1 }));
 
   await switcher.selectOption({ label: 'Studio' });

@@ -4,44 +4,25 @@
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
-import {
-  createBookRow,
-  makeDataDir,
-  removeDataDir,
-  setUpPortable,
-  startServer,
-  type Server,
-} from './harness';
+import { openShell, seed, serverPerFile } from './harness';
 
 const ROWS = 100_000;
 const RUNS = 5;
 
-let dataDir: string;
-let server: Server;
+const files = serverPerFile({ unlocked: true });
+const { book, account, category, sql } = seed(files.server);
 let bookId: string;
 
 test.beforeAll(async () => {
-  dataDir = makeDataDir();
-  server = await startServer(dataDir);
-  await setUpPortable(server);
-  bookId = await createBookRow(server, 'Big', 1_000);
-  for (const [i, name] of ['Savings', 'Wallet', 'Card', 'Salary account'].entries()) {
-    await server.call('db_execute', {
-      sql: `INSERT INTO account (id, book_id, name, kind, opening_balance_minor, currency_code, archived, created_at, updated_at)
-            VALUES ($1, $2, $3, 'bank', 100000, 'INR', 0, $4, $4)`,
-      params: [`acc_${i}`, bookId, name, i + 1],
-    });
-  }
-  await server.call('db_execute', {
-    sql: `INSERT INTO category (id, book_id, name, kind, color, created_at, updated_at)
-          VALUES ('cat_0', $1, 'Groceries', 'expense', 'var(--cat-food)', 1, 1)`,
-    params: [bookId],
-  });
+  bookId = await book('Big', 1_000);
+  for (const [i, name] of ['Savings', 'Wallet', 'Card', 'Salary account'].entries())
+    await account(bookId, `acc_${i}`, name, 'bank', i + 1, { opening: 100000 });
+  await category(bookId, 'cat_0', 'Groceries', 'expense', 'var(--cat-food)');
   // One statement, so the whole book lands in one transaction: six and a half years of dates,
   // a seventh of the rows transfers between the four accounts, notes on every row.
   const started = performance.now();
-  await server.call('db_execute', {
-    sql: `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $1 - 1)
+  await sql(
+    `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $1 - 1)
           INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, category_id, account_id,
                                     transfer_account_id, notes, tags, created_at, updated_at)
           SELECT printf('txn_%06d', i), $2, date('2020-01-01', '+' || (i % 2400) || ' days'), 100 + i % 50000, 'INR',
@@ -51,14 +32,9 @@ test.beforeAll(async () => {
                  'Row ' || i || ', weekly', CASE WHEN i % 2 = 0 THEN 'food; weekly' END,
                  1700000000000 + i, 1700000000000 + i
             FROM n`,
-    params: [ROWS, bookId],
-  });
+    [ROWS, bookId],
+  );
   console.log(`seed: ${ROWS} rows in ${Math.round(performance.now() - started)} ms`);
-});
-
-test.afterAll(async () => {
-  await server?.stop();
-  removeDataDir(dataDir);
 });
 
 /** Starts a clock in the page at the next event of `type` (capture phase). */
@@ -109,11 +85,7 @@ const report = (label: string, xs: number[]) =>
   console.log(`${label}: median ${Math.round(median(xs))} ms, runs ${xs.map(Math.round).join(', ')}`);
 
 test('Transactions on a book of 100,000 rows', async ({ page }) => {
-  await page.addInitScript((id) => {
-    localStorage.setItem('varnel.activeBook', JSON.stringify({ state: { activeBookId: id }, version: 1 }));
-  }, bookId);
-  await page.goto(server.url.replace('/#', '/overview#'));
-  await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
+  await openShell(page, files.server(), '/overview', { activeBook: bookId });
 
   const firstPage: number[] = [];
   for (let i = 0; i < RUNS; i++) {
@@ -142,7 +114,7 @@ test('Transactions on a book of 100,000 rows', async ({ page }) => {
   // file is written after. The time a person spends in the dialog is left out.
   const exported: number[] = [];
   for (let i = 0; i < 3; i++) {
-    const file = join(dataDir, `all-${i}.csv`);
+    const file = join(files.server().dataDir, `all-${i}.csv`);
     await armClock(page, 'click');
     await page.getByRole('button', { name: 'Export' }).click();
     const before = await elapsedUntil(page, 'save dialog');

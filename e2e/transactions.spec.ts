@@ -1,80 +1,12 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Locator, type Page } from '@playwright/test';
-import {
-  createBookRow,
-  makeDataDir,
-  removeDataDir,
-  setUpPortable,
-  startServer,
-  type Server,
-} from './harness';
+import { openShell, seed, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
 
-let dataDir: string;
-let server: Server;
-
-const sql = (text: string, params: unknown[] = []) => server.call('db_execute', { sql: text, params });
-const select = <T>(text: string, params: unknown[] = []) =>
-  server.call<T[]>('db_select', { sql: text, params });
-
-async function account(
-  bookId: string,
-  id: string,
-  name: string,
-  kind: string,
-  createdAt: number,
-  extra = {},
-) {
-  const { opening = 0, archived = 0 } = extra as { opening?: number; archived?: number };
-  await sql(
-    `INSERT INTO account (id, book_id, name, kind, opening_balance_minor, currency_code, archived, created_at, updated_at)
-     VALUES ($1, $2, $3, $4, $5, 'INR', $6, $7, $7)`,
-    [id, bookId, name, kind, opening, archived, createdAt],
-  );
-}
-
-async function category(bookId: string, id: string, name: string, kind: string, color: string | null = null) {
-  await sql(
-    `INSERT INTO category (id, book_id, name, kind, color, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, 1, 1)`,
-    [id, bookId, name, kind, color],
-  );
-}
-
-interface Row {
-  id: string;
-  date: string;
-  amount: number;
-  type: string;
-  account: string;
-  to?: string | null;
-  category?: string | null;
-  notes?: string | null;
-  tags?: string | null;
-  createdAt: number;
-}
-
-async function txn(bookId: string, r: Row) {
-  await sql(
-    `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, category_id, account_id,
-       transfer_account_id, notes, tags, created_at, updated_at)
-     VALUES ($1, $2, $3, $4, 'INR', $5, $6, $7, $8, $9, $10, $11, $11)`,
-    [
-      r.id,
-      bookId,
-      r.date,
-      r.amount,
-      r.type,
-      r.category ?? null,
-      r.account,
-      r.to ?? null,
-      r.notes ?? null,
-      r.tags ?? null,
-      r.createdAt,
-    ],
-  );
-}
+const files = serverPerFile({ unlocked: true });
+const { sql, select, book, account, category, transaction: txn } = seed(files.server);
 
 let main: string;
 let calendar: string;
@@ -83,10 +15,7 @@ let balances: string;
 let exporting: string;
 
 test.beforeAll(async () => {
-  dataDir = makeDataDir();
-  server = await startServer(dataDir);
-  await setUpPortable(server);
-  main = await createBookRow(server, 'Main', 1_000);
+  main = await book('Main', 1_000);
   await account(main, 'acc_sav', 'Savings', 'bank', 1);
   await account(main, 'acc_wal', 'Wallet', 'cash', 2);
   await account(main, 'acc_card', 'Card', 'card', 3);
@@ -95,7 +24,7 @@ test.beforeAll(async () => {
   await category(main, 'cat_sal', 'Salary', 'income');
   await category(main, 'cat_fund', 'Funds', 'investment');
 
-  calendar = await createBookRow(server, 'Calendar', 2_000);
+  calendar = await book('Calendar', 2_000);
   await account(calendar, 'acc_cal', 'Cash', 'cash', 1);
   for (const [i, date] of ['2028-01-31', '2028-02-01', '2028-02-29', '2028-03-01'].entries())
     await txn(calendar, {
@@ -107,7 +36,7 @@ test.beforeAll(async () => {
       createdAt: i,
     });
 
-  busy = await createBookRow(server, 'Busy', 3_000);
+  busy = await book('Busy', 3_000);
   await account(busy, 'acc_b1', 'One', 'bank', 1);
   await account(busy, 'acc_b2', 'Two', 'bank', 2);
   // 250 rows over January to March 2026, alternating expense and income, and two accounts.
@@ -120,7 +49,7 @@ test.beforeAll(async () => {
     [busy],
   );
 
-  balances = await createBookRow(server, 'Balances', 4_000);
+  balances = await book('Balances', 4_000);
   await account(balances, 'acc_s', 'Savings', 'bank', 1, { opening: 100000 });
   await account(balances, 'acc_w', 'Wallet', 'cash', 2, { opening: 500 });
   await txn(balances, {
@@ -149,7 +78,7 @@ test.beforeAll(async () => {
     createdAt: 3,
   });
 
-  exporting = await createBookRow(server, 'Export', 5_000);
+  exporting = await book('Export', 5_000);
   await account(exporting, 'acc_x', 'Gold card', 'card', 1);
   await category(exporting, 'cat_x1', 'Groceries', 'expense');
   await category(exporting, 'cat_x2', 'Dining', 'expense');
@@ -194,16 +123,8 @@ test.beforeAll(async () => {
   });
 });
 
-test.afterAll(async () => {
-  await server?.stop();
-  removeDataDir(dataDir);
-});
-
 async function openTransactions(page: Page, bookId: string) {
-  await page.addInitScript((id) => {
-    localStorage.setItem('varnel.activeBook', JSON.stringify({ state: { activeBookId: id }, version: 1 }));
-  }, bookId);
-  await page.goto(server.url.replace('/#', '/transactions#'));
+  await openShell(page, files.server(), '/transactions', { activeBook: bookId });
   await expect(page.getByRole('heading', { name: 'Transactions', exact: true })).toBeVisible();
   await expect(page.locator('.count-line')).toHaveText(/transactions? · page/);
 }
@@ -549,7 +470,7 @@ test('export writes the filtered rows as the exact CSV bytes', async ({ page }) 
   await page.getByRole('button', { name: 'Export' }).click();
   const path = page.getByRole('dialog', { name: 'Save CSV' }).getByRole('textbox');
   await expect(path).toHaveValue(/^varnel-transactions-\d{8}-\d{4}\.csv$/);
-  const file = join(dataDir, 'april-groceries.csv');
+  const file = join(files.server().dataDir, 'april-groceries.csv');
   await path.fill(file);
   await page.getByRole('dialog', { name: 'Save CSV' }).getByRole('button', { name: 'Save' }).click();
   await expect(page.getByRole('button', { name: 'Export' })).toBeEnabled();

@@ -11,6 +11,7 @@
 #include "host/commands.h"
 #include "host/shell_context.h"
 #include "host/shell_gtk.h"
+#include "storage/start_failure.h"
 #include "storage/start_storage.h"
 
 namespace {
@@ -44,7 +45,7 @@ int main(int, char** argv) {
   const varnel::CommandTable& table = varnel::command_table();
   auto storage = varnel::start_storage();
   if (!storage) {
-    const std::string text = "database init failed: " + storage.error();
+    const std::string text = varnel::start_failure_text(storage.error());
     std::cerr << text << std::endl;
     varnel::show_error_box(hooks, text);
     return 1;

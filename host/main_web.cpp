@@ -17,6 +17,7 @@
 #include "host/commands.h"
 #include "host/facilities.h"
 #include "host/web_server.h"
+#include "storage/start_failure.h"
 #include "storage/start_storage.h"
 
 namespace {
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   const varnel::CommandTable& table = varnel::command_table();
   auto storage = varnel::start_storage();
   if (!storage) {
-    std::cerr << "database init failed: " << storage.error() << std::endl;
+    std::cerr << varnel::start_failure_text(storage.error()) << std::endl;
     stop_waiting();
     return 1;
   }

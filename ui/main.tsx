@@ -2,7 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { RouterProvider } from 'react-router';
 import { BootGate } from './frame/BootGate';
-import { PathDialogHost } from './frame/csv/PathDialog';
+import { PathDialogHost } from './frame/dialogs/PathDialog';
 import { applyDisplaySize, readDisplaySize } from './frame/displaySize';
 import { captureToken, isInsideShell } from './frame/transport';
 import { makeRouter, preloadScreen } from './router';

@@ -1,11 +1,13 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { Link } from 'react-router';
 import { invokeCommand } from './commands';
 import { DISPLAY_SIZES, chooseDisplaySize, readDisplaySize, type DisplaySize } from './displaySize';
 import { Button } from './elements/Button';
 import { Card } from './elements/Card';
+import { useExclusiveAction } from './hooks/useExclusiveAction';
+import { useKeyedLoad } from './hooks/useKeyedLoad';
 import { ScreenHeader } from './ScreenHeader';
-import { readDbStatus, type DbStatus } from './storageStatus';
+import { readDbStatus } from './storageStatus';
 
 function AppearanceCard() {
   const [size, setSize] = useState<DisplaySize>(readDisplaySize);
@@ -62,33 +64,18 @@ function LinkCard({
 }
 
 function PortableCard() {
-  const [status, setStatus] = useState<DbStatus | null>(null);
-  const [forgetting, setForgetting] = useState(false);
-
-  useEffect(() => {
-    let cancelled = false;
-    readDbStatus().then(
-      (s) => !cancelled && setStatus(s),
-      () => !cancelled && setStatus(null),
-    );
-    return () => {
-      cancelled = true;
-    };
-  }, []);
+  // An unreadable status hides the card; a failed re-read after forgetting keeps the last one.
+  const { data: status, reload } = useKeyedLoad(readDbStatus, []);
+  const forgetting = useExclusiveAction();
 
   if (status?.mode !== 'portable') return null;
 
-  const forget = async () => {
-    setForgetting(true);
-    try {
+  // On failure the card keeps its note and the button becomes usable again.
+  const forget = () =>
+    forgetting.run(async () => {
       await invokeCommand('db_forget_on_this_machine');
-      setStatus(await readDbStatus());
-    } catch {
-      // The card keeps its note and the button becomes usable again.
-    } finally {
-      setForgetting(false);
-    }
-  };
+      await reload(true);
+    });
 
   return (
     <Card className="settings-card settings-wide">
@@ -100,8 +87,8 @@ function PortableCard() {
             machine is shared, or before you give it away. Your data and passphrase are unaffected.
           </p>
           <div className="button-row">
-            <Button disabled={forgetting} aria-busy={forgetting} onClick={() => void forget()}>
-              {forgetting ? 'Forgetting...' : 'Forget passphrase on this computer'}
+            <Button disabled={forgetting.busy} aria-busy={forgetting.busy} onClick={() => void forget()}>
+              {forgetting.busy ? 'Forgetting...' : 'Forget passphrase on this computer'}
             </Button>
           </div>
         </>

@@ -3,6 +3,7 @@ import { Link, useLocation, useNavigate } from 'react-router';
 import { BrandMark } from './BrandMark';
 import { bookListVersionStore, listBooks, repairActiveBook, type Book } from './books';
 import { useEscapeKey } from './elements/useEscapeKey';
+import { useKeyedLoad } from './hooks/useKeyedLoad';
 import { isCurrentPath } from './routes';
 import { activeBookStore, useActiveBookId } from './stores';
 
@@ -19,29 +20,16 @@ export const NAV_LINKS: ReadonlyArray<{ label: string; to: string }> = [
 function BookSwitcher() {
   const { pathname } = useLocation();
   const activeBookId = useActiveBookId();
-  const [books, setBooks] = useState<Book[] | null>(null);
   const listVersion = bookListVersionStore((s) => s.version);
-
-  useEffect(() => {
-    // A newer refresh or leaving the page cancels this one: its late result is dropped.
-    let cancelled = false;
-    listBooks().then(
-      (list) => {
-        if (cancelled) return;
-        setBooks(list);
-        const { activeBookId: current, setActiveBookId } = activeBookStore.getState();
-        const repaired = repairActiveBook(current, list);
-        if (repaired !== current) setActiveBookId(repaired);
-      },
-      () => {
-        // An unreadable list shows as empty; the active book is not changed on its account.
-        if (!cancelled) setBooks([]);
-      },
-    );
-    return () => {
-      cancelled = true;
-    };
-  }, [pathname, activeBookId, listVersion]);
+  const load = useKeyedLoad(listBooks, [pathname, activeBookId, listVersion], {
+    onLoaded: (list) => {
+      const { activeBookId: current, setActiveBookId } = activeBookStore.getState();
+      const repaired = repairActiveBook(current, list);
+      if (repaired !== current) setActiveBookId(repaired);
+    },
+  });
+  // An unreadable list shows as empty; the active book is not changed on its account.
+  const books: Book[] | null = load.error ? [] : load.data;
 
   // Until the first answer, keep the slot's size so the bar does not jump.
   if (books === null) return <div className="book-switcher book-switcher-pending" aria-hidden="true" />;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { repairActiveBook } from './books';
+import { repairActiveBook, repairActiveBookOnBooksScreen } from './books';
 
 const book = (id: string) => ({ id });
 
@@ -12,5 +12,18 @@ describe('repairActiveBook', () => {
     ['does not choose a book when none is active', null, [book('b1')], null],
   ])('%s', (_name, active, books, expected) => {
     expect(repairActiveBook(active, books)).toBe(expected);
+  });
+});
+
+describe('repairActiveBookOnBooksScreen', () => {
+  const books = [{ id: 'newest' }, { id: 'older' }];
+  it.each([
+    ['no active book takes the newest', null, books, 'newest'],
+    ['a live active book stays', 'older', books, 'older'],
+    ['a deleted active book moves to the newest', 'gone', books, 'newest'],
+    ['an empty list leaves none', 'gone', [], null],
+    ['none stays none with no books', null, [], null],
+  ])('%s', (_name, active, list, expected) => {
+    expect(repairActiveBookOnBooksScreen(active, list)).toBe(expected);
   });
 });

@@ -78,3 +78,21 @@ describe('parseMoneyInput', () => {
     expect(() => parseMoneyInput(text)).toThrow(new Error(`Couldn't parse "${text}"`));
   });
 });
+
+describe('parseMoneyInput with a label', () => {
+  it.each([
+    ['₹ 2,500.50', 250050],
+    ['-1,000', -100000],
+    ['', 0],
+    ['   ', 0],
+    ['0.125', 12],
+  ])('%j is %i paise', (typed, paise) => {
+    expect(parseMoneyInput(typed, 'opening balance')).toBe(paise);
+  });
+
+  it.each(['12abc', '−₹4,500', 'abc', '1.2.3'])('%j gives the parse message', (typed) => {
+    expect(() => parseMoneyInput(typed, 'opening balance')).toThrow(
+      `Couldn't parse opening balance "${typed}"`,
+    );
+  });
+});

@@ -83,11 +83,14 @@ export function readDecimal(cleaned: string): number {
   return DECIMAL.test(cleaned) ? Number(cleaned) : Number.NaN;
 }
 
-/** Typed rupees to paise; empty text is 0. Throws "Couldn't parse "{text}"" on bad input. */
-export function parseMoneyInput(text: string): number {
+/**
+ * Typed rupees to paise; empty text is 0, negatives are fine. Bad input throws "Couldn't parse
+ * {label} "{text}"", or "Couldn't parse "{text}"" without a label.
+ */
+export function parseMoneyInput(text: string, label?: string): number {
   const cleaned = cleanAmountText(text);
   if (cleaned === '') return 0;
   const value = readDecimal(cleaned);
-  if (!Number.isFinite(value)) throw new Error(`Couldn't parse "${text}"`);
+  if (!Number.isFinite(value)) throw new Error(`Couldn't parse ${label ? `${label} ` : ''}"${text}"`);
   return rupeesToPaise(value);
 }

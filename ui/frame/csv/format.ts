@@ -1,5 +1,6 @@
 // The transaction CSV file: fixed columns, CR LF between records, quotes only where needed.
 import { localStamp } from '../dates';
+import type { Transaction } from '../transactions';
 
 export const TRANSACTION_CSV_COLUMNS = [
   'id',
@@ -22,21 +23,23 @@ export const TRANSACTION_CSV_COLUMNS = [
   'tags',
 ] as const;
 
-export interface CsvTransactionRow {
-  id: string;
-  date: string;
-  type: string;
-  amountMinor: number;
-  currencyCode: string;
-  accountId: string;
-  categoryId: string | null;
-  transferAccountId: string | null;
-  loanId: string | null;
-  investmentId: string | null;
-  recurrenceId: string | null;
-  notes: string | null;
-  tags: string | null;
-}
+/** The transaction fields a CSV line is written from. */
+export type CsvTransactionRow = Pick<
+  Transaction,
+  | 'id'
+  | 'date'
+  | 'type'
+  | 'amountMinor'
+  | 'currencyCode'
+  | 'accountId'
+  | 'categoryId'
+  | 'transferAccountId'
+  | 'loanId'
+  | 'investmentId'
+  | 'recurrenceId'
+  | 'notes'
+  | 'tags'
+>;
 
 export interface CsvLookup {
   id: string;

@@ -6,11 +6,3 @@ export {
   type CsvTransactionRow,
   type CsvLookup,
 } from './format';
-export {
-  openFileDialog,
-  saveFileDialog,
-  saveCsvFile,
-  pathDialogStore,
-  type FileDialogOptions,
-  type FileFilter,
-} from './fileDialogs';

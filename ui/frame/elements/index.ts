@@ -4,5 +4,6 @@ export { Card } from './Card';
 export { Backdrop, type BackdropProps } from './Backdrop';
 export { MoneyText, type MoneyTextProps } from './MoneyText';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
+export { FormDialog, type FormDialogProps } from './FormDialog';
 export { useEscapeKey } from './useEscapeKey';
 export { accountLabel } from './accountLabel';

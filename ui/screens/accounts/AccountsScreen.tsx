@@ -1,16 +1,16 @@
-import { useCallback, useEffect, useId, useRef, useState } from 'react';
+import { useId, useState } from 'react';
 import { Link } from 'react-router';
+import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { Button, Card, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
+import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { parseMoneyInput } from '../../frame/money';
 import { RenameField } from '../../frame/RenameField';
-import { ScreenHeader } from '../../frame/ScreenHeader';
-import { useActiveBookId } from '../../frame/stores';
 import {
   ACCOUNT_KINDS,
   accountBalances,
   insertAccount,
   listAccounts,
-  parseOpeningBalance,
   softDeleteAccount,
   toggleArchived,
   updateAccount,
@@ -19,63 +19,40 @@ import {
 import '../../frame/lists.css';
 
 interface Loaded {
-  bookId: string;
   accounts: Account[];
   balances: Map<string, number>;
 }
 
+async function loadAccounts(bookId: string): Promise<Loaded> {
+  const [accounts, balances] = await Promise.all([listAccounts(bookId), accountBalances(bookId)]);
+  return { accounts, balances };
+}
+
 function AccountsForBook({ bookId }: { bookId: string }) {
-  const [data, setData] = useState<Loaded | null>(null);
-  const [error, setError] = useState('');
   const [name, setName] = useState('');
   const [kind, setKind] = useState<string>(ACCOUNT_KINDS[0]);
   const [opening, setOpening] = useState('');
-  const [busy, setBusy] = useState(false);
   const [renamingId, setRenamingId] = useState<string | null>(null);
   const [deleting, setDeleting] = useState<Account | null>(null);
-  const [deleteBusy, setDeleteBusy] = useState(false);
-  const loadSeq = useRef(0);
-  const running = useRef(false);
   const ids = { name: useId(), kind: useId(), opening: useId() };
+  const { data: shown, error, setError, reload } = useKeyedLoad(() => loadAccounts(bookId), [bookId]);
+  const changes = useExclusiveAction(setError);
+  const deletion = useExclusiveAction(setError);
+  const busy = changes.busy;
 
-  const load = useCallback(async () => {
-    const seq = ++loadSeq.current;
-    try {
-      const [accounts, balances] = await Promise.all([listAccounts(bookId), accountBalances(bookId)]);
-      if (seq !== loadSeq.current) return;
-      setData({ bookId, accounts, balances });
-      setError('');
-    } catch (e) {
-      if (seq === loadSeq.current) setError(errorText(e));
-    }
-  }, [bookId]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
-
-  // Runs one change at a time; a second click while one runs does nothing.
-  const change = async (action: () => Promise<void>) => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
-    try {
+  // One change at a time; a second click while one runs does nothing.
+  const change = (action: () => Promise<void>) =>
+    changes.run(async () => {
       await action();
-      await load();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
-  };
+      await reload(true);
+    });
 
   const create = () => {
     const trimmed = name.trim();
     if (!trimmed) return;
     let openingBalanceMinor: number;
     try {
-      openingBalanceMinor = parseOpeningBalance(opening);
+      openingBalanceMinor = parseMoneyInput(opening, 'opening balance');
     } catch (e) {
       setError(errorText(e));
       return;
@@ -92,7 +69,7 @@ function AccountsForBook({ bookId }: { bookId: string }) {
     try {
       await updateAccount(id, { name: newName });
       setRenamingId(null);
-      await load();
+      await reload(true);
       return true;
     } catch (e) {
       setError(errorText(e));
@@ -100,21 +77,12 @@ function AccountsForBook({ bookId }: { bookId: string }) {
     }
   };
 
-  const confirmDelete = async () => {
-    if (!deleting || deleteBusy) return;
-    setDeleteBusy(true);
-    try {
-      await softDeleteAccount(deleting.id);
+  const confirmDelete = (account: Account) =>
+    deletion.run(async () => {
+      await softDeleteAccount(account.id);
       setDeleting(null);
-      await load();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setDeleteBusy(false);
-    }
-  };
-
-  const shown = data?.bookId === bookId ? data : null;
+      await reload(true);
+    });
 
   return (
     <>
@@ -244,8 +212,8 @@ function AccountsForBook({ bookId }: { bookId: string }) {
           title="Delete account"
           message="This account vanishes from your lists. Its transactions stay in the database."
           confirmLabel="Delete"
-          busy={deleteBusy}
-          onConfirm={() => void confirmDelete()}
+          busy={deletion.busy}
+          onConfirm={() => void confirmDelete(deleting)}
           onCancel={() => setDeleting(null)}
         />
       )}
@@ -254,26 +222,19 @@ function AccountsForBook({ bookId }: { bookId: string }) {
 }
 
 export function AccountsScreen() {
-  const bookId = useActiveBookId();
-  if (bookId === null) {
-    return (
-      <>
-        <ScreenHeader eyebrow="Settings · Accounts" title="Accounts" />
-        <Card className="no-book-card">
+  return (
+    <ActiveBookGate
+      eyebrow="Settings · Accounts"
+      title="Accounts"
+      lead="Where money lives: bank, cash, card, wallet, loan, or investment. Every transaction is tied to one account. Opening balance is the starting number before any transactions land."
+      noBook={
+        <>
           No active book picked yet. Head over to <Link to="/settings/books">Books</Link> and create or select
           one.
-        </Card>
-      </>
-    );
-  }
-  return (
-    <>
-      <ScreenHeader
-        eyebrow="Settings · Accounts"
-        title="Accounts"
-        lead="Where money lives: bank, cash, card, wallet, loan, or investment. Every transaction is tied to one account. Opening balance is the starting number before any transactions land."
-      />
-      <AccountsForBook key={bookId} bookId={bookId} />
-    </>
+        </>
+      }
+    >
+      {(bookId) => <AccountsForBook bookId={bookId} />}
+    </ActiveBookGate>
   );
 }

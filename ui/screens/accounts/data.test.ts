@@ -12,26 +12,11 @@ vi.mock('../../frame/db', () => ({
   }),
 }));
 
-import { insertAccount, parseOpeningBalance, toggleArchived, updateAccount } from './data';
+import { signedAmountSql } from '../../frame/transactions';
+import { ACCOUNT_BALANCES_SQL, insertAccount, toggleArchived, updateAccount } from './data';
 
 beforeEach(() => {
   fake.calls.length = 0;
-});
-
-describe('parseOpeningBalance', () => {
-  it.each([
-    ['₹ 2,500.50', 250050],
-    ['-1,000', -100000],
-    ['', 0],
-    ['   ', 0],
-    ['0.125', 12],
-  ])('%j is %i paise', (typed, paise) => {
-    expect(parseOpeningBalance(typed)).toBe(paise);
-  });
-
-  it.each(['12abc', '−₹4,500', 'abc', '1.2.3'])('%j gives the parse message', (typed) => {
-    expect(() => parseOpeningBalance(typed)).toThrow(`Couldn't parse opening balance "${typed}"`);
-  });
 });
 
 describe('account statements', () => {
@@ -56,5 +41,11 @@ describe('account statements', () => {
   ])('toggling an account archived=%s sets %i', async (archivedNow, value) => {
     await toggleArchived('acc_1', archivedNow);
     expect(fake.calls[0]?.params[0]).toBe(value);
+  });
+});
+
+describe('ACCOUNT_BALANCES_SQL', () => {
+  it("sums the account's own rows by the shared sign rule", () => {
+    expect(ACCOUNT_BALANCES_SQL).toContain(`SUM(${signedAmountSql('t')})`);
   });
 });

@@ -1,7 +1,7 @@
 import { listAccounts, type Account } from '../../frame/accounts';
 import { getDb } from '../../frame/db';
-import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
 import { partialUpdate, rowId, softDelete } from '../../frame/statements';
+import { signedAmountSql } from '../../frame/transactions';
 
 export { listAccounts, type Account };
 
@@ -10,9 +10,7 @@ export const ACCOUNT_KINDS = ['bank', 'cash', 'card', 'wallet', 'loan', 'investm
 /** Balance of every live account of the book in one query: opening + own rows + transfers in. */
 export const ACCOUNT_BALANCES_SQL = `SELECT a.id AS id,
        a.opening_balance_minor
-       + COALESCE((SELECT SUM(CASE WHEN t.type IN ('income','investment_in') THEN t.amount_minor
-                                   WHEN t.type IN ('expense','investment_out','transfer') THEN -t.amount_minor
-                                   ELSE 0 END)
+       + COALESCE((SELECT SUM(${signedAmountSql('t')})
                      FROM transaction_ t WHERE t.account_id = a.id AND t.deleted_at IS NULL), 0)
        + COALESCE((SELECT SUM(t.amount_minor)
                      FROM transaction_ t
@@ -85,16 +83,4 @@ export async function toggleArchived(id: string, archivedNow: boolean): Promise<
 
 export async function softDeleteAccount(id: string): Promise<void> {
   await softDelete('account', id);
-}
-
-/**
- * The typed opening balance in paise: empty is 0, negatives are fine. Throws the message the form
- * shows when the text is not a number.
- */
-export function parseOpeningBalance(typed: string): number {
-  const cleaned = cleanAmountText(typed);
-  if (cleaned === '') return 0;
-  const value = readDecimal(cleaned);
-  if (!Number.isFinite(value)) throw new Error(`Couldn't parse opening balance "${typed}"`);
-  return rupeesToPaise(value);
 }

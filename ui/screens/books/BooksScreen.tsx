@@ -1,11 +1,12 @@
-import { useCallback, useEffect, useId, useRef, useState } from 'react';
-import { bookListChanged, listBooks, type Book } from '../../frame/books';
-import { Button, Card, Chip, useEscapeKey } from '../../frame/elements';
+import { useId, useState } from 'react';
+import { bookListChanged, listBooks, repairActiveBookOnBooksScreen, type Book } from '../../frame/books';
+import { Button, Card, Chip, FormDialog } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
+import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import { activeBookStore, useActiveBookId } from '../../frame/stores';
-import { BOOK_KINDS, createBook, deleteBookCascade, repairActiveBookOnBooksScreen, updateBook } from './data';
+import { BOOK_KINDS, createBook, deleteBookCascade, updateBook } from './data';
 import '../../frame/lists.css';
 
 function DeleteBookDialog({
@@ -18,143 +19,103 @@ function DeleteBookDialog({
   onCancel(): void;
 }) {
   const [typed, setTyped] = useState('');
-  const [deleting, setDeleting] = useState(false);
-  const [error, setError] = useState('');
-  const titleId = useId();
+  const deletion = useExclusiveAction();
   const fieldId = useId();
-  const running = useRef(false);
-  useEscapeKey(onCancel, !deleting);
+  const deleting = deletion.busy;
   const confirmed = typed.trim() === book.name;
 
-  const run = async () => {
-    if (!confirmed || running.current) return;
-    running.current = true;
-    setDeleting(true);
-    setError('');
-    try {
+  const run = () => {
+    if (!confirmed) return;
+    void deletion.run(async () => {
+      deletion.setError('');
       await deleteBookCascade(book.id);
       onDeleted();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      running.current = false;
-      setDeleting(false);
-    }
+    });
   };
 
   return (
-    <div
-      className="backdrop"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget && !deleting) onCancel();
-      }}
-    >
-      <form
-        className="card dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        onSubmit={(e) => {
-          e.preventDefault();
-          void run();
-        }}
-      >
-        <div className="eyebrow" id={titleId}>
-          Delete book
-        </div>
-        <p className="dialog-message">
-          This permanently removes <strong>{book.name}</strong> and <strong>everything inside it</strong>:
-          accounts, categories, transactions, loans, investments and lending. This can&apos;t be undone from
-          the app.
-        </p>
-        <div className="field">
-          <label className="field-label" htmlFor={fieldId}>
-            Type <code>{book.name}</code> to confirm
-          </label>
-          <input
-            id={fieldId}
-            className="input"
-            placeholder={book.name}
-            autoFocus
-            autoComplete="off"
-            spellCheck={false}
-            value={typed}
-            disabled={deleting}
-            onChange={(e) => setTyped(e.target.value)}
-          />
-        </div>
-        {error && (
-          <div className="error-box" role="alert">
-            {error}
-          </div>
-        )}
-        <div className="dialog-footer">
+    <FormDialog
+      title="Delete book"
+      busy={deleting}
+      error={deletion.error}
+      onSubmit={run}
+      onCancel={onCancel}
+      footer={
+        <>
           <Button disabled={deleting} onClick={onCancel}>
             Cancel
           </Button>
           <Button variant="primary" type="submit" disabled={!confirmed || deleting} aria-busy={deleting}>
             {deleting ? 'Deleting...' : 'Delete this book'}
           </Button>
-        </div>
-      </form>
-    </div>
+        </>
+      }
+    >
+      <p className="dialog-message">
+        This permanently removes <strong>{book.name}</strong> and <strong>everything inside it</strong>:
+        accounts, categories, transactions, loans, investments and lending. This can&apos;t be undone from the
+        app.
+      </p>
+      <div className="field">
+        <label className="field-label" htmlFor={fieldId}>
+          Type <code>{book.name}</code> to confirm
+        </label>
+        <input
+          id={fieldId}
+          className="input"
+          placeholder={book.name}
+          autoFocus
+          autoComplete="off"
+          spellCheck={false}
+          value={typed}
+          disabled={deleting}
+          onChange={(e) => setTyped(e.target.value)}
+        />
+      </div>
+    </FormDialog>
   );
 }
 
 export function BooksScreen() {
   const activeBookId = useActiveBookId();
-  const [books, setBooks] = useState<Book[] | null>(null);
-  const [error, setError] = useState('');
   const [name, setName] = useState('');
   const [kind, setKind] = useState<string>(BOOK_KINDS[0]);
-  const [creating, setCreating] = useState(false);
   const [renamingId, setRenamingId] = useState<string | null>(null);
   const [deleting, setDeleting] = useState<Book | null>(null);
-  const loadSeq = useRef(0);
   const nameId = useId();
   const kindId = useId();
-
-  const load = useCallback(async () => {
-    const seq = ++loadSeq.current;
-    try {
-      const list = await listBooks();
-      if (seq !== loadSeq.current) return;
-      setBooks(list);
-      setError('');
+  const {
+    data: books,
+    error,
+    setError,
+    reload,
+  } = useKeyedLoad(listBooks, [], {
+    onLoaded: (list) => {
       const { activeBookId: current, setActiveBookId } = activeBookStore.getState();
       const repaired = repairActiveBookOnBooksScreen(current, list);
       if (repaired !== current) setActiveBookId(repaired);
       bookListChanged();
-    } catch (e) {
-      if (seq === loadSeq.current) setError(errorText(e));
-    }
-  }, []);
+    },
+  });
+  const creation = useExclusiveAction(setError);
+  const creating = creation.busy;
 
-  useEffect(() => {
-    void load();
-  }, [load]);
-
-  const create = async () => {
+  const create = () => {
     const trimmed = name.trim();
-    if (!trimmed || creating) return;
-    setCreating(true);
-    try {
+    if (!trimmed) return;
+    void creation.run(async () => {
       await createBook({ name: trimmed, kind });
       setName('');
       setKind(BOOK_KINDS[0]);
-      await load();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setCreating(false);
-    }
+      await reload(true);
+    });
   };
 
   const rename = async (id: string, newName: string) => {
     try {
       await updateBook(id, { name: newName });
       setRenamingId(null);
-      await load();
+      await reload(true);
       return true;
     } catch (e) {
       setError(errorText(e));
@@ -185,7 +146,7 @@ export function BooksScreen() {
           className="add-form"
           onSubmit={(e) => {
             e.preventDefault();
-            void create();
+            create();
           }}
         >
           <div className="field field-grow">
@@ -277,7 +238,7 @@ export function BooksScreen() {
           onCancel={() => setDeleting(null)}
           onDeleted={() => {
             setDeleting(null);
-            void load();
+            void reload(true);
           }}
         />
       )}

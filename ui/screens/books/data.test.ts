@@ -16,7 +16,7 @@ vi.mock('../../frame/db', () => ({
   }),
 }));
 
-import { deleteBookCascade, repairActiveBookOnBooksScreen, updateBook } from './data';
+import { deleteBookCascade, updateBook } from './data';
 
 beforeEach(() => {
   fake.calls.length = 0;
@@ -53,18 +53,5 @@ describe('updateBook', () => {
     );
     await updateBook('book_1', {});
     expect(fake.calls).toHaveLength(1);
-  });
-});
-
-describe('repairActiveBookOnBooksScreen', () => {
-  const books = [{ id: 'newest' }, { id: 'older' }];
-  it.each([
-    ['no active book takes the newest', null, books, 'newest'],
-    ['a live active book stays', 'older', books, 'older'],
-    ['a deleted active book moves to the newest', 'gone', books, 'newest'],
-    ['an empty list leaves none', 'gone', [], null],
-    ['none stays none with no books', null, [], null],
-  ])('%s', (_name, active, list, expected) => {
-    expect(repairActiveBookOnBooksScreen(active, list)).toBe(expected);
   });
 });

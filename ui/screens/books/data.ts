@@ -1,27 +1,10 @@
+import { createBook, type CreateBookInput } from '../../frame/books';
 import { getDb } from '../../frame/db';
-import { partialUpdate, rowId } from '../../frame/statements';
+import { partialUpdate } from '../../frame/statements';
+
+export { createBook, type CreateBookInput };
 
 export const BOOK_KINDS = ['personal', 'business'] as const;
-
-export interface CreateBookInput {
-  name: string;
-  kind: string;
-  baseCurrency?: string;
-  id?: string;
-}
-
-/** Inserts a book and returns its id. */
-export async function createBook({ name, kind, baseCurrency, id }: CreateBookInput): Promise<string> {
-  const bookId = rowId('book', id);
-  const now = Date.now();
-  const db = await getDb();
-  await db.execute(
-    `INSERT INTO book (id, name, kind, base_currency, created_at, updated_at, deleted_at)
-     VALUES ($1, $2, $3, $4, $5, $6, NULL)`,
-    [bookId, name, kind, baseCurrency ?? 'INR', now, now],
-  );
-  return bookId;
-}
 
 export interface BookPatch {
   name?: string;
@@ -65,16 +48,4 @@ export async function deleteBookCascade(bookId: string): Promise<void> {
     now,
     bookId,
   ]);
-}
-
-/**
- * The Books screen's rule after each load: no active book, or one that is gone, moves to the
- * first (newest) book, or to none when there are no books.
- */
-export function repairActiveBookOnBooksScreen(
-  activeId: string | null,
-  books: ReadonlyArray<{ id: string }>,
-): string | null {
-  if (activeId !== null && books.some((b) => b.id === activeId)) return activeId;
-  return books[0]?.id ?? null;
 }

@@ -1,10 +1,9 @@
-import { useCallback, useEffect, useId, useRef, useState } from 'react';
-import { Link } from 'react-router';
+import { useId, useState } from 'react';
+import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { Button, Card, Chip, ConfirmDialog } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
+import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
-import { ScreenHeader } from '../../frame/ScreenHeader';
-import { useActiveBookId } from '../../frame/stores';
 import {
   CATEGORY_COLOURS,
   CATEGORY_KINDS,
@@ -18,64 +17,37 @@ import '../../frame/lists.css';
 import './categories.css';
 
 function CategoriesForBook({ bookId }: { bookId: string }) {
-  const [loaded, setLoaded] = useState<{ bookId: string; categories: Category[] } | null>(null);
-  const [error, setError] = useState('');
   const [name, setName] = useState('');
   const [kind, setKind] = useState('expense');
   const [color, setColor] = useState<string | null>(null);
   const [parentId, setParentId] = useState('');
-  const [busy, setBusy] = useState(false);
   const [renamingId, setRenamingId] = useState<string | null>(null);
   const [deleting, setDeleting] = useState<Category | null>(null);
-  const [deleteBusy, setDeleteBusy] = useState(false);
-  const loadSeq = useRef(0);
-  const running = useRef(false);
   const ids = { name: useId(), kind: useId(), parent: useId(), colour: useId() };
-
-  const load = useCallback(async () => {
-    const seq = ++loadSeq.current;
-    try {
-      const categories = await listCategories(bookId);
-      if (seq !== loadSeq.current) return;
-      setLoaded({ bookId, categories });
-      setError('');
-    } catch (e) {
-      if (seq === loadSeq.current) setError(errorText(e));
-    }
-  }, [bookId]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
-
-  const categories = loaded?.bookId === bookId ? loaded.categories : null;
+  const { data: categories, error, setError, reload } = useKeyedLoad(() => listCategories(bookId), [bookId]);
+  const creation = useExclusiveAction(setError);
+  const deletion = useExclusiveAction(setError);
+  const busy = creation.busy;
   const parents = (categories ?? []).filter((c) => c.kind === kind && c.parentId === null);
   const byId = new Map((categories ?? []).map((c) => [c.id, c]));
 
-  const create = async () => {
+  const create = () => {
     const trimmed = name.trim();
-    if (!trimmed || running.current) return;
-    running.current = true;
-    setBusy(true);
-    try {
+    if (!trimmed) return;
+    void creation.run(async () => {
       await insertCategory({ bookId, name: trimmed, kind, color, parentId: parentId || null });
       setName('');
       setColor(null);
       setParentId('');
-      await load();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
+      await reload(true);
+    });
   };
 
   const rename = async (id: string, newName: string) => {
     try {
       await updateCategory(id, { name: newName });
       setRenamingId(null);
-      await load();
+      await reload(true);
       return true;
     } catch (e) {
       setError(errorText(e));
@@ -83,19 +55,12 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
     }
   };
 
-  const confirmDelete = async () => {
-    if (!deleting || deleteBusy) return;
-    setDeleteBusy(true);
-    try {
-      await softDeleteCategory(deleting.id);
+  const confirmDelete = (category: Category) =>
+    deletion.run(async () => {
+      await softDeleteCategory(category.id);
       setDeleting(null);
-      await load();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setDeleteBusy(false);
-    }
-  };
+      await reload(true);
+    });
 
   return (
     <>
@@ -110,7 +75,7 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
           className="add-form"
           onSubmit={(e) => {
             e.preventDefault();
-            void create();
+            create();
           }}
         >
           <div className="field field-grow">
@@ -255,8 +220,8 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
           title="Delete category"
           message="This category vanishes from your lists. Transactions tagged with it stay, but lose their category."
           confirmLabel="Delete"
-          busy={deleteBusy}
-          onConfirm={() => void confirmDelete()}
+          busy={deletion.busy}
+          onConfirm={() => void confirmDelete(deleting)}
           onCancel={() => setDeleting(null)}
         />
       )}
@@ -265,25 +230,13 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
 }
 
 export function CategoriesScreen() {
-  const bookId = useActiveBookId();
-  if (bookId === null) {
-    return (
-      <>
-        <ScreenHeader eyebrow="Settings · Categories" title="Categories" />
-        <Card className="no-book-card">
-          No active book picked. Pick or create one in <Link to="/settings/books">Books</Link> first.
-        </Card>
-      </>
-    );
-  }
   return (
-    <>
-      <ScreenHeader
-        eyebrow="Settings · Categories"
-        title="Categories"
-        lead="How transactions get classified. Three kinds: Income, Expense, and Investment. Give each a colour so it stands out on the dashboard."
-      />
-      <CategoriesForBook key={bookId} bookId={bookId} />
-    </>
+    <ActiveBookGate
+      eyebrow="Settings · Categories"
+      title="Categories"
+      lead="How transactions get classified. Three kinds: Income, Expense, and Investment. Give each a colour so it stands out on the dashboard."
+    >
+      {(bookId) => <CategoriesForBook bookId={bookId} />}
+    </ActiveBookGate>
   );
 }

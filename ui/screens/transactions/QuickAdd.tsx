@@ -1,18 +1,19 @@
-import { useId, useRef, useState } from 'react';
+import { useId, useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import type { Category } from '../../frame/categories';
 import { localToday } from '../../frame/dates';
-import { accountLabel, Button, useEscapeKey } from '../../frame/elements';
+import { accountLabel, Button, FormDialog } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
+import { useExclusiveAction } from '../../frame/hooks';
 import { cleanAmountText, fmtINR } from '../../frame/money';
-import { followDate, isCardTotal, tickCardTotal, untickCardTotal } from './cardTotal';
 import {
   insertTransaction,
   softDeleteTransaction,
   updateTransaction,
   type Transaction,
   type TransactionType,
-} from './data';
+} from '../../frame/transactions';
+import { followDate, isCardTotal, tickCardTotal, untickCardTotal } from './cardTotal';
 import { categoryKindFor, parseTransactionAmount, TYPES } from './model';
 
 export const DELETE_QUESTION = 'Soft-delete this transaction? It vanishes from lists but stays in the DB.';
@@ -74,11 +75,10 @@ function initialForm(row: Transaction | undefined, offered: ReadonlyArray<Accoun
 export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }: QuickAddProps) {
   const offered = accounts.filter((a) => a.archived !== 1);
   const [form, setForm] = useState<Form>(() => initialForm(row, offered));
-  const [error, setError] = useState('');
-  const [saving, setSaving] = useState(false);
-  const [deleting, setDeleting] = useState(false);
-  const busy = useRef(false);
-  const titleId = useId();
+  const action = useExclusiveAction();
+  const { error, setError } = action;
+  const saving = action.running === 'save';
+  const deleting = action.running === 'delete';
   const ids = {
     amount: useId(),
     date: useId(),
@@ -89,8 +89,7 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
     tags: useId(),
     card: useId(),
   };
-  const working = saving || deleting;
-  useEscapeKey(onClose, !working);
+  const working = action.busy;
 
   const isTransfer = form.type === 'transfer';
   const showCardBox = form.type === 'expense' && form.accountId !== '';
@@ -119,8 +118,8 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
         : { ...f, cardTotal: false, notes: untickCardTotal(f.notes) },
     );
 
-  const save = async () => {
-    if (busy.current) return;
+  const save = () => {
+    if (action.busy) return;
     setError('');
     if (!form.accountId) return setError('Pick an account.');
     if (isTransfer && !form.transferAccountId)
@@ -135,8 +134,6 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
     }
     // The date picker can be cleared; a row without a date would drop out of every month.
     if (!form.date) return setError('Pick a date.');
-    busy.current = true;
-    setSaving(true);
     const notes = form.notes.trim() || null;
     const tags = form.tags.trim() || null;
     const values = {
@@ -149,34 +146,22 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
       notes,
       tags,
     };
-    try {
+    void action.run(async () => {
       if (row) await updateTransaction(row.id, values);
       else await insertTransaction({ ...values, bookId });
       await onSaved();
       onClose();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      busy.current = false;
-      setSaving(false);
-    }
+    }, 'save');
   };
 
-  const remove = async () => {
-    if (!row || busy.current) return;
+  const remove = () => {
+    if (!row || action.busy) return;
     if (!window.confirm(DELETE_QUESTION)) return;
-    busy.current = true;
-    setDeleting(true);
-    try {
+    void action.run(async () => {
       await softDeleteTransaction(row.id);
       await onSaved();
       onClose();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      busy.current = false;
-      setDeleting(false);
-    }
+    }, 'delete');
   };
 
   const unknownAccount = form.accountId !== '' && !offered.some((a) => a.id === form.accountId);
@@ -185,211 +170,18 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
     !isTransfer && form.categoryId !== '' && !offeredCategories.some((c) => c.id === form.categoryId);
 
   return (
-    <div
-      className="backdrop"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget && !working) onClose();
-      }}
-    >
-      <form
-        className="card dialog quick-add"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        onSubmit={(e) => {
-          e.preventDefault();
-          void save();
-        }}
-      >
-        <div className="quick-add-head">
-          <div className="eyebrow" id={titleId}>
-            {row ? 'Edit transaction' : 'Add transaction'}
-          </div>
-          <button type="button" className="close-button" aria-label="Close" onClick={onClose}>
-            ×
-          </button>
-        </div>
-
-        <div className="type-buttons" role="group" aria-label="Type">
-          {TYPES.map((t) => (
-            <button
-              key={t.type}
-              type="button"
-              className="type-button"
-              aria-pressed={form.type === t.type}
-              onClick={() => update({ type: t.type, categoryId: '' })}
-            >
-              {t.button}
-            </button>
-          ))}
-        </div>
-
-        <div className="quick-add-grid">
-          <div className="field">
-            <label className="field-label" htmlFor={ids.amount}>
-              Amount
-            </label>
-            <input
-              id={ids.amount}
-              className="input num"
-              inputMode="decimal"
-              placeholder="e.g. 2845.00"
-              autoFocus
-              autoComplete="off"
-              value={form.amount}
-              onChange={(e) => update({ amount: e.target.value })}
-            />
-          </div>
-          <div className="field">
-            <label className="field-label" htmlFor={ids.date}>
-              Date
-            </label>
-            <input
-              id={ids.date}
-              type="date"
-              className="input"
-              value={form.date}
-              onChange={(e) => setDate(e.target.value)}
-            />
-          </div>
-        </div>
-
-        <div className="field">
-          <label className="field-label" htmlFor={ids.account}>
-            {isTransfer ? 'From account' : 'Account'}
-          </label>
-          <select
-            id={ids.account}
-            className="select"
-            value={form.accountId}
-            onChange={(e) => update({ accountId: e.target.value })}
-          >
-            <option value="">Pick an account…</option>
-            {unknownAccount && (
-              <option value={form.accountId} disabled>
-                {heldAccount ? accountLabel(heldAccount) : '(account no longer listed)'}
-              </option>
-            )}
-            {offered.map((a) => (
-              <option key={a.id} value={a.id}>
-                {accountLabel(a)}
-              </option>
-            ))}
-          </select>
-        </div>
-
-        {showCardBox && (
-          <div className="card-total">
-            <div className="check-row">
-              <input
-                id={ids.card}
-                type="checkbox"
-                checked={form.cardTotal}
-                onChange={(e) => setCardTotal(e.target.checked)}
-              />
-              <label htmlFor={ids.card}>
-                Track this as a <strong>monthly card total</strong>
-              </label>
-            </div>
-            {form.cardTotal && (
-              <p className="hint">
-                Adds one editable expense for the whole month. Update the amount through the month as the card
-                bill grows; the date is pinned to the last day of the month.
-              </p>
-            )}
-          </div>
-        )}
-
-        {isTransfer ? (
-          <div className="field">
-            <label className="field-label" htmlFor={ids.to}>
-              To account
-            </label>
-            <select
-              id={ids.to}
-              className="select"
-              value={form.transferAccountId}
-              onChange={(e) => update({ transferAccountId: e.target.value })}
-            >
-              <option value="">Pick a destination…</option>
-              {form.transferAccountId !== '' &&
-                !destinations.some((a) => a.id === form.transferAccountId) && (
-                  <option value={form.transferAccountId} disabled>
-                    {(() => {
-                      const held = accounts.find((a) => a.id === form.transferAccountId);
-                      return held ? accountLabel(held) : '(account no longer listed)';
-                    })()}
-                  </option>
-                )}
-              {destinations.map((a) => (
-                <option key={a.id} value={a.id}>
-                  {accountLabel(a)}
-                </option>
-              ))}
-            </select>
-          </div>
-        ) : (
-          <div className="field">
-            <label className="field-label" htmlFor={ids.category}>
-              Category
-            </label>
-            <select
-              id={ids.category}
-              className="select"
-              value={form.categoryId}
-              onChange={(e) => update({ categoryId: e.target.value })}
-            >
-              <option value="">(no category)</option>
-              {unknownCategory && (
-                <option value={form.categoryId} disabled>
-                  (category no longer listed)
-                </option>
-              )}
-              {offeredCategories.map((c) => (
-                <option key={c.id} value={c.id}>
-                  {c.name}
-                </option>
-              ))}
-            </select>
-          </div>
-        )}
-
-        <div className="field">
-          <label className="field-label" htmlFor={ids.notes}>
-            Notes
-          </label>
-          <input
-            id={ids.notes}
-            className="input"
-            placeholder="e.g. Weekly groceries"
-            maxLength={200}
-            value={form.notes}
-            onChange={(e) => update({ notes: e.target.value })}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.tags}>
-            Tags
-          </label>
-          <input
-            id={ids.tags}
-            className="input"
-            placeholder="food; weekly"
-            maxLength={120}
-            value={form.tags}
-            onChange={(e) => update({ tags: e.target.value })}
-          />
-        </div>
-
-        {error && (
-          <div className="error-box" role="alert">
-            {error}
-          </div>
-        )}
-
-        <div className="dialog-footer">
+    <FormDialog
+      title={row ? 'Edit transaction' : 'Add transaction'}
+      className="quick-add"
+      busy={working}
+      error={error}
+      closeButton
+      onSubmit={save}
+      onCancel={onClose}
+      footer={
+        <>
           {row && (
-            <Button className="delete-button" disabled={working} onClick={() => void remove()}>
+            <Button className="delete-button" disabled={working} onClick={remove}>
               {deleting ? 'Deleting…' : 'Delete'}
             </Button>
           )}
@@ -399,8 +191,178 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
           <Button variant="accent" type="submit" disabled={working} aria-busy={saving}>
             {saving ? 'Saving…' : row ? 'Save changes' : 'Save'}
           </Button>
+        </>
+      }
+    >
+      <div className="type-buttons" role="group" aria-label="Type">
+        {TYPES.map((t) => (
+          <button
+            key={t.type}
+            type="button"
+            className="type-button"
+            aria-pressed={form.type === t.type}
+            onClick={() => update({ type: t.type, categoryId: '' })}
+          >
+            {t.button}
+          </button>
+        ))}
+      </div>
+
+      <div className="quick-add-grid">
+        <div className="field">
+          <label className="field-label" htmlFor={ids.amount}>
+            Amount
+          </label>
+          <input
+            id={ids.amount}
+            className="input num"
+            inputMode="decimal"
+            placeholder="e.g. 2845.00"
+            autoFocus
+            autoComplete="off"
+            value={form.amount}
+            onChange={(e) => update({ amount: e.target.value })}
+          />
         </div>
-      </form>
-    </div>
+        <div className="field">
+          <label className="field-label" htmlFor={ids.date}>
+            Date
+          </label>
+          <input
+            id={ids.date}
+            type="date"
+            className="input"
+            value={form.date}
+            onChange={(e) => setDate(e.target.value)}
+          />
+        </div>
+      </div>
+
+      <div className="field">
+        <label className="field-label" htmlFor={ids.account}>
+          {isTransfer ? 'From account' : 'Account'}
+        </label>
+        <select
+          id={ids.account}
+          className="select"
+          value={form.accountId}
+          onChange={(e) => update({ accountId: e.target.value })}
+        >
+          <option value="">Pick an account…</option>
+          {unknownAccount && (
+            <option value={form.accountId} disabled>
+              {heldAccount ? accountLabel(heldAccount) : '(account no longer listed)'}
+            </option>
+          )}
+          {offered.map((a) => (
+            <option key={a.id} value={a.id}>
+              {accountLabel(a)}
+            </option>
+          ))}
+        </select>
+      </div>
+
+      {showCardBox && (
+        <div className="card-total">
+          <div className="check-row">
+            <input
+              id={ids.card}
+              type="checkbox"
+              checked={form.cardTotal}
+              onChange={(e) => setCardTotal(e.target.checked)}
+            />
+            <label htmlFor={ids.card}>
+              Track this as a <strong>monthly card total</strong>
+            </label>
+          </div>
+          {form.cardTotal && (
+            <p className="hint">
+              Adds one editable expense for the whole month. Update the amount through the month as the card
+              bill grows; the date is pinned to the last day of the month.
+            </p>
+          )}
+        </div>
+      )}
+
+      {isTransfer ? (
+        <div className="field">
+          <label className="field-label" htmlFor={ids.to}>
+            To account
+          </label>
+          <select
+            id={ids.to}
+            className="select"
+            value={form.transferAccountId}
+            onChange={(e) => update({ transferAccountId: e.target.value })}
+          >
+            <option value="">Pick a destination…</option>
+            {form.transferAccountId !== '' && !destinations.some((a) => a.id === form.transferAccountId) && (
+              <option value={form.transferAccountId} disabled>
+                {(() => {
+                  const held = accounts.find((a) => a.id === form.transferAccountId);
+                  return held ? accountLabel(held) : '(account no longer listed)';
+                })()}
+              </option>
+            )}
+            {destinations.map((a) => (
+              <option key={a.id} value={a.id}>
+                {accountLabel(a)}
+              </option>
+            ))}
+          </select>
+        </div>
+      ) : (
+        <div className="field">
+          <label className="field-label" htmlFor={ids.category}>
+            Category
+          </label>
+          <select
+            id={ids.category}
+            className="select"
+            value={form.categoryId}
+            onChange={(e) => update({ categoryId: e.target.value })}
+          >
+            <option value="">(no category)</option>
+            {unknownCategory && (
+              <option value={form.categoryId} disabled>
+                (category no longer listed)
+              </option>
+            )}
+            {offeredCategories.map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.name}
+              </option>
+            ))}
+          </select>
+        </div>
+      )}
+
+      <div className="field">
+        <label className="field-label" htmlFor={ids.notes}>
+          Notes
+        </label>
+        <input
+          id={ids.notes}
+          className="input"
+          placeholder="e.g. Weekly groceries"
+          maxLength={200}
+          value={form.notes}
+          onChange={(e) => update({ notes: e.target.value })}
+        />
+      </div>
+      <div className="field">
+        <label className="field-label" htmlFor={ids.tags}>
+          Tags
+        </label>
+        <input
+          id={ids.tags}
+          className="input"
+          placeholder="food; weekly"
+          maxLength={120}
+          value={form.tags}
+          onChange={(e) => update({ tags: e.target.value })}
+        />
+      </div>
+    </FormDialog>
   );
 }

@@ -1,21 +1,13 @@
-import {
-  useCallback,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  type KeyboardEvent as ReactKeyboardEvent,
-} from 'react';
-import { Link } from 'react-router';
+import { useEffect, useMemo, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { listAccounts, type Account } from '../../frame/accounts';
+import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listCategories, type Category } from '../../frame/categories';
-import { csvFileName, saveCsvFile, transactionsToCsv } from '../../frame/csv';
+import { csvFileName, transactionsToCsv } from '../../frame/csv';
 import { MONTH_NAMES, stepMonth } from '../../frame/dates';
+import { saveCsvFile } from '../../frame/dialogs';
 import { accountLabel, Button, Card, Chip, MoneyText } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
+import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { ScreenHeader } from '../../frame/ScreenHeader';
-import { useActiveBookId } from '../../frame/stores';
-import { isCardTotal } from './cardTotal';
 import {
   accountRunningBalances,
   countTransactions,
@@ -23,7 +15,8 @@ import {
   TRANSACTION_PAGE_SIZE,
   TRANSACTION_READ_LIMIT,
   type Transaction,
-} from './data';
+} from '../../frame/transactions';
+import { isCardTotal } from './cardTotal';
 import {
   countLine,
   effectiveFilters,
@@ -127,62 +120,40 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
   const [filters, setFilters] = useState<ScreenFilters>(NO_FILTERS);
   const [month, setMonth] = useState<Month | null>(null);
   const [page, setPage] = useState(1);
-  const [loaded, setLoaded] = useState<Loaded | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState('');
-  const [balances, setBalances] = useState<{ key: string; map: Map<string, number> } | null>(null);
   const [dialog, setDialog] = useState<Dialog>(null);
-  const [exporting, setExporting] = useState(false);
-  const loadSeq = useRef(0);
-  const balanceSeq = useRef(0);
 
   const effective = useMemo(() => effectiveFilters(filters, month), [filters, month]);
 
-  const load = useCallback(
-    async (quiet: boolean) => {
-      const seq = ++loadSeq.current;
-      if (!quiet) setLoading(true);
-      try {
-        const [rows, accounts, categories, count] = await Promise.all([
-          listTransactions(bookId, effective, TRANSACTION_PAGE_SIZE, (page - 1) * TRANSACTION_PAGE_SIZE),
-          listAccounts(bookId),
-          listCategories(bookId),
-          countTransactions(bookId, effective),
-        ]);
-        if (seq !== loadSeq.current) return;
-        setLoaded({ rows, accounts, categories, count });
-        setError('');
-      } catch (e) {
-        if (seq === loadSeq.current) setError(errorText(e));
-      } finally {
-        if (seq === loadSeq.current) setLoading(false);
-      }
-    },
-    [bookId, effective, page],
-  );
-
-  useEffect(() => {
-    void load(false);
-  }, [load]);
+  const {
+    data: loaded,
+    loading,
+    error,
+    setError,
+    reload,
+  } = useKeyedLoad(async (): Promise<Loaded> => {
+    const [rows, accounts, categories, count] = await Promise.all([
+      listTransactions(bookId, effective, TRANSACTION_PAGE_SIZE, (page - 1) * TRANSACTION_PAGE_SIZE),
+      listAccounts(bookId),
+      listCategories(bookId),
+      countTransactions(bookId, effective),
+    ]);
+    return { rows, accounts, categories, count };
+  }, [bookId, effective, page]);
 
   // The running balance follows the account filter and every fresh load (account list, page).
   const accountFilter = filters.accountId;
-  useEffect(() => {
-    const seq = ++balanceSeq.current;
-    if (!accountFilter || !loaded) {
-      setBalances(null);
-      return;
-    }
-    const opening = loaded.accounts.find((a) => a.id === accountFilter)?.openingBalanceMinor ?? 0;
-    const ids = loaded.rows.map((r) => r.id);
-    accountRunningBalances(bookId, accountFilter, opening, ids)
-      .then((map) => {
-        if (seq === balanceSeq.current) setBalances({ key: accountFilter, map });
-      })
-      .catch((e: unknown) => {
-        if (seq === balanceSeq.current) setError(errorText(e));
-      });
-  }, [bookId, accountFilter, loaded]);
+  const { data: balances } = useKeyedLoad(
+    async () => {
+      if (!accountFilter || !loaded) return null;
+      const opening = loaded.accounts.find((a) => a.id === accountFilter)?.openingBalanceMinor ?? 0;
+      const ids = loaded.rows.map((r) => r.id);
+      return { key: accountFilter, map: await accountRunningBalances(bookId, accountFilter, opening, ids) };
+    },
+    [bookId, accountFilter, loaded],
+    { onError: setError },
+  );
+  const exportAction = useExclusiveAction(setError);
+  const exporting = exportAction.busy;
 
   // Ctrl+N (or Command+N) opens the quick-add dialog, except while typing in a field.
   useEffect(() => {
@@ -210,19 +181,12 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     chooseMonth(stepMonth(from.year, from.month, delta));
   };
 
-  const exportCsv = async () => {
-    if (exporting) return;
-    setExporting(true);
-    try {
+  const exportCsv = () =>
+    exportAction.run(async () => {
       const rows = await listTransactions(bookId, effective, TRANSACTION_READ_LIMIT, 0);
       const text = transactionsToCsv(rows, loaded?.accounts ?? [], loaded?.categories ?? []);
       await saveCsvFile(csvFileName(), text);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setExporting(false);
-    }
-  };
+    });
 
   const anyFilter =
     month !== null || filters.accountId !== '' || filters.categoryId !== '' || filters.type !== '';
@@ -430,7 +394,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
           row={dialog.mode === 'edit' ? dialog.row : undefined}
           accounts={loaded?.accounts ?? []}
           categories={loaded?.categories ?? []}
-          onSaved={() => load(true)}
+          onSaved={() => reload(true)}
           onClose={() => setDialog(null)}
         />
       )}
@@ -439,16 +403,9 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
 }
 
 export function TransactionsScreen() {
-  const bookId = useActiveBookId();
-  if (bookId === null) {
-    return (
-      <>
-        <ScreenHeader eyebrow="Varnel · Transactions" title="Transactions" />
-        <Card className="no-book-card">
-          No active book picked. Pick or create one in <Link to="/settings/books">Books</Link> first.
-        </Card>
-      </>
-    );
-  }
-  return <TransactionsForBook key={bookId} bookId={bookId} />;
+  return (
+    <ActiveBookGate eyebrow="Varnel · Transactions" title="Transactions" ownHeader>
+      {(bookId) => <TransactionsForBook bookId={bookId} />}
+    </ActiveBookGate>
+  );
 }

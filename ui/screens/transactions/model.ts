@@ -3,11 +3,12 @@
 import { formatYmd, lastDayOfMonth } from '../../frame/dates';
 import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
 import {
+  accountSign,
   TRANSACTION_PAGE_SIZE,
   type Transaction,
   type TransactionFilters,
   type TransactionType,
-} from './data';
+} from '../../frame/transactions';
 
 export type Tone = 'default' | 'positive' | 'negative';
 
@@ -17,39 +18,25 @@ export interface TypeMeta {
   filterLabel: string;
   chip: string;
   tone: Tone;
-  /** +1 adds to the account, −1 takes from it, 0 shows the amount without a sign. */
+  /** +1 shows "+", −1 shows the amount negative, 0 shows it without a sign. */
   sign: 1 | -1 | 0;
 }
 
+/** The shown sign: the account sign, except that a transfer shows its amount unsigned. */
+export function shownSign(type: string): 1 | -1 | 0 {
+  return type === 'transfer' ? 0 : accountSign(type);
+}
+
 /** In the order of the form's type buttons. */
-export const TYPES: ReadonlyArray<TypeMeta> = [
-  { type: 'expense', button: 'Expense', filterLabel: 'expense', chip: 'expense', tone: 'negative', sign: -1 },
-  { type: 'income', button: 'Income', filterLabel: 'income', chip: 'income', tone: 'positive', sign: 1 },
-  {
-    type: 'transfer',
-    button: 'Transfer',
-    filterLabel: 'transfer',
-    chip: 'transfer',
-    tone: 'default',
-    sign: 0,
-  },
-  {
-    type: 'investment_out',
-    button: 'Invest',
-    filterLabel: 'sip / inv',
-    chip: 'invest',
-    tone: 'negative',
-    sign: -1,
-  },
-  {
-    type: 'investment_in',
-    button: 'Withdraw',
-    filterLabel: 'inv in',
-    chip: 'withdraw',
-    tone: 'positive',
-    sign: 1,
-  },
-];
+export const TYPES: ReadonlyArray<TypeMeta> = (
+  [
+    { type: 'expense', button: 'Expense', filterLabel: 'expense', chip: 'expense', tone: 'negative' },
+    { type: 'income', button: 'Income', filterLabel: 'income', chip: 'income', tone: 'positive' },
+    { type: 'transfer', button: 'Transfer', filterLabel: 'transfer', chip: 'transfer', tone: 'default' },
+    { type: 'investment_out', button: 'Invest', filterLabel: 'sip / inv', chip: 'invest', tone: 'negative' },
+    { type: 'investment_in', button: 'Withdraw', filterLabel: 'inv in', chip: 'withdraw', tone: 'positive' },
+  ] as const
+).map((t) => ({ ...t, sign: shownSign(t.type) }));
 
 export const TYPE_FILTER_ORDER: ReadonlyArray<TransactionType> = [
   'income',
@@ -114,8 +101,7 @@ export function rowDate(date: string): string {
 
 /** Signed amount as the list shows it: +, − or unsigned for a transfer. */
 export function shownAmount(row: Pick<Transaction, 'type' | 'amountMinor'>): number {
-  const sign = typeMeta(row.type)?.sign ?? 0;
-  return sign === -1 ? -row.amountMinor : row.amountMinor;
+  return shownSign(row.type) === -1 ? -row.amountMinor : row.amountMinor;
 }
 
 /** The typed amount in paise, or throws the message the form shows. */

@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SqlParam } from '../../frame/db';
+import type { SqlParam } from './db';
 
 const fake = vi.hoisted(() => ({
   calls: [] as Array<{ op: 'select' | 'execute'; sql: string; params: SqlParam[] }>,
   rows: [] as unknown[],
 }));
-vi.mock('../../frame/db', () => ({
+vi.mock('./db', () => ({
   getDb: async () => ({
     select: async (sql: string, params: SqlParam[] = []) => {
       fake.calls.push({ op: 'select', sql, params });
@@ -20,6 +20,8 @@ vi.mock('../../frame/db', () => ({
 
 import {
   accountRunningBalances,
+  accountSign,
+  signedAmountSql,
   buildAccountRunningBalances,
   buildCountTransactions,
   buildListTransactions,
@@ -29,7 +31,7 @@ import {
   restoreTransaction,
   transactionState,
   updateTransaction,
-} from './data';
+} from './transactions';
 
 const oneLine = (sql: string) => sql.replace(/\s+/g, ' ').trim();
 const lastCall = () => {
@@ -219,5 +221,33 @@ describe('buildAccountRunningBalances', () => {
   it('asks nothing for a page without rows', async () => {
     expect(await accountRunningBalances('b', 'a', 0, [])).toEqual(new Map());
     expect(fake.calls).toHaveLength(0);
+  });
+});
+
+describe('the account sign rule', () => {
+  it.each([
+    ['income', 1],
+    ['investment_in', 1],
+    ['expense', -1],
+    ['investment_out', -1],
+    ['transfer', -1],
+    ['refund', 0],
+    ['', 0],
+    ['toString', 0],
+  ] as const)('%j moves its own account by %i', (type, sign) => {
+    expect(accountSign(type)).toBe(sign);
+  });
+
+  it('reads the same in SQL, other types counting 0', () => {
+    expect(signedAmountSql('t')).toBe(
+      "CASE WHEN t.type IN ('income','investment_in') THEN t.amount_minor WHEN t.type IN ('expense','investment_out','transfer') THEN -t.amount_minor ELSE 0 END",
+    );
+  });
+
+  it('is the rule the running balance walks by', () => {
+    const { sql } = buildAccountRunningBalances('b', 'a', 0, ['x']);
+    expect(oneLine(sql)).toContain(
+      `SUM(CASE WHEN t.account_id = p.acc THEN ${signedAmountSql('t')} ELSE 0 END`,
+    );
   });
 });

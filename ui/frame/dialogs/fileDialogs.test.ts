@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { pathDialogStore, saveCsvFile } from './fileDialogs';
+import { openFileDialog, pathDialogStore, saveCsvFile, saveFileDialog } from './fileDialogs';
 
 afterEach(() => {
   vi.restoreAllMocks();
+  delete window.webkit;
   pathDialogStore.setState({ request: null });
 });
 
@@ -48,5 +49,47 @@ describe('saveCsvFile in a plain browser', () => {
     const saving = saveCsvFile('x.csv', 'id');
     answerPathDialog('/nowhere/x.csv');
     await expect(saving).rejects.toThrow(new Error('could not write file: No such file or directory'));
+  });
+});
+
+describe('file dialogs inside the desktop window', () => {
+  function shell(answer: unknown) {
+    const messages: Array<{ kind: string; name: string; args: object }> = [];
+    window.webkit = {
+      messageHandlers: {
+        varnel: {
+          postMessage: async (message) => {
+            messages.push(message);
+            return answer;
+          },
+        },
+      },
+    };
+    return messages;
+  }
+
+  it.each([
+    ['one file by default', {}, { multiple: false, directory: false }],
+    ['several files', { multiple: true }, { multiple: true, directory: false }],
+    ['a folder', { directory: true }, { multiple: false, directory: true }],
+  ])('the open dialog asks for %s', async (_name, extra, expected) => {
+    const messages = shell('/home/you/backup.varnel');
+    const filters = [{ name: 'Backup', extensions: ['varnel'] }];
+    await expect(openFileDialog({ title: 'Open backup', filters, ...extra })).resolves.toBe(
+      '/home/you/backup.varnel',
+    );
+    expect(messages).toEqual([
+      {
+        kind: 'shell',
+        name: 'open_dialog',
+        args: { title: 'Open backup', defaultPath: null, filters, ...expected },
+      },
+    ]);
+  });
+
+  it('the save dialog sends title, default path and filters, and a cancel is null', async () => {
+    const messages = shell(null);
+    await expect(saveFileDialog({ title: 'Save CSV', defaultPath: 'x.csv' })).resolves.toBeNull();
+    expect(messages[0]?.args).toEqual({ title: 'Save CSV', defaultPath: 'x.csv', filters: [] });
   });
 });

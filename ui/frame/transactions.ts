@@ -1,7 +1,8 @@
-// The transaction_ table's statements. Other screens (loans, investments, recurring, data) call
-// these too, so every shape here is part of their contract.
-import { getDb, type SqlParam } from '../../frame/db';
-import { partialUpdate, rowId, softDelete, type Statement } from '../../frame/statements';
+// The transaction_ table's statements and the one rule of how a type moves an account. Loans,
+// investments, recurring, overview and data settings call these too, so every shape here is
+// part of their contract.
+import { getDb, type SqlParam } from './db';
+import { partialUpdate, rowId, softDelete, type Statement } from './statements';
 
 export const TRANSACTION_PAGE_SIZE = 100;
 /** The most rows one read of the running balance or an export takes. */
@@ -28,6 +29,34 @@ export interface Transaction {
   createdAt: number;
   updatedAt: number;
   deletedAt: number | null;
+}
+
+/**
+ * How each type moves its own account (`account_id`): +1 adds the amount, −1 takes it. A type
+ * not listed counts 0. A transfer also adds its amount to `transfer_account_id`.
+ */
+export const ACCOUNT_SIGN: Readonly<Record<TransactionType, 1 | -1>> = {
+  income: 1,
+  investment_in: 1,
+  expense: -1,
+  investment_out: -1,
+  transfer: -1,
+};
+
+/** The account sign of a stored type: +1, −1, or 0 for a type that is not one of the five. */
+export function accountSign(type: string): 1 | -1 | 0 {
+  return Object.hasOwn(ACCOUNT_SIGN, type) ? ACCOUNT_SIGN[type as TransactionType] : 0;
+}
+
+const typesWithSign = (sign: 1 | -1) =>
+  Object.entries(ACCOUNT_SIGN)
+    .filter(([, s]) => s === sign)
+    .map(([type]) => `'${type}'`)
+    .join(',');
+
+/** The same rule in SQL: the signed amount a row of table alias `t` moves its own account by. */
+export function signedAmountSql(t: string): string {
+  return `CASE WHEN ${t}.type IN (${typesWithSign(1)}) THEN ${t}.amount_minor WHEN ${t}.type IN (${typesWithSign(-1)}) THEN -${t}.amount_minor ELSE 0 END`;
 }
 
 export interface TransactionFilters {
@@ -281,8 +310,7 @@ export async function listInvestmentTransactions(investmentId: string): Promise<
 /**
  * The running balance of an account after each of the given rows: the opening balance plus,
  * oldest first (date, then creation time) over the rows `listAccountTransactions` reads, each
- * own income or withdrawal added, every other own row subtracted, and each transfer into the
- * account added. The database walks the rows and only the asked-for balances come back, so a
+ * own row moved by `ACCOUNT_SIGN`, and each transfer into the account added. The database walks the rows and only the asked-for balances come back, so a
  * page of an account with many rows costs one scan instead of shipping every row to the page.
  */
 export function buildAccountRunningBalances(
@@ -299,9 +327,7 @@ export function buildAccountRunningBalances(
     sql: `WITH p AS (SELECT $1 AS book, $2 AS acc, $3 AS lim, $4 AS opening),
      running AS (
        SELECT t.id,
-              SUM(CASE WHEN t.account_id = p.acc
-                       THEN CASE WHEN t.type IN ('income', 'investment_in') THEN t.amount_minor ELSE -t.amount_minor END
-                       ELSE 0 END
+              SUM(CASE WHEN t.account_id = p.acc THEN ${signedAmountSql('t')} ELSE 0 END
                 + CASE WHEN t.transfer_account_id = p.acc THEN t.amount_minor ELSE 0 END) OVER w AS total,
               ROW_NUMBER() OVER w AS place
          FROM transaction_ t, p

@@ -59,10 +59,19 @@ function shellOptions(options: FileDialogOptions) {
   };
 }
 
+/** The open dialog also says whether one path or several, a file or a folder, is wanted. */
+function openShellOptions(options: FileDialogOptions) {
+  return {
+    ...shellOptions(options),
+    multiple: options.multiple ?? false,
+    directory: options.directory ?? false,
+  };
+}
+
 /** Resolves to the chosen path, or null when the user cancels. */
 export async function openFileDialog(options: FileDialogOptions): Promise<string | null> {
   if (!isInsideShell()) return askForPath('open', options);
-  const path = await callFacility<string | null>('open_dialog', shellOptions(options));
+  const path = await callFacility<string | null>('open_dialog', openShellOptions(options));
   return typeof path === 'string' ? path : null;
 }
 

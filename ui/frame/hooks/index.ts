@@ -1,0 +1,2 @@
+export { useKeyedLoad, type KeyedLoad, type KeyedLoadOptions } from './useKeyedLoad';
+export { useExclusiveAction, type ExclusiveAction } from './useExclusiveAction';
