@@ -9,3 +9,5 @@ for b in "$build"/tools/bench/bench_*; do
 done
 echo "== kill_loop"
 "$build"/tools/bench/kill_loop --runs 1000
+echo "== passphrase_corpus"
+"$build"/tools/bench/passphrase_corpus --count 220
