@@ -106,32 +106,29 @@ using varnel::test::path_fails;
 
 extern "C" {
 
-int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
+// open and open64 differ only in the name of the function they pass on to.
+static int checked_open(const char* real_name, const char* path, int flags, va_list args) {
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
   const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT)) != 0;
   if (writes && path_fails(path, EIO)) return -1;
-  static const auto real = next<int (*)(const char*, int, ...)>("open");
+  const auto real = next<int (*)(const char*, int, ...)>(real_name);
   return real(path, flags, mode);
 }
 
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = checked_open("open", path, flags, args);
+  va_end(args);
+  return fd;
+}
+
 int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
-  const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT)) != 0;
-  if (writes && path_fails(path, EIO)) return -1;
-  static const auto real = next<int (*)(const char*, int, ...)>("open64");
-  return real(path, flags, mode);
+  va_list args;
+  va_start(args, flags);
+  const int fd = checked_open("open64", path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
