@@ -3,7 +3,8 @@
 #include <string>
 
 #include "backup/backup_test_support.h"
-#include "host/commands.h"
+#include "backup/backup_commands.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 namespace {

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "backup/sql_steps.h"
-#include "host/write_text_file.h"
+#include "bridge/os_error.h"
 #include "storage/durable_file.h"
+#include "storage/statement.h"
 #include "storage/data_location.h"
 #include "storage/keys.h"
 
@@ -63,9 +63,9 @@ void remove_partial(const fs::path& temporary) {
 }  // namespace
 
 std::expected<void, std::string> backup_database(StorageState& storage, const std::string& dest_path,
-                                                 const std::string& passphrase) {
+                                                 const SecretText& passphrase) {
   if (trim_unicode_text(dest_path).value_or("").empty()) return std::unexpected(std::string("no destination chosen"));
-  if (count_characters(passphrase) < kMinBackupPassphraseLength) {
+  if (count_characters(passphrase.view()) < kMinBackupPassphraseLength) {
     return std::unexpected(std::string("passphrase must be at least 8 characters"));
   }
   auto slot = storage.connection.lock();
@@ -81,7 +81,8 @@ std::expected<void, std::string> backup_database(StorageState& storage, const st
   // earlier file under that name as it was, and never a half-written backup.
   const fs::path temporary = temporary_sibling(target);
   // Bound, not quoted into the text: the passphrase reaches the engine as the same bytes either way.
-  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS backup KEY ?2", {temporary.native(), passphrase}); !r) {
+  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS backup KEY ?2", {temporary.native(), passphrase.view()});
+      !r) {
     remove_partial(temporary);
     return std::unexpected("could not create backup file: " + naming_destination(r.error(), temporary, dest_path));
   }

@@ -6,6 +6,7 @@
 #include <expected>
 #include <string>
 
+#include "bridge/secret_text.h"
 #include "storage/storage_state.h"
 
 namespace varnel {
@@ -20,6 +21,6 @@ inline constexpr std::size_t kMinBackupPassphraseLength = 8;
 // ("a backup cannot be saved in the data folder; choose another place"). Fails with the
 // user-facing text.
 std::expected<void, std::string> backup_database(StorageState& storage, const std::string& dest_path,
-                                                 const std::string& passphrase);
+                                                 const SecretText& passphrase);
 
 }  // namespace varnel

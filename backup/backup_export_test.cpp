@@ -38,7 +38,7 @@ TEST(BackupExport, RefusesBadInputBeforeTouchingTheDisk) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = backup_database(*live.state, c.dest, c.passphrase);
+    const auto r = backup_database(*live.state, c.dest, SecretText(c.passphrase));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.message);
   }
@@ -50,7 +50,7 @@ TEST(BackupExport, LockedStorageFailsAndCreatesNoFile) {
   StorageState locked;
   locked.db_path = dir / "varnel.db";
   const auto dest = dir / "b.varnelbackup";
-  const auto r = backup_database(locked, dest.string(), "long enough pass");
+  const auto r = backup_database(locked, dest.string(), SecretText("long enough pass"));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "database is locked");
   EXPECT_FALSE(fs::exists(dest));
@@ -60,7 +60,7 @@ TEST(BackupExport, CopiesEveryRowAndStampsTheSchemaVersion) {
   LiveStore live;
   test::seed_books(live.db());
   const auto dest = live.outside("full.varnelbackup");
-  ASSERT_TRUE(backup_database(*live.state, dest.string(), test::kPassphrase).has_value());
+  ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText(test::kPassphrase)).has_value());
 
   const auto file = test::open_with_passphrase(dest, test::kPassphrase);
   EXPECT_EQ(test::one(file->db, "PRAGMA user_version"), "8");
@@ -79,7 +79,7 @@ TEST(BackupExport, PassphraseOfEightMultiByteCharactersIsEnough) {
   const std::string exactly_eight = "12345678";
   for (const auto& pass : {eight_rupee_signs, exactly_eight}) {
     const auto dest = live.outside("b.varnelbackup");
-    ASSERT_TRUE(backup_database(*live.state, dest.string(), pass).has_value()) << pass;
+    ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText(pass)).has_value()) << pass;
     const auto file = test::open_with_passphrase(dest, pass);
     EXPECT_EQ(test::one(file->db, "SELECT count(*) FROM sqlite_master WHERE name = 'book'"), "1");
   }
@@ -90,7 +90,7 @@ TEST(BackupExport, QuotesInPathAndPassphraseSurvive) {
   test::seed_books(live.db());
   const auto dest = live.outside("Shop's backup '24.varnelbackup");
   const std::string pass = "it's a 'secret'";
-  ASSERT_TRUE(backup_database(*live.state, dest.string(), pass).has_value());
+  ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText(pass)).has_value());
   const auto file = test::open_with_passphrase(dest, pass);
   EXPECT_EQ(test::one(file->db, "SELECT name FROM book WHERE id = 'book_shop'"), "Shop's");
 }
@@ -98,19 +98,19 @@ TEST(BackupExport, QuotesInPathAndPassphraseSurvive) {
 TEST(BackupExport, PathWithLeadingSpacesIsUsedAsGiven) {
   LiveStore live;
   const auto dest = live.dir.root().string() + "/  spaced.varnelbackup";
-  ASSERT_TRUE(backup_database(*live.state, dest, test::kPassphrase).has_value());
+  ASSERT_TRUE(backup_database(*live.state, dest, SecretText(test::kPassphrase)).has_value());
   EXPECT_TRUE(fs::exists(live.outside("  spaced.varnelbackup")));
 }
 
 TEST(BackupExport, ReplacesAnExistingFileEvenWhenReadOnly) {
   LiveStore live;
   const auto dest = live.outside("b.varnelbackup");
-  ASSERT_TRUE(backup_database(*live.state, dest.string(), "first passphrase").has_value());
+  ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText("first passphrase")).has_value());
   ASSERT_EQ(::chmod(dest.c_str(), 0444), 0);
   test::exec(live.db(),
              "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_new', 'N', 'personal', 1, 1)");
 
-  ASSERT_TRUE(backup_database(*live.state, dest.string(), "second passphrase").has_value());
+  ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText("second passphrase")).has_value());
   const auto file = test::open_with_passphrase(dest, "second passphrase");
   EXPECT_EQ(test::one(file->db, "SELECT name FROM book"), "N");
 
@@ -134,7 +134,7 @@ TEST(BackupExport, UnwritableDestinationFailsWithTheEngineText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = backup_database(*live.state, c.dest.string(), test::kPassphrase);
+    const auto r = backup_database(*live.state, c.dest.string(), SecretText(test::kPassphrase));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "could not create backup file: unable to open database: " + c.dest.string());
     EXPECT_EQ(test::rows(live.db(), "SELECT name FROM pragma_database_list WHERE name <> 'temp' ORDER BY seq"),
@@ -165,7 +165,7 @@ TEST(BackupExport, RefusesTheDataFolderAndFoldersAndChangesNothing) {
   const auto names_before = test::names_in(live.dir.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = backup_database(*live.state, c.dest, c.passphrase);
+    const auto r = backup_database(*live.state, c.dest, SecretText(c.passphrase));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.message);
   }
@@ -184,7 +184,7 @@ TEST(BackupExport, FailedExportKeepsTheEarlierFileAndLeavesNoPartialOne) {
   LiveStore live;
   test::seed_books(live.db());
   const auto dest = live.outside("b.varnelbackup");
-  ASSERT_TRUE(backup_database(*live.state, dest.string(), "first passphrase").has_value());
+  ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText("first passphrase")).has_value());
   const std::string earlier = test::file_bytes(dest);
   test::exec(live.db(),
              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
@@ -194,7 +194,7 @@ TEST(BackupExport, FailedExportKeepsTheEarlierFileAndLeavesNoPartialOne) {
   const auto names_before = test::names_in(dest.parent_path());
   {
     const test::FileSizeLimit full(earlier.size());
-    const auto r = backup_database(*live.state, dest.string(), "second passphrase");
+    const auto r = backup_database(*live.state, dest.string(), SecretText("second passphrase"));
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().starts_with("backup export failed: ")) << r.error();
   }
@@ -206,7 +206,7 @@ TEST(BackupExport, FailedExportKeepsTheEarlierFileAndLeavesNoPartialOne) {
 TEST(BackupExport, BackupIsTheUsersAlone) {
   LiveStore live;
   const auto dest = live.outside("b.varnelbackup");
-  ASSERT_TRUE(backup_database(*live.state, dest.string(), test::kPassphrase).has_value());
+  ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText(test::kPassphrase)).has_value());
   EXPECT_EQ(test::mode_of(dest), 0600);
 }
 
@@ -214,7 +214,7 @@ TEST(BackupExport, LeavesTheLiveDatabaseUnchanged) {
   LiveStore live;
   test::seed_books(live.db());
   const auto before = test::dump_all(live.db());
-  ASSERT_TRUE(backup_database(*live.state, (live.outside("b.varnelbackup")).string(), test::kPassphrase).has_value());
+  ASSERT_TRUE(backup_database(*live.state, (live.outside("b.varnelbackup")).string(), SecretText(test::kPassphrase)).has_value());
   EXPECT_EQ(test::dump_all(live.db()), before);
   // And it still opens with its own key, not the backup passphrase.
   auto slot = live.state->connection.lock();

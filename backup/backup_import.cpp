@@ -5,7 +5,7 @@
 
 #include "backup/import_script.h"
 #include "backup/snapshot.h"
-#include "backup/sql_steps.h"
+#include "storage/statement.h"
 #include "storage/data_location.h"
 #include "storage/schema.h"
 
@@ -80,7 +80,7 @@ std::expected<std::int64_t, std::string> import_attached(sqlite3* db, const std:
 }  // namespace
 
 std::expected<std::int64_t, std::string> import_database(StorageState& storage, const std::string& src_path,
-                                                         const std::string& passphrase,
+                                                         const SecretText& passphrase,
                                                          const std::string& name_suffix) {
   if (trim_unicode_text(src_path).value_or("").empty()) return std::unexpected(std::string("no backup file chosen"));
   if (passphrase.empty()) return std::unexpected(std::string("passphrase required"));
@@ -93,7 +93,7 @@ std::expected<std::int64_t, std::string> import_database(StorageState& storage, 
   if (auto snapshot = take_safety_snapshot(db, storage.db_path); !snapshot) return std::unexpected(snapshot.error());
 
   // Bound, not quoted into the text, like the export's attach: the same key bytes either way.
-  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS bk KEY ?2", {src_path, passphrase}); !r) {
+  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS bk KEY ?2", {src_path, passphrase.view()}); !r) {
     return std::unexpected(attach_failure(r.error()));
   }
   auto imported = import_attached(db, name_suffix);

@@ -7,6 +7,7 @@
 #include <expected>
 #include <string>
 
+#include "bridge/secret_text.h"
 #include "storage/storage_state.h"
 
 namespace varnel {
@@ -15,6 +16,6 @@ namespace varnel {
 // every imported row is committed or none is; the backup is detached and the temporary map
 // tables are gone afterwards on every path.
 std::expected<std::int64_t, std::string> import_database(StorageState& storage, const std::string& src_path,
-                                                         const std::string& passphrase, const std::string& name_suffix);
+                                                         const SecretText& passphrase, const std::string& name_suffix);
 
 }  // namespace varnel

@@ -154,7 +154,7 @@ std::unique_ptr<Backup> seeded_backup(const std::string& passphrase = test::kPas
   auto b = std::make_unique<Backup>();
   test::seed_books(b->source.db());
   b->file = b->source.outside(file_name);
-  const auto r = backup_database(*b->source.state, b->file.string(), passphrase);
+  const auto r = backup_database(*b->source.state, b->file.string(), SecretText(passphrase));
   if (!r) ADD_FAILURE() << r.error();
   return b;
 }
@@ -167,7 +167,7 @@ TEST(BackupImport, ThreeLiveBooksArriveWithEveryRowTranslated) {
   const auto backup = seeded_backup();
   LiveStore target;
   const auto cache_size = test::one(target.db(), "PRAGMA cache_size");
-  const auto imported = import_database(*target.state, backup->file.string(), test::kPassphrase, kSuffix);
+  const auto imported = import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix);
   ASSERT_TRUE(imported.has_value()) << imported.error();
   EXPECT_EQ(*imported, 3);
   expect_described(target.db(), expected_import(kSuffix));
@@ -185,7 +185,7 @@ TEST(BackupImport, BackupOfTheSameDatabaseDoublesTheLiveBooksWithNoSharedIds) {
   const auto backup = seeded_backup();
   auto& live = backup->source;
   const auto before = test::dump_all(live.db());
-  const auto imported = import_database(*live.state, backup->file.string(), test::kPassphrase, " (copy)");
+  const auto imported = import_database(*live.state, backup->file.string(), SecretText(test::kPassphrase), " (copy)");
   ASSERT_TRUE(imported.has_value()) << imported.error();
   EXPECT_EQ(*imported, 3);
 
@@ -212,10 +212,10 @@ TEST(BackupImport, QuotesInNamesSuffixPathAndPassphraseSurvive) {
   test::seed_books(backup->source.db());
   LiveStore target("Ravi's 'data'");
   backup->file = target.outside("Shop's 'backup'.varnelbackup");
-  ASSERT_TRUE(backup_database(*backup->source.state, backup->file.string(), pass).has_value());
+  ASSERT_TRUE(backup_database(*backup->source.state, backup->file.string(), SecretText(pass)).has_value());
 
   const std::string suffix = " (Ravi's '24)";
-  const auto imported = import_database(*target.state, backup->file.string(), pass, suffix);
+  const auto imported = import_database(*target.state, backup->file.string(), SecretText(pass), suffix);
   ASSERT_TRUE(imported.has_value()) << imported.error();
   EXPECT_EQ(*imported, 3);
   expect_described(target.db(), expected_import(suffix));
@@ -226,7 +226,7 @@ TEST(BackupImport, SuffixIsBoundAsTextNeverRunAsSql) {
   const auto backup = seeded_backup();
   LiveStore target;
   const std::string suffix = "'); DROP TABLE book; --";
-  const auto imported = import_database(*target.state, backup->file.string(), test::kPassphrase, suffix);
+  const auto imported = import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), suffix);
   ASSERT_TRUE(imported.has_value()) << imported.error();
   EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM book WHERE name = 'Home' || '''); DROP TABLE book; --'"), "1");
 }
@@ -238,7 +238,7 @@ TEST(BackupImport, VersionSevenBackupWithoutTransferColumnStillImports) {
     test::exec(file->db, "ALTER TABLE recurrence DROP COLUMN template_transfer_account_id; PRAGMA user_version = 7;");
   }
   LiveStore target;
-  const auto imported = import_database(*target.state, backup->file.string(), test::kPassphrase, kSuffix);
+  const auto imported = import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix);
   ASSERT_TRUE(imported.has_value()) << imported.error();
   EXPECT_EQ(*imported, 3);
   EXPECT_EQ(test::rows(target.db(), "SELECT template_transfer_account_id FROM recurrence"), (Rows{"NULL", "NULL"}));
@@ -252,7 +252,7 @@ TEST(BackupImport, SafetySnapshotHoldsThePreImportStateUnderTheLiveKey) {
              "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_mine', 'Mine', "
              "'personal', 1, 1)");
   const auto before = test::dump_all(target.db());
-  ASSERT_TRUE(import_database(*target.state, backup->file.string(), test::kPassphrase, kSuffix).has_value());
+  ASSERT_TRUE(import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix).has_value());
 
   auto snapshot = open_database(target.dir / "varnel-presnapshot.db", test::kLiveKey);
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
@@ -325,7 +325,7 @@ TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
                "'personal', 1, 1)");
     const auto before = test::dump_all(target.db());
     const std::string path = c.make_file(*backup);
-    const auto r = import_database(*target.state, path, c.passphrase, kSuffix);
+    const auto r = import_database(*target.state, path, SecretText(c.passphrase), kSuffix);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.message);
     EXPECT_EQ(test::dump_all(target.db()), before);
@@ -339,7 +339,7 @@ TEST(BackupImport, LockedStorageIsRefused) {
   const auto backup = seeded_backup();
   StorageState locked;
   locked.db_path = backup->source.dir / "other" / "varnel.db";
-  const auto r = import_database(locked, backup->file.string(), test::kPassphrase, kSuffix);
+  const auto r = import_database(locked, backup->file.string(), SecretText(test::kPassphrase), kSuffix);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "database is locked");
 }
@@ -347,9 +347,9 @@ TEST(BackupImport, LockedStorageIsRefused) {
 TEST(BackupImport, FailedImportStillReplacesTheEarlierSnapshot) {
   const auto backup = seeded_backup();
   LiveStore target;
-  ASSERT_TRUE(import_database(*target.state, backup->file.string(), test::kPassphrase, kSuffix).has_value());
+  ASSERT_TRUE(import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix).has_value());
   const auto after_first = test::dump_all(target.db());
-  const auto r = import_database(*target.state, backup->file.string(), "wrong passphrase", kSuffix);
+  const auto r = import_database(*target.state, backup->file.string(), SecretText("wrong passphrase"), kSuffix);
   ASSERT_FALSE(r.has_value());
   auto snapshot = open_database(snapshot_path(target.state->db_path), test::kLiveKey);
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error();

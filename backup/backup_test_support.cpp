@@ -31,7 +31,7 @@ LiveStore::LiveStore(const std::string& folder_name) : dir(folder_name), state(s
   auto opened = open_database(state->db_path, kLiveKey);
   if (!opened) throw std::runtime_error("open_database failed: " + opened.error());
   **state->connection.lock() = std::move(*opened);
-  **state->current_key.lock() = std::string(kLiveKey);
+  **state->current_key.lock() = SecretText(kLiveKey);
 }
 
 sqlite3* LiveStore::db() {

@@ -241,7 +241,7 @@ std::unique_ptr<StorageState> open_state(const fs::path& folder) {
   auto opened = open_database(state->db_path, kLiveKey);
   if (!opened) throw std::runtime_error(opened.error());
   **state->connection.lock() = std::move(*opened);
-  **state->current_key.lock() = std::string(kLiveKey);
+  **state->current_key.lock() = SecretText(kLiveKey);
   return state;
 }
 
@@ -257,7 +257,7 @@ class FaultSweep : public ::testing::Test {
  protected:
   void SetUp() override {
     seed_books(source.db());
-    ASSERT_TRUE(backup_database(*source.state, backup_file.string(), kPassphrase).has_value());
+    ASSERT_TRUE(backup_database(*source.state, backup_file.string(), SecretText(kPassphrase)).has_value());
     LiveStore target("pristine");
     exec(target.db(),
          "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_mine', 'Mine', 'personal', 1, 1)");
@@ -267,7 +267,7 @@ class FaultSweep : public ::testing::Test {
     copy_folder(pristine, work);
     {
       auto state = open_state(work);
-      ASSERT_TRUE(import_database(*state, backup_file.string(), kPassphrase, " (i)").has_value());
+      ASSERT_TRUE(import_database(*state, backup_file.string(), SecretText(kPassphrase), " (i)").has_value());
     }
     copy_folder(work, imported);
     none = judge(pristine / "varnel.db");
@@ -288,10 +288,10 @@ class FaultSweep : public ::testing::Test {
       const Armed armed(root.path(), fail_at, persistent);
       switch (op) {
         case Op::backup:
-          ok = backup_database(*state, dest.string(), kPassphrase).has_value();
+          ok = backup_database(*state, dest.string(), SecretText(kPassphrase)).has_value();
           break;
         case Op::import:
-          ok = import_database(*state, backup_file.string(), kPassphrase, " (i)").has_value();
+          ok = import_database(*state, backup_file.string(), SecretText(kPassphrase), " (i)").has_value();
           break;
         case Op::revert:
           ok = revert_to_snapshot(*state).has_value();

@@ -40,7 +40,7 @@ std::expected<std::int64_t, std::string> import_counting(const fs::path& db_path
   if (!opened) return std::unexpected(opened.error());
   sqlite3_progress_handler(opened->get(), kStepsPerCall, &count_or_kill, &counter);
   **state.connection.lock() = std::move(*opened);
-  return import_database(state, backup.string(), test::kPassphrase, " (imported)");
+  return import_database(state, backup.string(), SecretText(test::kPassphrase), " (imported)");
 }
 
 TEST(ImportKilled, DatabaseOpensWithAllOrNoneOfTheImport) {
@@ -53,7 +53,7 @@ TEST(ImportKilled, DatabaseOpensWithAllOrNoneOfTheImport) {
              "updated_at) SELECT 'txn_bulk_' || i, 'book_home', '2024-05-01', i, 'expense', 'acc_home_bank', "
              "printf('bulk %05d', i), 1, 1 FROM n");
   const fs::path backup = source.outside("b.varnelbackup");
-  ASSERT_TRUE(backup_database(*source.state, backup.string(), test::kPassphrase).has_value());
+  ASSERT_TRUE(backup_database(*source.state, backup.string(), SecretText(test::kPassphrase)).has_value());
 
   test::LiveStore target;
   test::exec(target.db(),

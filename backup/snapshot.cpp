@@ -1,7 +1,6 @@
 #include "backup/snapshot.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "backup/sql_steps.h"
-#include "host/write_text_file.h"
+#include "bridge/os_error.h"
+#include "storage/statement.h"
 #include "storage/database.h"
 
 namespace varnel {
@@ -115,17 +114,6 @@ std::expected<void, std::string> swap_in_snapshot(const fs::path& db_path, const
   return {};
 }
 
-class WipeOnExit {
- public:
-  explicit WipeOnExit(std::string& secret) : secret_(secret) {}
-  WipeOnExit(const WipeOnExit&) = delete;
-  WipeOnExit& operator=(const WipeOnExit&) = delete;
-  ~WipeOnExit() { OPENSSL_cleanse(secret_.data(), secret_.size()); }
-
- private:
-  std::string& secret_;
-};
-
 }  // namespace
 
 fs::path snapshot_path(const fs::path& db_path) { return fs::path(db_path).replace_filename("varnel-presnapshot.db"); }
@@ -147,14 +135,13 @@ std::expected<void, std::string> take_safety_snapshot(sqlite3* db, const fs::pat
 }
 
 std::expected<void, std::string> revert_to_snapshot(StorageState& storage) {
-  std::string key;
-  WipeOnExit wipe_key(key);
+  SecretText key;
   {
     auto key_slot = storage.current_key.lock();
     if (!key_slot) return std::unexpected(key_slot.error());
-    const std::optional<std::string>& current = **key_slot;
+    const std::optional<SecretText>& current = **key_slot;
     if (!current) return std::unexpected(std::string(kDatabaseLocked));
-    key = *current;
+    key = current->copy();
   }  // released before the connection slot is taken: never both at once
 
   const fs::path& db_path = storage.db_path;
@@ -184,13 +171,13 @@ std::expected<void, std::string> revert_to_snapshot(StorageState& storage) {
   if (auto swapped = swap_in_snapshot(db_path, snapshot, archive); !swapped) {
     // The untouched database is back in place: keep working on it rather than on the placeholder.
     if (entry_exists(db_path)) {
-      if (auto reopened = open_database(db_path, key)) connection = std::move(*reopened);
+      if (auto reopened = open_database(db_path, key.view())) connection = std::move(*reopened);
     }
     return std::unexpected(swapped.error());
   }
   (void)sync_folder_of(db_path);
 
-  auto opened = open_database(db_path, key);
+  auto opened = open_database(db_path, key.view());
   if (!opened) return std::unexpected(opened.error());
   connection = std::move(*opened);
   return {};

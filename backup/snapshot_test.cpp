@@ -25,13 +25,13 @@ struct Scene {
   Scene() {
     test::seed_books(other.db());
     backup_file = other.outside("other.varnelbackup");
-    if (auto r = backup_database(*other.state, backup_file.string(), test::kPassphrase); !r) ADD_FAILURE() << r.error();
+    if (auto r = backup_database(*other.state, backup_file.string(), SecretText(test::kPassphrase)); !r) ADD_FAILURE() << r.error();
     test::exec(live.db(),
                "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_mine', 'Mine', "
                "'personal', 1, 1)");
   }
   std::expected<std::int64_t, std::string> import(const std::string& passphrase = test::kPassphrase) {
-    return import_database(*live.state, backup_file.string(), passphrase, " (imported)");
+    return import_database(*live.state, backup_file.string(), SecretText(passphrase), " (imported)");
   }
   const fs::path& db_path() const { return live.state->db_path; }
 

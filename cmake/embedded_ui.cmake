@@ -35,4 +35,5 @@ add_custom_command(
   VERBATIM)
 
 add_library(varnel_ui_assets STATIC ${VARNEL_ASSET_TABLE})
-target_include_directories(varnel_ui_assets PUBLIC ${CMAKE_SOURCE_DIR})
+# The table implements host/asset_table.h and sees nothing else of the project.
+target_include_directories(varnel_ui_assets PRIVATE ${VARNEL_INCLUDE_ROOTS}/host)

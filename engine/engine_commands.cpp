@@ -4,11 +4,12 @@
 // Failure order: the `input` argument itself, then the reader's reason for its members (wrapped
 // in the invalid-args text), then the date texts, then the engine's own checks.
 
+#include "engine/engine_commands.h"
+
+#include "bridge/args.h"
 #include "engine/amort.h"
 #include "engine/engine_json.h"
 #include "engine/rrule.h"
-#include "host/args.h"
-#include "host/commands.h"
 
 namespace varnel {
 

@@ -2,11 +2,21 @@
 
 #include <string>
 
-#include "host/args.h"
-#include "host/commands.h"
+#include "bridge/args.h"
+#include "bridge/commands.h"
+#include "engine/engine_commands.h"
 
 namespace varnel {
 namespace {
+
+const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    register_engine_commands(t);
+    return t;
+  }();
+  return table;
+}
 
 struct Reply {
   bool ok = false;

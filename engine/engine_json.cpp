@@ -7,141 +7,14 @@
 #include <initializer_list>
 #include <limits>
 
-#include "host/args.h"
+#include "bridge/args.h"
+#include "bridge/struct_reader.h"
 
 namespace varnel {
 
 namespace {
 
 // ---- reading ----
-
-template <class T>
-using Read = std::expected<T, std::string>;
-
-std::string invalid_integer(const Json& v, std::string_view expected) {
-  return "invalid value: " + describe_unexpected(v) + ", expected " + std::string(expected);
-}
-
-template <class T>
-Read<T> read_unsigned(const Json& v, std::string_view expected) {
-  constexpr std::uint64_t kMax = std::numeric_limits<T>::max();
-  if (v.is_number_unsigned()) {
-    if (v.get<std::uint64_t>() <= kMax) return static_cast<T>(v.get<std::uint64_t>());
-    return std::unexpected(invalid_integer(v, expected));
-  }
-  if (v.is_number_integer()) {
-    const std::int64_t n = v.get<std::int64_t>();
-    if (n >= 0 && static_cast<std::uint64_t>(n) <= kMax) return static_cast<T>(n);
-    return std::unexpected(invalid_integer(v, expected));
-  }
-  return std::unexpected(invalid_type_text(v, expected));
-}
-
-Read<std::uint32_t> read_u32(const Json& v) { return read_unsigned<std::uint32_t>(v, "u32"); }
-Read<std::uint8_t> read_u8(const Json& v) { return read_unsigned<std::uint8_t>(v, "u8"); }
-
-Read<std::int64_t> read_i64(const Json& v) {
-  if (v.is_number_unsigned()) {
-    if (v.get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<std::int64_t>::max()}) {
-      return static_cast<std::int64_t>(v.get<std::uint64_t>());
-    }
-    return std::unexpected(invalid_integer(v, "i64"));
-  }
-  if (v.is_number_integer()) return v.get<std::int64_t>();
-  return std::unexpected(invalid_type_text(v, "i64"));
-}
-
-Read<double> read_f64(const Json& v) {
-  if (v.is_number()) return v.get<double>();
-  return std::unexpected(invalid_type_text(v, "f64"));
-}
-
-Read<std::string> read_string(const Json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  return std::unexpected(invalid_type_text(v, "a string"));
-}
-
-// One of a fixed list of strings, as its position in the list.
-template <std::size_t N>
-Read<std::size_t> read_variant(const Json& v, std::string_view type, const std::array<std::string_view, N>& names) {
-  if (!v.is_string()) return std::unexpected(invalid_type_text(v, "enum " + std::string(type)));
-  const auto& text = v.get_ref<const std::string&>();
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == text) return i;
-  }
-  std::string expected = N == 2 ? "expected " : "expected one of ";
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i > 0) expected += N == 2 ? " or " : ", ";
-    expected.append("`").append(names[i]).append("`");
-  }
-  return std::unexpected("unknown variant `" + text + "`, " + expected);
-}
-
-// Reads the members of one object in declaration order. The first duplicate member wins over
-// everything, then the first value of the wrong type, then the first required member missing.
-class StructReader {
- public:
-  StructReader(const Json& object, std::initializer_list<std::string_view> fields) : object_(object) {
-    const auto dups = object.find(kDuplicateMembersKey);
-    if (dups == object.end() || !dups->is_array()) return;
-    for (std::string_view field : fields) {
-      const bool repeated = std::any_of(dups->begin(), dups->end(), [&](const Json& name) {
-        return name.is_string() && name.get_ref<const std::string&>() == field;
-      });
-      if (repeated) {
-        error_ = "duplicate field `" + std::string(field) + "`";
-        return;
-      }
-    }
-  }
-
-  template <class T, class Reader>
-  void required(std::string_view name, T& out, Reader read) {
-    if (!error_.empty()) return;
-    const auto it = object_.find(name);
-    if (it == object_.end()) {
-      if (missing_.empty()) missing_ = name;
-      return;
-    }
-    store(read(*it), out);
-  }
-
-  // Absent and null both mean "not given".
-  template <class T, class Reader>
-  void optional(std::string_view name, std::optional<T>& out, Reader read) {
-    if (!error_.empty()) return;
-    const auto it = object_.find(name);
-    if (it == object_.end() || it->is_null()) return;
-    T value{};
-    store(read(*it), value);
-    if (error_.empty()) out = std::move(value);
-  }
-
-  std::expected<void, std::string> finish() const {
-    if (!error_.empty()) return std::unexpected(error_);
-    if (!missing_.empty()) return std::unexpected("missing field `" + missing_ + "`");
-    return {};
-  }
-
- private:
-  template <class T, class R>
-  void store(R&& read, T& out) {
-    if (read) {
-      out = static_cast<T>(std::move(*read));
-    } else {
-      error_ = std::move(read.error());
-    }
-  }
-
-  const Json& object_;
-  std::string error_;
-  std::string missing_;
-};
-
-std::expected<void, std::string> expect_struct(const Json& v, std::string_view name) {
-  if (v.is_object()) return {};
-  return std::unexpected(invalid_type_text(v, "struct " + std::string(name)));
-}
 
 constexpr std::array<std::string_view, 2> kStrategies{"reduceTenure", "reduceEmi"};
 constexpr std::array<std::string_view, 5> kFrequencies{"daily", "weekly", "monthly", "quarterly", "yearly"};

@@ -16,7 +16,7 @@
 
 #include "engine/amort.h"
 #include "engine/rrule.h"
-#include "host/commands.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 

@@ -2,6 +2,7 @@
 // Serving the embedded page: path lookup with the single-page fallback, content types and
 // decompression. Both shells (window and browser mode) serve through here.
 
+#include <array>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -9,6 +10,21 @@
 #include "host/asset_table.h"
 
 namespace varnel {
+
+struct HttpHeader {
+  std::string_view name;
+  std::string_view value;
+};
+
+// Every page file is served with these, by both shells. The policy comes first: browser mode
+// sends the other two with every answer, not only with page files.
+inline constexpr std::array<HttpHeader, 3> kSecurityHeaders = {{
+    {"Content-Security-Policy",
+     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+     "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+}};
 
 struct ServedAsset {
   const EmbeddedAsset* asset;     // never null

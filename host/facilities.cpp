@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "host/args.h"
+#include "bridge/args.h"
 
 extern char** environ;
 
@@ -40,21 +40,28 @@ bool open_external_url(std::string_view url) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::optional<CommandOutcome> run_web_facility(std::string_view name, const Json& args) {
-  return run_web_facility(name, args, &open_external_url);
+bool run_facility(const FacilityTable& table, std::string_view name, const Json& args, const Responder& respond) {
+  const Facility* facility = table.find(name);
+  if (facility == nullptr) return false;
+  static const Json kEmpty = Json::object();
+  facility->body(FacilityCall{facility->name, args.is_object() ? args : kEmpty, respond});
+  return true;
 }
 
-std::optional<CommandOutcome> run_web_facility(std::string_view name, const Json& args, UrlOpener open) {
-  if (name == "app_version") return Json(std::string(kAppVersion));
-  if (name == "open_url") {
-    const CommandCall call{"open_url", args, nullptr};
-    auto url = arg_string(call, "url");
-    if (!url) return std::unexpected(url.error());
-    if (!is_external_url(*url)) return std::unexpected(std::string("only web, mail and phone addresses can be opened"));
-    if (!open(*url)) return std::unexpected(std::string("could not open the address"));
-    return Json(nullptr);
-  }
-  return std::nullopt;
+std::string unknown_facility_text(std::string_view name) { return "Facility " + std::string(name) + " not found"; }
+
+void register_shared_facilities(FacilityTable& table, UrlOpener open) {
+  table.add({"app_version", [](const FacilityCall& call) { call.respond(Json(std::string(kAppVersion))); }});
+  table.add({"open_url", [open = std::move(open)](const FacilityCall& call) {
+               const CommandCall args{"open_url", call.args, nullptr};
+               auto url = arg_string(args, "url");
+               if (!url) return call.respond(std::unexpected(url.error()));
+               if (!is_external_url(*url)) {
+                 return call.respond(std::unexpected(std::string("only web, mail and phone addresses can be opened")));
+               }
+               if (!open(*url)) return call.respond(std::unexpected(std::string("could not open the address")));
+               call.respond(Json(nullptr));
+             }});
 }
 
 }  // namespace varnel

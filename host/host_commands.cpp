@@ -1,7 +1,6 @@
-// The one command the host owns itself.
+#include "host/host_commands.h"
 
-#include "host/args.h"
-#include "host/commands.h"
+#include "bridge/args.h"
 #include "host/write_text_file.h"
 
 namespace varnel {

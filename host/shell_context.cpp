@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/args.h"
+#include "bridge/args.h"
 #include "host/assets.h"
 #include "host/facilities.h"
 
@@ -85,16 +85,6 @@ std::expected<PageMessage, std::string> parse_page_message(const Json& message) 
 
 namespace {
 
-// An optional member: absent or null is "not given"; any other type than `expected` fails.
-template <class Check>
-std::expected<const Json*, std::string> optional_arg(const CommandCall& call, std::string_view key,
-                                                     std::string_view expected, Check is_right) {
-  const auto it = call.args.find(key);
-  if (it == call.args.end() || it->is_null()) return nullptr;
-  if (!is_right(*it)) return std::unexpected(invalid_args_text(call.command, key, invalid_type_text(*it, expected)));
-  return &*it;
-}
-
 std::expected<FileFilter, std::string> read_filter(const CommandCall& call, const Json& item) {
   const auto bad = [&](const Json& value, std::string_view expected) {
     return std::unexpected(invalid_args_text(call.command, "filters", invalid_type_text(value, expected)));
@@ -124,11 +114,11 @@ std::expected<FileDialogOptions, std::string> read_file_dialog_options(std::stri
   if (!title) return std::unexpected(title.error());
   options.title = std::move(*title);
 
-  auto path = optional_arg(call, "defaultPath", "a string", [](const Json& j) { return j.is_string(); });
+  auto path = arg_optional(call, "defaultPath", "a string", [](const Json& j) { return j.is_string(); });
   if (!path) return std::unexpected(path.error());
   if (*path != nullptr) options.default_path = (*path)->get<std::string>();
 
-  auto filters = optional_arg(call, "filters", "a sequence", [](const Json& j) { return j.is_array(); });
+  auto filters = arg_optional(call, "filters", "a sequence", [](const Json& j) { return j.is_array(); });
   if (!filters) return std::unexpected(filters.error());
   if (*filters != nullptr) {
     for (const auto& item : **filters) {
@@ -138,7 +128,7 @@ std::expected<FileDialogOptions, std::string> read_file_dialog_options(std::stri
     }
   }
 
-  auto directory = optional_arg(call, "directory", "a boolean", [](const Json& j) { return j.is_boolean(); });
+  auto directory = arg_optional(call, "directory", "a boolean", [](const Json& j) { return j.is_boolean(); });
   if (!directory) return std::unexpected(directory.error());
   options.directory = *directory != nullptr && (*directory)->get<bool>();
   return options;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/asset_table.h"
-#include "host/commands.h"
+#include "bridge/commands.h"
 
 namespace varnel {
 

@@ -3,12 +3,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
+#include "bridge/secret_text.h"
 #include "host/assets.h"
 #include "host/facilities.h"
 #include "storage/durable_file.h"
@@ -20,9 +22,6 @@ constexpr const char* kScheme = "varnel";
 constexpr std::string_view kPagePrefix = "varnel://app/";
 constexpr const char* kPageStart = "varnel://app/";
 constexpr const char* kHandlerName = "varnel";
-constexpr const char* kContentSecurityPolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
-    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 // Link opening: an unhandled primary click (no Meta or Alt) on a link with an address that
 // would open a new window (target _blank, or Ctrl / Shift held) leaves the program when the
@@ -89,6 +88,7 @@ struct Shell {
   const AppContext& context;
   const CommandTable& table;
   StorageState& storage;
+  FacilityTable facilities;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   GMainLoop* loop = nullptr;
@@ -118,6 +118,21 @@ void reply_outcome(WebKitScriptMessageReply* reply, JSCContext* js, const Comman
   }
 }
 
+// An answer that may come after the message handler has returned (a dialog's): it holds its
+// own references to the reply and the page's context.
+Responder held_responder(WebKitScriptMessageReply* reply, JSCContext* js) {
+  struct Held {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+    ~Held() {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    }
+  };
+  auto held = std::make_shared<Held>(webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js)));
+  return [held](const CommandOutcome& outcome) { reply_outcome(held->reply, held->js, outcome); };
+}
+
 // --- page files ------------------------------------------------------------------------------
 
 void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
@@ -143,9 +158,9 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_append(headers, "Referrer-Policy", "no-referrer");
+  for (const auto& [name, value] : kSecurityHeaders) {
+    soup_message_headers_append(headers, std::string(name).c_str(), std::string(value).c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -155,14 +170,11 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
 // --- file dialogs ----------------------------------------------------------------------------
 
 struct FileDialogCall {
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
+  Responder respond;
 };
 
 void finish_file_dialog(FileDialogCall* call, const std::optional<std::string>& path) {
-  reply_value(call->reply, call->js, path ? Json(*path) : Json(nullptr));
-  webkit_script_message_reply_unref(call->reply);
-  g_object_unref(call->js);
+  call->respond(path ? Json(*path) : Json(nullptr));
   delete call;
 }
 
@@ -201,11 +213,11 @@ Json describe_chooser(GtkFileChooserNative* chooser, std::string_view facility, 
   return entry;
 }
 
-void run_file_dialog(Shell& shell, std::string_view facility, const Json& args, WebKitScriptMessageReply* reply,
-                     JSCContext* js) {
-  auto options = read_file_dialog_options(facility, args);
+void run_file_dialog(Shell& shell, const FacilityCall& call_in) {
+  const std::string_view facility = call_in.name;
+  auto options = read_file_dialog_options(facility, call_in.args);
   if (!options) {
-    webkit_script_message_reply_return_error_message(reply, options.error().c_str());
+    call_in.respond(std::unexpected(options.error()));
     return;
   }
   const bool save = facility == "save_dialog";
@@ -245,7 +257,7 @@ void run_file_dialog(Shell& shell, std::string_view facility, const Json& args, 
     gtk_file_chooser_add_filter(fc, filter);  // takes the floating reference
   }
 
-  auto* call = new FileDialogCall{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))};
+  auto* call = new FileDialogCall{call_in.respond};
   if (g_hooks.dialog_log) {
     log_dialog(describe_chooser(chooser, facility, start_folder, start_file));
     std::optional<std::string> answer;
@@ -305,22 +317,16 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 
 // --- the message handler ---------------------------------------------------------------------
 
-void run_facility(Shell& shell, const PageMessage& message, WebKitScriptMessageReply* reply, JSCContext* js) {
-  if (message.name == "open_dialog" || message.name == "save_dialog") {
-    run_file_dialog(shell, message.name, message.args, reply, js);
-    return;
-  }
-  if (message.name == "restart") {
-    reply_value(reply, js, Json(nullptr));
-    shell.end = ShellEnd::restart;
-    g_main_loop_quit(shell.loop);
-    return;
-  }
-  if (auto outcome = run_web_facility(message.name, message.args, &desktop_open_url)) {
-    reply_outcome(reply, js, *outcome);
-    return;
-  }
-  webkit_script_message_reply_return_error_message(reply, ("Facility " + message.name + " not found").c_str());
+// The window's own facilities, beside the ones both shells offer.
+void add_desktop_facilities(Shell& shell) {
+  const auto file_dialog = [&shell](const FacilityCall& call) { run_file_dialog(shell, call); };
+  shell.facilities.add({"open_dialog", file_dialog});
+  shell.facilities.add({"save_dialog", file_dialog});
+  shell.facilities.add({"restart", [&shell](const FacilityCall& call) {
+                          call.respond(Json(nullptr));
+                          shell.end = ShellEnd::restart;
+                          g_main_loop_quit(shell.loop);
+                        }});
 }
 
 void answer_message(Shell& shell, const Json& raw, WebKitScriptMessageReply* reply, JSCContext* js) {
@@ -330,12 +336,16 @@ void answer_message(Shell& shell, const Json& raw, WebKitScriptMessageReply* rep
     return;
   }
   if (message->kind == PageMessage::Kind::shell) {
-    run_facility(shell, *message, reply, js);
+    const Responder respond = held_responder(reply, js);
+    if (!run_facility(shell.facilities, message->name, message->args, respond)) {
+      respond(std::unexpected(unknown_facility_text(message->name)));
+    }
     return;
   }
   const bool known = dispatch_command(shell.table, &shell.storage, message->name, message->args,
                                       [&](const CommandOutcome& outcome) { reply_outcome(reply, js, outcome); });
   if (!known) webkit_script_message_reply_return_error_message(reply, unknown_command_text(message->name).c_str());
+  wipe_json(message->args);  // a passphrase may have travelled in it
 }
 
 gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -343,6 +353,7 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   Json message;
   if (gchar* text = jsc_value_to_json(value, 0); text != nullptr) {
     message = Json::parse(text, nullptr, false);
+    sodium_memzero(text, std::strlen(text));
     g_free(text);
   }
   JSCContext* js = jsc_value_get_context(value);
@@ -355,6 +366,7 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     PendingMessage next = std::move(shell.waiting.front());
     shell.waiting.pop_front();
     answer_message(shell, next.message, next.reply, next.js);
+    wipe_json(next.message);
     webkit_script_message_reply_unref(next.reply);
     g_object_unref(next.js);
   }
@@ -391,7 +403,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   auto& shell = *static_cast<Shell*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, shell.context.product_name.c_str());
-  webkit_application_info_set_version(info, 0, 1, 8);
+  webkit_application_info_set_version(info, VARNEL_VERSION_MAJOR, VARNEL_VERSION_MINOR, VARNEL_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view",
@@ -424,7 +436,9 @@ void show_error_box(const TestHooks& hooks, const std::string& text) {
 std::expected<ShellEnd, std::string> run_gtk_shell(const ShellSetup& setup) {
   g_hooks = setup.hooks;
   const WindowSettings& main_window = setup.context.windows.front();
-  Shell shell{.context = setup.context, .table = setup.table, .storage = setup.storage, .waiting = {}};
+  Shell shell{.context = setup.context, .table = setup.table, .storage = setup.storage, .facilities = {}, .waiting = {}};
+  register_shared_facilities(shell.facilities, &desktop_open_url);
+  add_desktop_facilities(shell);
 
   // The page's local storage lives in the data folder and is as private as the rest of it; the
   // web view makes what it needs inside a folder that already exists.

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/commands.h"
+#include "bridge/commands.h"
 #include "host/shell_context.h"
 
 namespace varnel {

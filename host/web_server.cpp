@@ -5,24 +5,21 @@
 #include <openssl/rand.h>
 
 #include <mutex>
+#include <span>
 #include <stdexcept>
 
-#include "host/args.h"
+#include "bridge/args.h"
+#include "bridge/commands.h"
+#include "bridge/hex.h"
+#include "bridge/secret_text.h"
 #include "host/assets.h"
-#include "host/commands.h"
 #include "host/facilities.h"
 
 namespace varnel {
 namespace {
 
-constexpr const char* kCsp =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
-    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
 void security_headers(httplib::Response& res) {
-  res.set_header("Content-Security-Policy", kCsp);
-  res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_header("Referrer-Policy", "no-referrer");
+  for (const auto& [name, value] : kSecurityHeaders) res.set_header(std::string(name), std::string(value));
 }
 
 bool accepts_brotli(const httplib::Request& req) {
@@ -58,13 +55,7 @@ bool equal_secret(const std::string& a, const std::string& b) {
 std::string new_session_token() {
   unsigned char bytes[32];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("random source unavailable");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(64);
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
+  std::string out = hex_encode(bytes);
   OPENSSL_cleanse(bytes, sizeof bytes);
   return out;
 }
@@ -76,8 +67,11 @@ struct WebServer::Impl {
   std::string token = new_session_token();
   int port = 0;
   std::mutex dispatch_mutex;
+  FacilityTable facilities;
 
-  Impl(const CommandTable& t, StorageState* s) : table(t), storage(s) {}
+  Impl(const CommandTable& t, StorageState* s) : table(t), storage(s) {
+    register_shared_facilities(facilities, &open_external_url);
+  }
 
   // 403 for a foreign Host or Origin (another site in the browser, DNS rebinding), 401
   // without the session's token. Nothing else is revealed.
@@ -139,7 +133,9 @@ struct WebServer::Impl {
 
   void install_routes() {
     server.set_payload_max_length(kMaxRequestBody);
-    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
+    httplib::Headers defaults;
+    for (const auto& [name, value] : std::span(kSecurityHeaders).subspan(1)) defaults.emplace(name, value);
+    server.set_default_headers(std::move(defaults));
 
     server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
       security_headers(res);
@@ -180,6 +176,10 @@ struct WebServer::Impl {
       const bool known = dispatch_command(table, storage, name, *args,
                                           [&res](const CommandOutcome& outcome) { answer(res, outcome); });
       if (!known) answer(res, std::unexpected(unknown_command_text(name)));
+      // A passphrase may have travelled in either. The library hands the request over as const,
+      // but it owns a mutable one and reads the body no more.
+      wipe_json(*args);
+      wipe_text(const_cast<std::string&>(req.body));
     });
 
     server.Post(R"(/shell/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -187,8 +187,9 @@ struct WebServer::Impl {
       auto args = object_body(req, res);
       if (!args) return;
       const std::string name = req.matches[1];
-      auto outcome = run_web_facility(name, *args);
-      answer(res, outcome ? *outcome : CommandOutcome(std::unexpected("Facility " + name + " not found")));
+      const bool known =
+          run_facility(facilities, name, *args, [&res](const CommandOutcome& outcome) { answer(res, outcome); });
+      if (!known) answer(res, std::unexpected(unknown_facility_text(name)));
     });
   }
 };

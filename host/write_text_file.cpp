@@ -1,17 +1,13 @@
 #include "host/write_text_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
+#include "bridge/os_error.h"
 #include "storage/data_location.h"
 #include "storage/durable_file.h"
 
 namespace varnel {
-
-std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
-}
 
 std::expected<void, std::string> write_text_file(const std::string& path, std::string_view contents) {
   // Blank by any Unicode white space, as the backup and import paths are judged.

@@ -14,7 +14,4 @@ namespace varnel {
 // used as given.
 std::expected<void, std::string> write_text_file(const std::string& path, std::string_view contents);
 
-// The operating system's description of an error number: "{strerror} (os error {n})".
-std::string os_error_text(int error_number);
-
 }  // namespace varnel

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/commands.h"
+#include "bridge/commands.h"
+#include "host/host_commands.h"
 #include "storage/file_fault_test_support.h"
 
 namespace varnel {
@@ -33,7 +34,9 @@ class WriteTextFile : public ::testing::Test {
   // Through the bridge, as the page calls it.
   static CommandOutcome run(const Json& args) {
     CommandOutcome out;
-    const bool known = dispatch_command(command_table(), nullptr, "write_text_file", args,
+    CommandTable table;
+    register_host_commands(table);
+    const bool known = dispatch_command(table, nullptr, "write_text_file", args,
                                         [&out](const CommandOutcome& o) { out = o; });
     EXPECT_TRUE(known);
     return out;

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "bridge/utf8.h"
+
 namespace varnel {
 
 namespace fs = std::filesystem;
@@ -16,48 +18,7 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-struct Decoded {
-  char32_t c;
-  std::size_t offset;
-  std::size_t length;
-};
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-std::optional<std::vector<Decoded>> decode_utf8(std::string_view s) {
-  std::vector<Decoded> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if (b0 < 0x80) {
-      n = 1, c = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      n = 2, c = b0 & 0x1F, minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      n = 3, c = b0 & 0x0F, minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      n = 4, c = b0 & 0x07, minimum = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (i + n > s.size()) return std::nullopt;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    out.push_back({c, i, n});
-    i += n;
-  }
-  return out;
-}
-
 }  // namespace
-
-bool is_valid_utf8(std::string_view text) { return decode_utf8(text).has_value(); }
 
 std::optional<std::string> trim_unicode_text(std::string_view text) {
   const auto chars = decode_utf8(text);

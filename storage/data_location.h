@@ -37,7 +37,6 @@ std::expected<std::filesystem::path, std::string> installed_data_folder();
 std::optional<std::filesystem::path> running_executable_path();
 std::expected<std::filesystem::path, std::string> user_app_data_dir();
 
-bool is_valid_utf8(std::string_view text);
 // The text trimmed of Unicode white space at both ends; nullopt when it is not valid UTF-8.
 std::optional<std::string> trim_unicode_text(std::string_view text);
 

@@ -3,47 +3,34 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <memory>
 
+#include "bridge/utf8.h"
 #include "storage/schema.h"
-#include "storage/sql_bridge.h"
+#include "storage/statement.h"
 
 namespace varnel {
 namespace {
 
 using Outcome = std::expected<void, std::string>;
 
-std::string failure(std::string_view context, sqlite3* db) {
+std::string failure(std::string_view context, std::string_view error) {
   std::string text(context);
-  text.append(": ").append(sqlite3_errmsg(db));
+  text.append(": ").append(error);
   return text;
 }
 
-// Runs one statement to completion, ignoring any rows it yields.
-int run_statement(sqlite3* db, std::string_view sql) {
-  sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-  const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
-  if (rc != SQLITE_OK) return rc;
-  if (raw == nullptr) return SQLITE_OK;
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-  }
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
+std::string failure(std::string_view context, sqlite3* db) { return failure(context, sqlite3_errmsg(db)); }
 
 Outcome run(sqlite3* db, std::string_view sql, std::string_view context) {
-  if (run_statement(db, sql) != SQLITE_OK) return std::unexpected(failure(context, db));
+  if (auto ran = run_statement(db, sql); !ran) return std::unexpected(failure(context, ran.error()));
   return {};
 }
 
 // Reads the first column of the first row as an integer.
 std::expected<std::int64_t, std::string> read_integer(sqlite3* db, std::string_view sql, std::string_view context) {
-  sqlite3_stmt* raw = nullptr;
-  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-  const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
-  if (rc != SQLITE_OK) return std::unexpected(failure(context, db));
-  if (sqlite3_step(raw) != SQLITE_ROW) return std::unexpected(failure(context, db));
-  return sqlite3_column_int64(raw, 0);
+  auto value = query_int64(db, sql);
+  if (!value) return std::unexpected(failure(context, value.error()));
+  return *value;
 }
 
 bool is_key_hex(std::string_view key) {
@@ -61,9 +48,9 @@ Outcome apply_key(sqlite3* db, std::string_view key_hex) {
   std::string sql = "PRAGMA key = \"x'";
   sql.reserve(sql.size() + key_hex.size() + 4);
   sql.append(key_hex).append("'\";");
-  const int rc = run_statement(db, sql);
+  const auto ran = run_statement(db, sql);
   OPENSSL_cleanse(sql.data(), sql.size());
-  if (rc != SQLITE_OK) return std::unexpected(failure("could not set encryption key", db));
+  if (!ran) return std::unexpected(failure("could not set encryption key", ran.error()));
   return {};
 }
 
@@ -85,7 +72,7 @@ Outcome migrate(sqlite3* db, std::int64_t from_version) {
 
 std::expected<Connection, std::string> open_database(const std::filesystem::path& path, std::string_view key_hex) {
   const std::string& file = path.native();
-  if (!valid_utf8(file)) return std::unexpected(std::string("could not open database: the path is not valid Unicode"));
+  if (!is_valid_utf8(file)) return std::unexpected(std::string("could not open database: the path is not valid Unicode"));
 
   sqlite3* raw = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "host/args.h"
+#include "bridge/args.h"
 #include "storage/database.h"
 #include "storage/keys.h"
 #include "storage/storage_commands.h"
@@ -48,9 +48,7 @@ std::expected<void, std::string> install_connection(StorageState& state, Connect
   }
   auto slot = state.current_key.lock();
   if (!slot) return fail(slot.error());
-  std::optional<std::string>& current = **slot;
-  if (current) sodium_memzero(current->data(), current->capacity());
-  current = std::string(key.view());
+  **slot = key.copy();
   return {};
 }
 

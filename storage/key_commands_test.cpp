@@ -47,7 +47,11 @@ class KeyCommands : public ::testing::Test {
   void write_key_file(const std::string& text) { std::ofstream(dir_ / "varnel.portable.json") << text; }
   std::string key_file() { return test::file_bytes(dir_ / "varnel.portable.json"); }
   std::string salt_hex() { return read_portable_meta(dir_ / "varnel.portable.json")->salt_hex; }
-  static std::optional<std::string> current_key(StorageState& s) { return **s.current_key.lock(); }
+  static std::optional<std::string> current_key(StorageState& s) {
+    auto slot = s.current_key.lock();
+    const auto& key = **slot;
+    return key ? std::optional<std::string>(key->view()) : std::nullopt;
+  }
 
   test::TempDir dir_;
   MemorySecretStore store_;
@@ -57,7 +61,7 @@ class KeyCommands : public ::testing::Test {
 
 TEST_F(KeyCommands, StatusMembersComeInTheirFixedOrder) {
   std::string text;
-  dispatch_command(command_table(), state_.get(), "db_status", Json::object(),
+  dispatch_command(test::command_table(), state_.get(), "db_status", Json::object(),
                    [&](const CommandOutcome& o) { text = o ? to_json_text(*o) : o.error(); });
   EXPECT_EQ(text, R"({"mode":"portable","locked":true,"needsSetup":true,"remembered":false})");
 }

@@ -8,10 +8,21 @@
 #include <optional>
 #include <string>
 
-#include "host/commands.h"
+#include "bridge/commands.h"
+#include "storage/storage_commands.h"
 #include "storage/storage_state.h"
 
 namespace varnel::test {
+
+// The storage commands, as the program's table holds them.
+inline const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    register_storage_commands(t);
+    return t;
+  }();
+  return table;
+}
 
 // Sets environment variables for one test and puts the old values back afterwards.
 class ScopedEnv {
@@ -44,7 +55,7 @@ class ScopedEnv {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// One command through the program's table, answered as {"ok": value} or {"error": text}.
+// One command through the storage commands' table, answered as {"ok": value} or {"error": text}.
 inline Json call(StorageState& state, const char* name, const Json& args = Json::object()) {
   Json answer;
   const bool known = dispatch_command(command_table(), &state, name, args, [&](const CommandOutcome& outcome) {

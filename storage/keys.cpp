@@ -10,17 +10,16 @@
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
-#include "host/args.h"
-#include "storage/data_location.h"
+#include "bridge/args.h"
+#include "bridge/os_error.h"
+#include "bridge/struct_reader.h"
+#include "bridge/utf8.h"
 #include "storage/durable_file.h"
 
 namespace varnel {
 
 namespace {
-
-std::string os_error_text(int error) { return std::generic_category().message(error); }
 
 // The reader's own message, without its "[json.exception.…] " prefix.
 std::string reader_text(const std::string& message) {
@@ -31,92 +30,30 @@ std::string reader_text(const std::string& message) {
   return message;
 }
 
-std::expected<std::uint32_t, std::string> read_u32(const Json& value) {
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<std::uint64_t>();
-    if (v > std::numeric_limits<std::uint32_t>::max()) {
-      return std::unexpected("invalid value: integer `" + std::to_string(v) + "`, expected u32");
-    }
-    return static_cast<std::uint32_t>(v);
-  }
-  if (value.is_number_integer()) {
-    return std::unexpected("invalid value: integer `" + std::to_string(value.get<std::int64_t>()) + "`, expected u32");
-  }
-  return std::unexpected(invalid_type_text(value, "u32"));
-}
-
 }  // namespace
 
-namespace {
-
-// Writes lowercase hex into a buffer reserved once, so a secret never leaves a stale copy.
-template <class Out>
-Out to_hex(std::span<const unsigned char> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  Out out;
-  out.reserve(bytes.size() * 2);
-  for (const unsigned char b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0x0F]);
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string hex_encode(std::span<const unsigned char> bytes) { return to_hex<std::string>(bytes); }
-
-SecretText key_text(const KeyBytes& key) { return to_hex<SecretText>(key.bytes); }
-
-std::expected<std::vector<unsigned char>, std::string> hex_decode(std::string_view text) {
-  if (text.size() % 2 != 0) return std::unexpected(std::string("invalid hex length"));
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::vector<unsigned char> out;
-  out.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int hi = digit(text[i]);
-    const int lo = digit(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::unexpected(std::string("invalid hex: invalid digit found in string"));
-    out.push_back(static_cast<unsigned char>(hi * 16 + lo));
-  }
-  return out;
+SecretText key_text(const KeyBytes& key) {
+  SecretText text;
+  append_hex(text, key.bytes);
+  return text;
 }
 
 std::expected<PortableMeta, std::string> parse_portable_meta(std::string_view text) {
   auto parsed = parse_json_body(text);
   if (!parsed) return std::unexpected(reader_text(parsed.error()));
   const Json& doc = *parsed;
-  if (!doc.is_object()) return std::unexpected(invalid_type_text(doc, "struct PortableMeta"));
-
-  if (const auto dup = doc.find(kDuplicateMembersKey); dup != doc.end() && dup->is_array()) {
-    for (const char* name : {"kdf_version", "salt_hex"}) {
-      if (std::ranges::find(*dup, Json(name)) != dup->end()) {
-        return std::unexpected("duplicate field `" + std::string(name) + "`");
-      }
-    }
-  }
-  const auto version = doc.find("kdf_version");
-  if (version == doc.end()) return std::unexpected(std::string("missing field `kdf_version`"));
-  const auto salt = doc.find("salt_hex");
-  if (salt == doc.end()) return std::unexpected(std::string("missing field `salt_hex`"));
-
+  if (auto object = expect_struct(doc, "PortableMeta"); !object) return std::unexpected(object.error());
   PortableMeta meta;
-  const auto v = read_u32(*version);
-  if (!v) return std::unexpected(v.error());
-  meta.kdf_version = *v;
-  if (!salt->is_string()) return std::unexpected(invalid_type_text(*salt, "a string"));
-  meta.salt_hex = salt->get<std::string>();
+  StructReader reader(doc, {"kdf_version", "salt_hex"});
+  reader.required("kdf_version", meta.kdf_version, read_u32);
+  reader.required("salt_hex", meta.salt_hex, read_string);
+  if (auto done = reader.finish(); !done) return std::unexpected(done.error());
   return meta;
 }
 
 std::expected<PortableMeta, std::string> read_portable_meta(const std::filesystem::path& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::unexpected("could not read portable key file: " + os_error_text(errno));
+  if (f == nullptr) return std::unexpected("could not read portable key file: " + os_error_message(errno));
   std::string text;
   char buffer[4096];
   std::size_t n = 0;
@@ -124,7 +61,7 @@ std::expected<PortableMeta, std::string> read_portable_meta(const std::filesyste
   const bool failed = std::ferror(f) != 0;
   const int error = errno;
   std::fclose(f);
-  if (failed) return std::unexpected("could not read portable key file: " + os_error_text(error));
+  if (failed) return std::unexpected("could not read portable key file: " + os_error_message(error));
   if (!is_valid_utf8(text)) {
     return std::unexpected(std::string("could not read portable key file: stream did not contain valid UTF-8"));
   }
@@ -143,7 +80,7 @@ std::expected<void, std::string> write_portable_meta(const std::filesystem::path
   // and never over a key file that is already there.
   const auto written =
       replace_file(path, portable_meta_text(meta), {.mode = kPrivateFileMode, .refuse_existing = true});
-  if (!written) return std::unexpected("could not write portable key file: " + os_error_text(written.error()));
+  if (!written) return std::unexpected("could not write portable key file: " + os_error_message(written.error()));
   return {};
 }
 
@@ -159,7 +96,7 @@ std::expected<void, std::string> derive_key(std::string_view passphrase, std::sp
     if (ready < 0) return std::unexpected(std::string("key derivation failed: the crypto library did not start"));
     if (crypto_pwhash(out.bytes.data(), out.bytes.size(), passphrase.data(), passphrase.size(), salt.data(),
                       kArgonPasses, std::size_t{kArgonMemoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0) {
-      return std::unexpected("key derivation failed: " + os_error_text(errno));
+      return std::unexpected("key derivation failed: " + os_error_message(errno));
     }
     return {};
   }
@@ -176,7 +113,7 @@ std::expected<void, std::string> secure_random(std::span<unsigned char> out) {
     const ssize_t n = getrandom(out.data() + done, out.size() - done, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(os_error_text(errno));
+      return std::unexpected(os_error_message(errno));
     }
     done += static_cast<std::size_t>(n);
   }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/hex.h"
 #include "storage/secret_store.h"
 
 namespace varnel {
@@ -48,12 +49,8 @@ struct PortableMeta {
   std::string salt_hex;
 };
 
-// Lowercase hexadecimal text of the bytes.
-std::string hex_encode(std::span<const unsigned char> bytes);
 // The key as the 64 lowercase hexadecimal characters the database is opened with.
 SecretText key_text(const KeyBytes& key);
-// Fails with "invalid hex length" or "invalid hex: invalid digit found in string".
-std::expected<std::vector<unsigned char>, std::string> hex_decode(std::string_view text);
 
 // Any JSON layout is read: members in any order, unknown members ignored, white space after the
 // object allowed. A missing or repeated member, a wrong type or other trailing text fails with

@@ -117,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                  corrupt("invalid value: integer `4294967296`, expected u32")},
         MetaCase{"SaltAsNumber", R"({"kdf_version":1,"salt_hex":12})",
                  corrupt("invalid type: integer `12`, expected a string")},
+        MetaCase{"WrongTypeBeforeMissingMember", R"({"kdf_version":"1"})",
+                 corrupt("invalid type: string \"1\", expected u32")},
         MetaCase{"SaltAsNull", R"({"kdf_version":1,"salt_hex":null})",
                  corrupt("invalid type: null, expected a string")},
         MetaCase{"NotAnObject", R"([1,"ab"])", corrupt("invalid type: sequence, expected struct PortableMeta")},

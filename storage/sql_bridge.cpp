@@ -5,41 +5,16 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <memory>
+#include <span>
 #include <vector>
 
-#include "host/args.h"
+#include "bridge/args.h"
+#include "bridge/hex.h"
+#include "bridge/utf8.h"
+#include "storage/statement.h"
 
 namespace varnel {
 namespace {
-
-using StatementPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-// Length of the valid UTF-8 sequence starting at p (at most n bytes), or 0 when it is not one.
-std::size_t utf8_sequence_length(const unsigned char* p, std::size_t n) {
-  const unsigned char c = p[0];
-  if (c < 0x80) return 1;
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;  // overlong
-    if (c == 0xED) hi = 0x9F;  // surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;  // overlong
-    if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (n < len || p[1] < lo || p[1] > hi) return 0;
-  for (std::size_t i = 2; i < len; ++i) {
-    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-  }
-  return len;
-}
 
 void append_compact(std::string& out, const Json& value) {
   if (value.is_object()) {
@@ -89,28 +64,17 @@ void append_real(std::string& out, double value) {
   if (std::find_if(buf, end, [](char c) { return c == '.' || c == 'e'; }) == end) out.append(".0");
 }
 
-void append_hex(std::string& out, const unsigned char* bytes, std::size_t n) {
-  static constexpr char kHex[] = "0123456789abcdef";
+void append_blob(std::string& out, const unsigned char* bytes, std::size_t n) {
   out.push_back('"');
-  const std::size_t at = out.size();
-  out.resize(at + 2 * n);
-  char* dst = out.data() + at;
-  for (std::size_t i = 0; i < n; ++i) {
-    dst[2 * i] = kHex[bytes[i] >> 4];
-    dst[2 * i + 1] = kHex[bytes[i] & 15];
-  }
+  append_hex(out, std::span<const unsigned char>(bytes, n));
   out.push_back('"');
 }
 
 // Prepares the first statement of `sql`; the rest of the text is never compiled.
-std::expected<StatementPtr, std::string> prepare_first(sqlite3* db, std::string_view sql) {
-  if (sql.size() > static_cast<std::size_t>(INT_MAX))
-    return std::unexpected(std::string(sqlite3_errstr(SQLITE_TOOBIG)));
-  sqlite3_stmt* raw = nullptr;
-  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-  StatementPtr stmt(raw, &sqlite3_finalize);
-  if (rc != SQLITE_OK) return std::unexpected(std::string(sqlite3_errmsg(db)));
-  if (raw == nullptr) return std::unexpected(std::string("no SQL statement to run"));
+std::expected<Statement, std::string> prepare_first(sqlite3* db, std::string_view sql) {
+  auto stmt = prepare_statement(db, sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (stmt->empty()) return std::unexpected(std::string("no SQL statement to run"));
   return stmt;
 }
 
@@ -173,16 +137,6 @@ RowLayout row_layout(sqlite3_stmt* stmt) {
 }
 
 }  // namespace
-
-bool valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = utf8_sequence_length(p + i, text.size() - i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
 
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -286,7 +240,7 @@ void sql_to_json(sqlite3_stmt* stmt, int column, std::string& out) {
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
-      append_hex(out, bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+      append_blob(out, bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
       break;
     }
     default:

@@ -33,8 +33,6 @@ void sql_to_json(sqlite3_stmt* stmt, int column, std::string& out);
 // Appends `text` as a JSON string. Bytes that are not valid UTF-8 become U+FFFD.
 void append_json_string(std::string& out, std::string_view text);
 
-bool valid_utf8(std::string_view text);
-
 // "Wrong number of parameters passed to query. Got {given}, needed {needed}"
 std::string wrong_parameter_count_text(std::size_t given, int needed);
 

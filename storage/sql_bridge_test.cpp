@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/args.h"
+#include "bridge/args.h"
 #include "storage/test_database.h"
 
 namespace varnel {

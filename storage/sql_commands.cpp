@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "host/args.h"
+#include "bridge/args.h"
 #include "storage/sql_bridge.h"
 #include "storage/storage_commands.h"
 #include "storage/storage_state.h"

@@ -39,7 +39,7 @@ void open_if_remembered(StorageState& state) {
   if (!connection) return;
   // Nothing else can hold the slots yet.
   **state.connection.lock() = std::move(*connection);
-  **state.current_key.lock() = std::string(key->view());
+  **state.current_key.lock() = key->copy();
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ std::expected<std::unique_ptr<StorageState>, std::string> start_storage() {
     auto connection = open_database(state->db_path, key->view());
     if (!connection) return std::unexpected(connection.error());
     **state->connection.lock() = std::move(*connection);
-    **state->current_key.lock() = std::string(key->view());
+    **state->current_key.lock() = key->copy();
     return state;
   }
   open_if_remembered(*state);

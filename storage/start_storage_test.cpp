@@ -28,7 +28,11 @@ class StartStorage : public ::testing::Test {
     env_.set("XDG_DATA_HOME", xdg.c_str());
   }
   static bool is_open(StorageState& s) { return (**s.connection.lock()).has_value(); }
-  static std::optional<std::string> current_key(StorageState& s) { return **s.current_key.lock(); }
+  static std::optional<std::string> current_key(StorageState& s) {
+    auto slot = s.current_key.lock();
+    const auto& key = **slot;
+    return key ? std::optional<std::string>(key->view()) : std::nullopt;
+  }
 
   // A portable folder set up with the passphrase; remembered on this machine when asked.
   std::string set_up_portable(const fs::path& folder, bool remember) {

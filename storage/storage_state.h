@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
 
+#include "bridge/secret_text.h"
 #include "storage/connection.h"
 #include "storage/folder_lock.h"
 #include "storage/slot.h"
@@ -19,7 +19,7 @@ struct StorageState {
   bool portable = false;
   FolderLock folder_lock;  // held from start-up until the process ends
   Slot<std::optional<Connection>> connection;  // empty = locked
-  Slot<std::optional<std::string>> current_key;  // 64 lowercase hex characters
+  Slot<std::optional<SecretText>> current_key;  // 64 lowercase hex characters
 };
 
 inline constexpr const char* kDatabaseLocked = "database is locked";

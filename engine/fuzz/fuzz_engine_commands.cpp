@@ -6,24 +6,27 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/args.h"
-#include "host/commands.h"
-
-namespace varnel {
-// This binary carries the engine's commands alone.
-void register_host_commands(CommandTable&) {}
-void register_storage_commands(CommandTable&) {}
-void register_backup_commands(CommandTable&) {}
-}  // namespace varnel
+#include "bridge/args.h"
+#include "bridge/commands.h"
+#include "engine/engine_commands.h"
 
 namespace {
+
+const varnel::CommandTable& engine_table() {
+  static const varnel::CommandTable table = [] {
+    varnel::CommandTable t;
+    varnel::register_engine_commands(t);
+    return t;
+  }();
+  return table;
+}
 
 constexpr const char* kCommands[] = {"generate_loan_schedule", "simulate_loan_prepayment", "recurrence_to_rrule_string",
                                      "recurrence_next_occurrences"};
 
 void call(const char* name, const varnel::Json& args) {
   int answers = 0;
-  const bool known = varnel::dispatch_command(varnel::command_table(), nullptr, name, args,
+  const bool known = varnel::dispatch_command(engine_table(), nullptr, name, args,
                                               [&](const varnel::CommandOutcome& outcome) {
                                                 ++answers;
                                                 if (outcome && !varnel::Json::accept(varnel::to_json_text(*outcome))) {

@@ -31,8 +31,8 @@ if [ -z "$cxx" ]; then
 fi
 
 flags="-std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-  -DJSON_USE_IMPLICIT_CONVERSIONS=0 -I$root"
-sources="$here/fuzz_engine_commands.cpp $root/host/args.cpp $root/host/commands.cpp
+  -DJSON_USE_IMPLICIT_CONVERSIONS=0 -I$root $(pkg-config --cflags libsodium)"
+sources="$here/fuzz_engine_commands.cpp $root/bridge/args.cpp $root/bridge/commands.cpp $root/bridge/secret_text.cpp
   $root/engine/amort.cpp $root/engine/civil_date.cpp $root/engine/engine_commands.cpp $root/engine/engine_json.cpp
   $root/engine/rrule.cpp"
 
@@ -41,13 +41,13 @@ binary="$out/fuzz_engine_commands"
 stale=1
 if [ -x "$binary" ]; then
   stale=0
-  for s in $sources "$root"/engine/*.h "$root"/host/args.h "$root"/host/commands.h; do
+  for s in $sources "$root"/engine/*.h "$root"/bridge/*.h; do
     [ "$s" -nt "$binary" ] && stale=1
   done
 fi
 if [ "$stale" = 1 ]; then
   # shellcheck disable=SC2086
-  "$cxx" $flags $sources -o "$binary"
+  "$cxx" $flags $sources -o "$binary" $(pkg-config --libs libsodium)
 fi
 
 cp -n "$here"/corpus/* "$out/corpus/" 2>/dev/null || true

@@ -16,7 +16,7 @@
 #include "backup/backup_export.h"
 #include "backup/backup_import.h"
 #include "backup/import_script.h"
-#include "backup/sql_steps.h"
+#include "storage/statement.h"
 #include "storage/database.h"
 #include "storage/storage_state.h"
 
@@ -44,7 +44,7 @@ std::unique_ptr<varnel::StorageState> open_store(const fs::path& db_path) {
     std::abort();
   }
   **state->connection.lock() = std::move(*opened);
-  **state->current_key.lock() = std::string(kKey);
+  **state->current_key.lock() = varnel::SecretText(kKey);
   return state;
 }
 
@@ -85,7 +85,7 @@ COMMIT;
 )sql"),
          "seed");
     backup_file = dir / "full.varnelbackup";
-    must(varnel::backup_database(*full, backup_file.string(), kPassphrase), "backup");
+    must(varnel::backup_database(*full, backup_file.string(), varnel::SecretText(kPassphrase)), "backup");
   }
   ~Fixture() {
     full.reset();
@@ -115,7 +115,7 @@ Fixture& fixture() {
 void BM_Backup(benchmark::State& state) {
   auto& f = fixture();
   const std::string dest = (f.dir / "out.varnelbackup").string();
-  for (auto _ : state) must(varnel::backup_database(*f.full, dest, kPassphrase), "backup");
+  for (auto _ : state) must(varnel::backup_database(*f.full, dest, varnel::SecretText(kPassphrase)), "backup");
   state.counters["transactions"] = kTransactions;
 }
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -144,7 +144,7 @@ void BM_ImportCommand(benchmark::State& state) {
     state.PauseTiming();
     auto target = f.fresh_target();
     state.ResumeTiming();
-    auto imported = varnel::import_database(*target, f.backup_file.string(), kPassphrase, " (imported)");
+    auto imported = varnel::import_database(*target, f.backup_file.string(), varnel::SecretText(kPassphrase), " (imported)");
     if (!imported || *imported != 3) std::abort();
   }
 }
@@ -183,7 +183,7 @@ void BM_ImportIntoFullDatabase(benchmark::State& state) {
     fs::copy_file(f.dir / "full" / "varnel.db", folder / "varnel.db");  // idle connection: a consistent copy
     auto target = open_store(folder / "varnel.db");
     state.ResumeTiming();
-    auto imported = varnel::import_database(*target, f.backup_file.string(), kPassphrase, " (imported)");
+    auto imported = varnel::import_database(*target, f.backup_file.string(), varnel::SecretText(kPassphrase), " (imported)");
     if (!imported || *imported != 3) std::abort();
   }
 }

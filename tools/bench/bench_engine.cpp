@@ -10,8 +10,9 @@
 #include "engine/amort.h"
 #include "engine/engine_json.h"
 #include "engine/rrule.h"
-#include "host/args.h"
-#include "host/commands.h"
+#include "bridge/args.h"
+#include "bridge/commands.h"
+#include "app/command_table.h"
 
 namespace varnel {
 namespace {

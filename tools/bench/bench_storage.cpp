@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands.h"
+#include "bridge/commands.h"
 #include "storage/database.h"
 #include "storage/storage_commands.h"
 #include "storage/storage_state.h"

@@ -69,7 +69,7 @@ std::unique_ptr<varnel::StorageState> open_store(const fs::path& db_path) {
   auto opened = varnel::open_database(db_path, kKey);
   if (!opened) die("open " + db_path.string() + ": " + opened.error());
   **state->connection.lock() = std::move(*opened);
-  **state->current_key.lock() = std::string(kKey);
+  **state->current_key.lock() = varnel::SecretText(kKey);
   return state;
 }
 
@@ -85,7 +85,7 @@ void restore(const fs::path& from, const fs::path& to) {
 enum class Op { import, revert };
 
 bool run_op(Op op, varnel::StorageState& state, const fs::path& backup) {
-  if (op == Op::import) return varnel::import_database(state, backup.string(), kPassphrase, " (imported)").has_value();
+  if (op == Op::import) return varnel::import_database(state, backup.string(), varnel::SecretText(kPassphrase), " (imported)").has_value();
   return varnel::revert_to_snapshot(state).has_value();
 }
 
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
              ") INSERT INTO transaction_ (id, book_id, date, amount_minor, type, account_id, notes, created_at, "
              "updated_at) SELECT 'txn_' || i, 'book_s', '2024-05-01', i, 'expense', 'acc_s', printf('row %05d', i), "
              "1, 1 FROM n;");
-    if (auto r = varnel::backup_database(*source, backup.string(), kPassphrase); !r) die("backup: " + r.error());
+    if (auto r = varnel::backup_database(*source, backup.string(), varnel::SecretText(kPassphrase)); !r) die("backup: " + r.error());
   }
   const fs::path pristine = root / "pristine";
   const fs::path imported = root / "imported";

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands.h"
+#include "app/command_table.h"
 #include "storage/keys.h"
 #include "storage/secret_store_memory.h"
 #include "storage/start_storage.h"

@@ -92,7 +92,8 @@ function AccountMenu() {
         aria-controls={open ? menuId : undefined}
         onClick={() => setOpen((o) => !o)}
       >
-        <span className="avatar">ME</span>
+        {/* Drawn letters, so the button's name stays "Account menu" alone. */}
+        <span className="avatar" data-initials="ME" aria-hidden="true" />
         <svg className="chevron" width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
           <path d="M2 3.5 5 6.5 8 3.5" fill="none" stroke="currentColor" strokeWidth="1.5" />
         </svg>
@@ -127,7 +128,7 @@ export function TopBar() {
   const { pathname } = useLocation();
   return (
     <header className="topbar">
-      <Link to="/overview" className="brand" aria-label="Varnel overview">
+      <Link to="/overview" className="brand">
         <BrandMark />
         <span className="brand-name">Varnel</span>
       </Link>

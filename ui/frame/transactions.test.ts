@@ -23,6 +23,7 @@ import {
   accountSign,
   signedAmountSql,
   buildAccountRunningBalances,
+  buildCountRecentLoanPayments,
   buildCountTransactions,
   buildListTransactions,
   countTransactions,
@@ -90,6 +91,15 @@ describe('filter conditions', () => {
     expect(await countTransactions('b', {})).toBe(0);
     fake.rows = [{ c: 250 }];
     expect(await countTransactions('b', {})).toBe(250);
+  });
+});
+
+describe('buildCountRecentLoanPayments', () => {
+  it("counts the loan's rows among the list's newest expense rows", () => {
+    const inner = buildListTransactions('book_1', { type: 'expense' }, 1000, 0);
+    const { sql, params } = buildCountRecentLoanPayments('book_1', 'loan_1', 1000);
+    expect(oneLine(sql)).toBe(`SELECT COUNT(*) AS c FROM (${oneLine(inner.sql)}) WHERE loanId = $5`);
+    expect(params).toEqual(['book_1', 'expense', 1000, 0, 'loan_1']);
   });
 });
 

@@ -125,6 +125,29 @@ export async function listTransactions(
   return db.select<Transaction>(sql, params);
 }
 
+/**
+ * How many of the book's `recent` newest expense rows (the order of the list) are payments of
+ * the loan. Counted in the database, so the rows themselves never cross to the page.
+ */
+export function buildCountRecentLoanPayments(bookId: string, loanId: string, recent: number): Statement {
+  const inner = buildListTransactions(bookId, { type: 'expense' }, recent, 0);
+  return {
+    sql: `SELECT COUNT(*) AS c FROM (${inner.sql}) WHERE loanId = $${inner.params.length + 1}`,
+    params: [...inner.params, loanId],
+  };
+}
+
+export async function countRecentLoanPayments(
+  bookId: string,
+  loanId: string,
+  recent: number,
+): Promise<number> {
+  const { sql, params } = buildCountRecentLoanPayments(bookId, loanId, recent);
+  const db = await getDb();
+  const [row] = await db.select<{ c: number }>(sql, params);
+  return row?.c ?? 0;
+}
+
 export async function countTransactions(bookId: string, filters: TransactionFilters): Promise<number> {
   const { sql, params } = buildCountTransactions(bookId, filters);
   const db = await getDb();

@@ -1,5 +1,381 @@
-import { ScreenHeader } from '../../frame/ScreenHeader';
+import { useId, useState } from 'react';
+import { Link, useParams } from 'react-router';
+import { listAccounts, type Account } from '../../frame/accounts';
+import { localToday } from '../../frame/dates';
+import { Button, Card, Chip, ConfirmDialog, MoneyText, accountLabel } from '../../frame/elements';
+import { errorText } from '../../frame/errors';
+import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { parseMoneyInput } from '../../frame/money';
+import {
+  insertTransaction,
+  listInvestmentTransactions,
+  softDeleteTransaction,
+  type Transaction,
+} from '../../frame/transactions';
+import { getInvestment, kindLabel, updateInvestment, type Investment } from './data';
+import { EditInvestmentDialog } from './EditInvestmentDialog';
+import { contributionDate, detailFigures, entriesText, moneyTyping, signedMoney, signedPct } from './figures';
+import { Tile } from './Tile';
+import { useConfirmedDelete } from './useConfirmedDelete';
+import { useReturnFocus } from './useReturnFocus';
+import { ValueTile } from './ValueTile';
+import '../../frame/lists.css';
+import './investments.css';
+
+interface Loaded {
+  investment: Investment;
+  rows: Transaction[];
+  accounts: Account[];
+}
+
+async function loadHolding(id: string): Promise<Loaded> {
+  const investment = await getInvestment(id);
+  if (!investment) throw new Error(`Investment ${id} not found.`);
+  const [rows, accounts] = await Promise.all([
+    listInvestmentTransactions(id),
+    listAccounts(investment.bookId),
+  ]);
+  return { investment, rows, accounts };
+}
+
+const tone = (n: number) => (n >= 0 ? 'positive' : 'negative');
+
+function BackLink() {
+  return (
+    <Link to="/investments" className="back-link">
+      ← Investments
+    </Link>
+  );
+}
+
+function LogContribution({
+  investment,
+  accounts,
+  accountId,
+  setAccountId,
+  onLogged,
+  onError,
+}: {
+  investment: Investment;
+  accounts: Account[];
+  accountId: string;
+  setAccountId(id: string): void;
+  onLogged(): Promise<void>;
+  onError(text: string): void;
+}) {
+  const [date, setDate] = useState(() => localToday());
+  const [amount, setAmount] = useState('');
+  const [notes, setNotes] = useState('');
+  const ids = { date: useId(), amount: useId(), account: useId(), notes: useId(), title: useId() };
+  const saving = useExclusiveAction(onError);
+  const open = accounts.filter((a) => a.archived === 0);
+
+  const submit = () => {
+    if (!accountId) return onError('Pick an account.');
+    let amountMinor: number;
+    try {
+      amountMinor = parseMoneyInput(amount);
+    } catch (e) {
+      return onError(errorText(e));
+    }
+    if (amountMinor <= 0) return onError('Amount must be greater than zero.');
+    if (!date) return onError('Pick a date.');
+    void saving.run(async () => {
+      const trimmed = notes.trim();
+      await insertTransaction({
+        bookId: investment.bookId,
+        date,
+        amountMinor,
+        type: 'investment_out',
+        accountId,
+        investmentId: investment.id,
+        notes: trimmed === '' ? null : trimmed,
+      });
+      setAmount('');
+      setNotes('');
+      setDate(localToday());
+      await onLogged();
+    }, 'log');
+  };
+
+  return (
+    <Card className="add-card">
+      <h2 className="card-title" id={ids.title}>
+        Log a contribution
+      </h2>
+      <form
+        className="add-form"
+        aria-labelledby={ids.title}
+        onSubmit={(e) => {
+          e.preventDefault();
+          submit();
+        }}
+      >
+        <div className="field">
+          <label className="field-label" htmlFor={ids.date}>
+            Date
+          </label>
+          <input
+            id={ids.date}
+            className="input"
+            type="date"
+            value={date}
+            onChange={(e) => setDate(e.target.value)}
+          />
+        </div>
+        <div className="field">
+          <label className="field-label" htmlFor={ids.amount}>
+            Amount
+          </label>
+          <input
+            id={ids.amount}
+            className="input num"
+            inputMode="decimal"
+            placeholder="e.g. 5000"
+            value={amount}
+            onChange={(e) => setAmount(moneyTyping(e.target.value))}
+          />
+        </div>
+        <div className="field field-grow">
+          <label className="field-label" htmlFor={ids.account}>
+            From account
+          </label>
+          <select
+            id={ids.account}
+            className="select"
+            value={accountId}
+            onChange={(e) => setAccountId(e.target.value)}
+          >
+            <option value="">Pick account...</option>
+            {open.map((a) => (
+              <option key={a.id} value={a.id}>
+                {accountLabel(a)}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div className="field field-grow">
+          <label className="field-label" htmlFor={ids.notes}>
+            Notes
+          </label>
+          <input
+            id={ids.notes}
+            className="input"
+            placeholder="optional"
+            maxLength={120}
+            value={notes}
+            onChange={(e) => setNotes(e.target.value)}
+          />
+        </div>
+        <Button
+          variant="accent"
+          type="submit"
+          disabled={saving.busy || amount.trim() === ''}
+          aria-busy={saving.busy}
+        >
+          {saving.busy ? 'Saving...' : 'Save'}
+        </Button>
+      </form>
+    </Card>
+  );
+}
+
+function Contributions({
+  rows,
+  accounts,
+  onDelete,
+}: {
+  rows: Transaction[];
+  accounts: Account[];
+  onDelete(row: Transaction): void;
+}) {
+  const titleId = useId();
+  const names = new Map(accounts.map((a) => [a.id, a.name]));
+  return (
+    <section className="inv-contributions" aria-labelledby={titleId}>
+      <h2 className="card-title" id={titleId}>
+        Contributions ({rows.length})
+      </h2>
+      {rows.length === 0 ? (
+        <p className="list-note">No contributions logged yet. Add the first one above.</p>
+      ) : (
+        <div className="inv-table-wrap">
+          <table className="inv-table" aria-labelledby={titleId}>
+            <thead>
+              <tr>
+                <th scope="col">Date</th>
+                <th scope="col">From account</th>
+                <th scope="col">Type</th>
+                <th scope="col" className="amount">
+                  Amount
+                </th>
+                <th scope="col">Notes</th>
+                <th scope="col" className="inv-action">
+                  <span className="inv-sr-only">Actions</span>
+                </th>
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((row) => {
+                const withdrawal = row.type === 'investment_in';
+                return (
+                  <tr key={row.id}>
+                    <td className="num">{contributionDate(row.date)}</td>
+                    <td>{names.get(row.accountId) ?? '—'}</td>
+                    <td>{withdrawal ? <Chip tone="warn">Withdrawal</Chip> : <Chip>Contribution</Chip>}</td>
+                    <td className={`amount amount-${withdrawal ? 'negative' : 'positive'}`}>
+                      {withdrawal ? '\u2212' : '+'}
+                      <MoneyText value={row.amountMinor} />
+                    </td>
+                    <td className="notes-cell" title={row.notes ?? undefined}>
+                      {row.notes ? row.notes : '—'}
+                    </td>
+                    <td className="inv-action">
+                      <Button size="small" onClick={() => onDelete(row)}>
+                        Delete
+                      </Button>
+                    </td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        </div>
+      )}
+    </section>
+  );
+}
+
+function InvestmentDetail({ id }: { id: string }) {
+  const [accountId, setAccountId] = useState('');
+  const { data, error, setError, loading, reload } = useKeyedLoad(() => loadHolding(id), [id], {
+    onLoaded: ({ accounts }) =>
+      setAccountId((chosen) => chosen || (accounts.find((a) => a.archived === 0)?.id ?? '')),
+  });
+  const [editing, setEditing] = useState(false);
+  const deleting = useConfirmedDelete<Transaction>(
+    (row) => softDeleteTransaction(row.id),
+    () => reload(true),
+    setError,
+  );
+  const focus = useReturnFocus();
+
+  const errorCard = error && (
+    <div className="error-box screen-error" role="alert">
+      {error}
+    </div>
+  );
+
+  if (data === null) {
+    return (
+      <>
+        <BackLink />
+        {errorCard}
+        {loading && (
+          <p className="list-note" aria-busy="true">
+            Loading...
+          </p>
+        )}
+      </>
+    );
+  }
+
+  const { investment, rows, accounts } = data;
+  const f = detailFigures(investment.currentValueMinor, rows);
+
+  const saveValue = async (text: string) => {
+    try {
+      const currentValueMinor = parseMoneyInput(text);
+      await updateInvestment(investment.id, { currentValueMinor });
+    } catch (e) {
+      setError(errorText(e));
+      return false;
+    }
+    await reload(true);
+    return true;
+  };
+
+  const closeEdit = () => {
+    setEditing(false);
+    focus.restore();
+  };
+
+  return (
+    <>
+      <BackLink />
+      <header className="screen-header">
+        <div className="screen-header-row">
+          <div>
+            <div className="eyebrow">Varnel · Investments</div>
+            <div className="inv-title-row">
+              <h1 className="screen-title">{investment.name}</h1>
+              <Chip>{kindLabel(investment.kind)}</Chip>
+            </div>
+          </div>
+          <div className="screen-actions">
+            <Button
+              onClick={() => {
+                focus.remember();
+                setEditing(true);
+              }}
+            >
+              Edit
+            </Button>
+          </div>
+        </div>
+      </header>
+      {errorCard}
+      <div className="inv-tiles inv-detail-tiles">
+        <Tile label="Invested" hint={entriesText(f.entries)}>
+          {f.entries === 0 ? (
+            <span className="inv-tile-none">No contributions yet</span>
+          ) : (
+            <MoneyText value={f.investedMinor} />
+          )}
+        </Tile>
+        <ValueTile valueMinor={investment.currentValueMinor} onSave={saveValue} />
+        <Tile label="Gain" hint={f.gainPct === null ? undefined : signedPct(f.gainPct)}>
+          {f.gainMinor === null ? (
+            '—'
+          ) : (
+            <span className={`money amount-${tone(f.gainMinor)}`}>{signedMoney(f.gainMinor)}</span>
+          )}
+        </Tile>
+      </div>
+      <LogContribution
+        investment={investment}
+        accounts={accounts}
+        accountId={accountId}
+        setAccountId={setAccountId}
+        onLogged={() => reload(true)}
+        onError={setError}
+      />
+      <Contributions rows={rows} accounts={accounts} onDelete={deleting.ask} />
+      {editing && (
+        <EditInvestmentDialog
+          investment={investment}
+          onSaved={async () => {
+            closeEdit();
+            await reload(true);
+          }}
+          onClose={closeEdit}
+        />
+      )}
+      {deleting.pending && (
+        <ConfirmDialog
+          title="Delete contribution"
+          message="Delete this contribution? The Invested total updates immediately."
+          busy={deleting.busy}
+          onConfirm={deleting.confirm}
+          onCancel={deleting.cancel}
+        />
+      )}
+    </>
+  );
+}
 
 export function InvestmentDetailScreen() {
-  return <ScreenHeader eyebrow="Varnel · Investments" title="Investment" />;
+  const { id = '' } = useParams();
+  // Keyed on the id: nothing typed for one holding carries over to another.
+  return <InvestmentDetail key={id} id={id} />;
 }

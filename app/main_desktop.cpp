@@ -1,0 +1,76 @@
+// The desktop program: one window showing the embedded page. Reads no command-line arguments.
+//
+// Start-up order: the GTK shell, the application context (on its own thread with an 8 MiB
+// stack), the storage start-up, then the window and its event loop. No command is answered
+// before the storage has started. A storage failure is shown to the user and ends the process.
+
+#include <filesystem>
+#include <iostream>
+
+#include "host/asset_table.h"
+#include "app/command_table.h"
+#include "host/shell_context.h"
+#include "host/shell_gtk.h"
+#include "storage/start_failure.h"
+#include "storage/start_storage.h"
+
+namespace {
+
+// What a failed application context ends with.
+constexpr int kContextFailedExit = 101;
+
+}  // namespace
+
+int main(int, char** argv) {
+  const varnel::TestHooks hooks = varnel::test_hooks_from_env();
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!varnel::init_gtk_shell()) {
+    std::cerr << "varnel: no display could be opened" << std::endl;
+    return 1;
+  }
+
+  std::expected<varnel::AppContext, std::string> context = std::unexpected(std::string("not built"));
+  const auto thread =
+      varnel::run_on_context_thread([&] { context = varnel::build_app_context(varnel::embedded_assets()); });
+  if (!thread) {
+    std::cerr << thread.error() << std::endl;
+    return kContextFailedExit;
+  }
+  if (!context) {
+    std::cerr << "varnel: " << context.error() << std::endl;
+    return kContextFailedExit;
+  }
+
+  const varnel::CommandTable& table = varnel::command_table();
+  auto storage = varnel::start_storage();
+  if (!storage) {
+    const std::string text = varnel::start_failure_text(storage.error());
+    std::cerr << text << std::endl;
+    varnel::show_error_box(hooks, text);
+    return 1;
+  }
+
+  const auto end = varnel::run_gtk_shell({
+      .context = *context,
+      .table = table,
+      .storage = **storage,
+      .hooks = hooks,
+      .webview_data_dir = (*storage)->db_path.parent_path() / "webview",
+  });
+  if (!end) {
+    std::cerr << "varnel: " << end.error() << std::endl;
+    return 1;
+  }
+  if (*end == varnel::ShellEnd::restart) {
+    // The database is closed before the new process opens it. The new process is started from
+    // the program's path, so an updated file on disk is what runs next; this one then ends
+    // normally, which also ends its page processes.
+    storage->reset();
+    if (const auto started = varnel::start_program_again(program, argv); !started) {
+      std::cerr << "varnel: could not restart: " << started.error() << std::endl;
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,131 @@
+// Browser mode: the same storage start-up and commands as the desktop program, served to any
+// browser on 127.0.0.1.
+//   varnel-web [--port N] [--no-open]
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/command_table.h"
+#include "host/facilities.h"
+#include "host/web_server.h"
+#include "storage/start_failure.h"
+#include "storage/start_storage.h"
+
+namespace {
+
+struct Options {
+  int port = -1;
+  bool open_browser = true;
+};
+
+bool parse_port(const char* text, int& port) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > 65535) return false;
+  port = static_cast<int>(v);
+  return true;
+}
+
+int usage() {
+  std::cerr << "usage: varnel-web [--port N] [--no-open]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-open") == 0) {
+      options.open_browser = false;
+    } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+      if (!parse_port(argv[++i], options.port)) return usage();
+    } else {
+      return usage();
+    }
+  }
+
+  // Signals are taken by one waiting thread, so stopping the server never runs in a handler.
+  // A background start leaves SIGINT ignored, and an ignored signal is dropped even while blocked.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  // The waiting thread runs from the start: start-up may wait on the credential store (an unlock
+  // prompt, a keyring that stopped answering), and a signal must end the program then too.
+  std::mutex stop_mutex;
+  varnel::WebServer* serving = nullptr;
+  bool finishing = false;  // the program ends by itself; the wake-up is ours
+  std::atomic<bool> run_returned = false;
+  std::thread stopper([&stop_mutex, &serving, &finishing, &run_returned, stop_signals] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    const std::lock_guard lock(stop_mutex);
+    if (finishing) return;
+    if (serving != nullptr) {
+      // A signal right after the address was printed may come before the server listens.
+      while (!serving->running() && !run_returned) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      serving->stop();
+      return;
+    }
+    // Still starting: nothing is half-written that a stop now would spoil (the database commits
+    // as it goes), and the data folder lock goes with the process.
+    std::cerr << "varnel-web: stopped during start-up" << std::endl;
+    std::_Exit(1);
+  });
+  const auto stop_waiting = [&] {
+    {
+      const std::lock_guard lock(stop_mutex);
+      finishing = true;
+    }
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+  };
+
+  const varnel::CommandTable& table = varnel::command_table();
+  auto storage = varnel::start_storage();
+  if (!storage) {
+    std::cerr << varnel::start_failure_text(storage.error()) << std::endl;
+    stop_waiting();
+    return 1;
+  }
+
+  varnel::WebServer server(table, storage->get());
+  auto port = server.bind(options.port);
+  if (!port) {
+    std::cerr << "varnel-web: " << port.error() << std::endl;
+    stop_waiting();
+    return 1;
+  }
+  {
+    const std::lock_guard lock(stop_mutex);
+    serving = &server;
+  }
+
+  const std::string address = server.address();
+  std::cout << "Varnel is running at " << address << std::endl;
+  if (options.open_browser) {
+    std::thread([address] { varnel::open_external_url(address); }).detach();
+  }
+
+  server.run();
+  run_returned = true;
+  // run() returned without a signal (the listener failed): wake the waiting thread ourselves.
+  stop_waiting();
+  return 0;
+}

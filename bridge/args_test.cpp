@@ -1,0 +1,95 @@
+#include "bridge/args.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+struct ArgCase {
+  const char* name;
+  const char* args;
+  const char* expected_error;  // nullptr: reads fine
+};
+
+void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.name; }
+
+class StringArg : public ::testing::TestWithParam<ArgCase> {};
+
+TEST_P(StringArg, ReadsOrRefusesWithTheBridgeText) {
+  const ArgCase& c = GetParam();
+  const Json args = Json::parse(c.args);
+  const CommandCall call{"db_select", args, nullptr};
+  auto sql = arg_string(call, "sql");
+  if (c.expected_error == nullptr) {
+    EXPECT_TRUE(sql.has_value());
+  } else {
+    ASSERT_FALSE(sql.has_value());
+    EXPECT_EQ(sql.error(), c.expected_error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringArg,
+    ::testing::Values(
+        ArgCase{"present", R"({"sql":"SELECT 1"})", nullptr},
+        ArgCase{"empty_is_fine", R"({"sql":""})", nullptr},
+        ArgCase{"absent", R"({"other":1})",
+                "invalid args `sql` for command `db_select`: command db_select missing required key sql"},
+        ArgCase{"null_counts_as_absent", R"({"sql":null})",
+                "invalid args `sql` for command `db_select`: command db_select missing required key sql"},
+        ArgCase{"number", R"({"sql":5})",
+                "invalid args `sql` for command `db_select`: invalid type: integer `5`, expected a string"},
+        ArgCase{"negative", R"({"sql":-5})",
+                "invalid args `sql` for command `db_select`: invalid type: integer `-5`, expected a string"},
+        ArgCase{"fraction", R"({"sql":1.5})",
+                "invalid args `sql` for command `db_select`: invalid type: floating point `1.5`, expected a string"},
+        ArgCase{"boolean", R"({"sql":true})",
+                "invalid args `sql` for command `db_select`: invalid type: boolean `true`, expected a string"},
+        ArgCase{"array", R"({"sql":[]})",
+                "invalid args `sql` for command `db_select`: invalid type: sequence, expected a string"},
+        ArgCase{"object", R"({"sql":{}})",
+                "invalid args `sql` for command `db_select`: invalid type: map, expected a string"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Args, ArrayArgumentRefusesAStringWithTheReaderDescription) {
+  const Json args = Json::parse(R"({"sql":"SELECT 1","params":"x"})");
+  const CommandCall call{"db_select", args, nullptr};
+  auto params = arg_array(call, "params");
+  ASSERT_FALSE(params);
+  EXPECT_EQ(params.error(),
+            "invalid args `params` for command `db_select`: invalid type: string \"x\", expected a sequence");
+  const Json empty = Json::parse(R"({"params":[]})");
+  EXPECT_TRUE(arg_array(CommandCall{"db_select", empty, nullptr}, "params"));
+}
+
+TEST(Args, BooleanArgumentAcceptsOnlyTrueAndFalse) {
+  const Json ok = Json::parse(R"({"remember":false})");
+  auto v = arg_bool(CommandCall{"db_unlock", ok, nullptr}, "remember");
+  ASSERT_TRUE(v);
+  EXPECT_FALSE(*v);
+  const Json bad = Json::parse(R"({"remember":0})");
+  EXPECT_EQ(arg_bool(CommandCall{"db_unlock", bad, nullptr}, "remember").error(),
+            "invalid args `remember` for command `db_unlock`: invalid type: integer `0`, expected a boolean");
+}
+
+TEST(JsonBody, RecordsRepeatedMemberNamesAndKeepsTheLastValue) {
+  auto body = parse_json_body(R"({"input":{"a":1,"b":2,"a":3},"x":[{"k":1,"k":2}]})");
+  ASSERT_TRUE(body);
+  const Json& input = (*body)["input"];
+  EXPECT_EQ(input["a"], 3);
+  EXPECT_EQ(input[std::string(kDuplicateMembersKey)], Json::array({"a"}));
+  EXPECT_EQ((*body)["x"][0][std::string(kDuplicateMembersKey)], Json::array({"k"}));
+  EXPECT_FALSE(body->contains(std::string(kDuplicateMembersKey)));
+}
+
+TEST(JsonBody, RefusesMalformedTextAndAbsurdNesting) {
+  EXPECT_FALSE(parse_json_body("{"));
+  EXPECT_FALSE(parse_json_body("{} trailing"));
+  EXPECT_FALSE(parse_json_body(""));
+  EXPECT_FALSE(parse_json_body(std::string(100000, '[')));
+  auto deep_ok = parse_json_body(std::string(100, '[') + std::string(100, ']'));
+  EXPECT_TRUE(deep_ok);
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,11 @@
+#pragma once
+// The engines' commands: generate_loan_schedule, simulate_loan_prepayment,
+// recurrence_to_rrule_string and recurrence_next_occurrences.
+
+#include "bridge/commands.h"
+
+namespace varnel {
+
+void register_engine_commands(CommandTable& table);
+
+}  // namespace varnel

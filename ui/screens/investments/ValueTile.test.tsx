@@ -1,0 +1,80 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ValueTile } from './ValueTile';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let root: Root;
+let host: HTMLDivElement;
+
+beforeEach(() => {
+  host = document.createElement('div');
+  document.body.append(host);
+  root = createRoot(host);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+});
+
+function render(onSave: (text: string) => Promise<boolean>) {
+  act(() => root.render(<ValueTile valueMinor={1234567} onSave={onSave} />));
+}
+
+const input = () => host.querySelector('input');
+
+function open() {
+  act(() => host.querySelector('button')?.click());
+}
+
+async function key(name: string) {
+  await act(async () => {
+    input()?.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
+  });
+}
+
+describe('ValueTile', () => {
+  it('opens on the value in whole rupees, focused', () => {
+    render(async () => true);
+    open();
+    expect(input()?.value).toBe('12346');
+    expect(document.activeElement).toBe(input());
+  });
+
+  it('saves once when Enter is followed by the blur it causes, then hands focus back', async () => {
+    let finish: (ok: boolean) => void = () => {};
+    const onSave = vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve)));
+    render(onSave);
+    open();
+    await key('Enter');
+    await act(async () => input()?.blur());
+    await act(async () => finish(true));
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(onSave).toHaveBeenCalledWith('12346');
+    expect(input()).toBeNull();
+    expect(document.activeElement).toBe(host.querySelector('button'));
+  });
+
+  it('cancels on Escape without saving, even on the blur that follows', async () => {
+    const onSave = vi.fn(async () => true);
+    render(onSave);
+    open();
+    await key('Escape');
+    expect(input()).toBeNull();
+    expect(onSave).not.toHaveBeenCalled();
+  });
+
+  it('stays open after a failed save and saves again on the next Enter', async () => {
+    const onSave = vi.fn().mockResolvedValueOnce(false).mockResolvedValueOnce(true);
+    render(onSave);
+    open();
+    await key('Enter');
+    expect(input()).not.toBeNull();
+    await key('Enter');
+    expect(onSave).toHaveBeenCalledTimes(2);
+    expect(input()).toBeNull();
+  });
+});

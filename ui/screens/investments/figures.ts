@@ -1,0 +1,161 @@
+// The rules of the investment pages as pure functions: what was put in, the gain, the summary
+// over a book's holdings, the ring's slices and the few texts built from numbers.
+import { fmtINR } from '../../frame/money';
+import type { Transaction } from '../../frame/transactions';
+import type { Invested } from './data';
+
+const MINUS = '\u2212';
+
+export interface Gain {
+  /** Current value minus invested; null when the holding has no linked rows. */
+  gainMinor: number | null;
+  /** Gain ÷ invested × 100; null without linked rows or when invested is not above 0. */
+  gainPct: number | null;
+}
+
+function gainOf(currentValueMinor: number, investedMinor: number, hasEntries: boolean): Gain {
+  if (!hasEntries) return { gainMinor: null, gainPct: null };
+  const gainMinor = currentValueMinor - investedMinor;
+  return { gainMinor, gainPct: investedMinor > 0 ? (gainMinor / investedMinor) * 100 : null };
+}
+
+export interface HoldingFigures extends Gain {
+  count: number;
+  investedMinor: number;
+}
+
+/** One row of the list, from the grouped sums (absent = no linked rows). */
+export function holdingFigures(currentValueMinor: number, invested: Invested | undefined): HoldingFigures {
+  const count = invested?.contributionCount ?? 0;
+  const investedMinor = invested?.investedMinor ?? 0;
+  return { count, investedMinor, ...gainOf(currentValueMinor, investedMinor, count > 0) };
+}
+
+export interface DetailFigures extends Gain {
+  investedMinor: number;
+  /** Every linked row, whatever its type. */
+  entries: number;
+}
+
+/** The detail page's figures from the holding's linked rows: withdrawals take away. */
+export function detailFigures(
+  currentValueMinor: number,
+  rows: ReadonlyArray<Pick<Transaction, 'type' | 'amountMinor'>>,
+): DetailFigures {
+  let investedMinor = 0;
+  for (const row of rows) {
+    if (row.type === 'investment_out') investedMinor += row.amountMinor;
+    else if (row.type === 'investment_in') investedMinor -= row.amountMinor;
+  }
+  return {
+    investedMinor,
+    entries: rows.length,
+    ...gainOf(currentValueMinor, investedMinor, rows.length > 0),
+  };
+}
+
+export interface Summary {
+  total: number;
+  /** Holdings whose invested amount is above 0: only these count towards invested and gain. */
+  known: number;
+  currentTotalMinor: number;
+  investedMinor: number;
+  gainMinor: number;
+  gainPct: number | null;
+  /** Some, but not all, holdings are known. */
+  partial: boolean;
+}
+
+export function summarize(
+  holdings: ReadonlyArray<{ id: string; currentValueMinor: number }>,
+  invested: ReadonlyMap<string, Invested>,
+): Summary {
+  let known = 0;
+  let currentTotalMinor = 0;
+  let investedMinor = 0;
+  let knownCurrentMinor = 0;
+  for (const h of holdings) {
+    currentTotalMinor += h.currentValueMinor;
+    const put = invested.get(h.id)?.investedMinor ?? 0;
+    if (put > 0) {
+      known += 1;
+      investedMinor += put;
+      knownCurrentMinor += h.currentValueMinor;
+    }
+  }
+  const gainMinor = known > 0 ? knownCurrentMinor - investedMinor : 0;
+  return {
+    total: holdings.length,
+    known,
+    currentTotalMinor,
+    investedMinor,
+    gainMinor,
+    gainPct: known > 0 && investedMinor > 0 ? (gainMinor / investedMinor) * 100 : null,
+    partial: known > 0 && known < holdings.length,
+  };
+}
+
+export interface Slice {
+  id: string;
+  kind: string;
+  name: string;
+  share: number;
+  /** Radians clockwise from twelve o'clock. */
+  startAngle: number;
+  endAngle: number;
+}
+
+/** The ring's slices: one per holding with a positive share, in list order, from twelve o'clock. */
+export function allocationSlices(
+  holdings: ReadonlyArray<{ id: string; kind: string; name: string; currentValueMinor: number }>,
+): Slice[] {
+  const total = holdings.reduce((sum, h) => sum + h.currentValueMinor, 0);
+  if (total <= 0) return [];
+  const slices: Slice[] = [];
+  let at = 0;
+  for (const h of holdings) {
+    const share = h.currentValueMinor / total;
+    if (share <= 0) continue;
+    const startAngle = at;
+    at += share * 2 * Math.PI;
+    slices.push({ id: h.id, kind: h.kind, name: h.name, share, startAngle, endAngle: at });
+  }
+  return slices;
+}
+
+/** "+₹1,200" for 0 or more, "−₹300" below; no decimals. */
+export function signedMoney(minor: number): string {
+  return minor >= 0 ? `+${fmtINR(minor)}` : fmtINR(minor);
+}
+
+/** "+12.5 %" for 0 or more, "−3.0 %" below. */
+export function signedPct(pct: number): string {
+  const text = Math.abs(pct).toFixed(1);
+  return pct >= 0 ? `+${text} %` : `${MINUS}${text} %`;
+}
+
+export function entriesText(n: number): string {
+  return n === 1 ? '1 entry' : `${n} entries`;
+}
+
+const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+/** "2025-03-05" as "05 Mar 25"; text that is not three non-zero numbers stays as it is. */
+export function contributionDate(text: string): string {
+  const parts = text.split('-');
+  if (parts.length !== 3 || !parts.every((p) => /^\d+$/.test(p) && Number(p) > 0)) return text;
+  const [year = '', month = '', day = ''] = parts;
+  const mon = SHORT_MONTHS[Number(month) - 1];
+  if (!mon) return text;
+  return `${day.padStart(2, '0').slice(-2)} ${mon} ${year.padStart(2, '0').slice(-2)}`;
+}
+
+/** What an amount field keeps while the user types: digits, ".", ",", "₹" and blanks. */
+export function moneyTyping(text: string): string {
+  return text.replace(/[^0-9.,₹\s]/g, '');
+}
+
+/** A value in whole rupees, as the value field starts out. */
+export function wholeRupees(minor: number): string {
+  return String(Math.round(minor / 100));
+}

@@ -1,0 +1,112 @@
+import { useEffect, useId, useRef, useState } from 'react';
+import type { Account } from '../../frame/accounts';
+import { localToday } from '../../frame/dates';
+import { accountLabel, Button, FormDialog, MoneyText } from '../../frame/elements';
+import { useExclusiveAction } from '../../frame/hooks';
+import { insertTransaction } from '../../frame/transactions';
+import type { Loan } from './data';
+import type { EmiMonth } from './rules';
+import { useReturnFocus } from './useReturnFocus';
+
+export interface MarkEmiPaidDialogProps {
+  bookId: string;
+  loan: Loan;
+  month: EmiMonth;
+  /** A payment for this loan already falls in the month. */
+  alreadyLogged: boolean;
+  /** The book's non-archived accounts. */
+  accounts: ReadonlyArray<Account>;
+  /** Takes a failure's text for the page's error card. */
+  onError(text: string): void;
+  onSaved(): Promise<void>;
+  onClose(): void;
+}
+
+/** Records this month's EMI of a loan as an expense linked to it, dated today. */
+export function MarkEmiPaidDialog({
+  bookId,
+  loan,
+  month,
+  alreadyLogged,
+  accounts,
+  onError,
+  onSaved,
+  onClose,
+}: MarkEmiPaidDialogProps) {
+  useReturnFocus();
+  const [accountId, setAccountId] = useState(
+    accounts.some((a) => a.id === loan.accountId) ? loan.accountId : (accounts[0]?.id ?? ''),
+  );
+  const [failure, setFailure] = useState('');
+  const save = useExclusiveAction((text) => {
+    setFailure(text);
+    onError(text);
+  });
+  const selectId = useId();
+  const selectRef = useRef<HTMLSelectElement>(null);
+  useEffect(() => selectRef.current?.focus(), []);
+
+  const confirm = () =>
+    void save.run(async () => {
+      await insertTransaction({
+        bookId,
+        date: localToday(),
+        amountMinor: loan.emiMinor,
+        type: 'expense',
+        accountId,
+        loanId: loan.id,
+        notes: `EMI ${month.label}`,
+      });
+      onClose();
+      await onSaved();
+    }, 'save');
+
+  return (
+    <FormDialog
+      title="Mark EMI as paid"
+      className="emi-dialog"
+      busy={save.busy}
+      error={failure}
+      onSubmit={confirm}
+      onCancel={onClose}
+      footer={
+        <>
+          <Button disabled={save.busy} onClick={onClose}>
+            Cancel
+          </Button>
+          <Button variant="primary" type="submit" disabled={save.busy || !accountId} aria-busy={save.busy}>
+            {save.busy ? 'Saving...' : 'Confirm paid'}
+          </Button>
+        </>
+      }
+    >
+      <p className="dialog-message">
+        Record this month’s EMI for <strong>{loan.name}</strong> as paid for {month.label}.
+      </p>
+      <MoneyText className="emi-amount" value={loan.emiMinor} />
+      {alreadyLogged && (
+        <p className="emi-warning" role="status">
+          An EMI for this loan is already logged this month. Confirming adds another.
+        </p>
+      )}
+      <div className="field">
+        <label className="field-label" htmlFor={selectId}>
+          Debit from account
+        </label>
+        <select
+          id={selectId}
+          ref={selectRef}
+          className="select"
+          value={accountId}
+          onChange={(e) => setAccountId(e.target.value)}
+        >
+          {accounts.map((a) => (
+            <option key={a.id} value={a.id}>
+              {accountLabel(a)}
+            </option>
+          ))}
+        </select>
+      </div>
+    </FormDialog>
+  );
+}

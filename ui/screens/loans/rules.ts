@@ -1,0 +1,253 @@
+// The loans screens' rules as pure functions: what the fields let through while typing, the
+// checks of each form in their order, a month's EMI window, and the figures of the detail page.
+import { formatYmd, lastDayOfMonth, MONTH_NAMES } from '../../frame/dates';
+import { cleanAmountText, parseMoneyInput, readDecimal, rupeesToPaise } from '../../frame/money';
+import { LOAN_KINDS } from '../../frame/loans';
+
+/** Amount fields keep digits, ".", ",", "₹" and blanks. */
+export const amountTyping = (text: string): string => text.replace(/[^\d.,₹\s]/g, '');
+
+/** Tenure and period fields keep digits only. */
+export const digitsTyping = (text: string): string => text.replace(/\D/g, '');
+
+/** APR fields keep digits and the first ".". */
+export function aprTyping(text: string): string {
+  const kept = text.replace(/[^\d.]/g, '');
+  const dot = kept.indexOf('.');
+  return dot < 0 ? kept : kept.slice(0, dot + 1) + kept.slice(dot + 1).replace(/\./g, '');
+}
+
+export const kindLabel = (kind: string): string | undefined =>
+  LOAN_KINDS.find((k) => k.value === kind)?.label;
+
+/** "8.50 %". */
+export const aprText = (apr: number): string => `${Number(apr).toFixed(2)} %`;
+
+/** A whole number above 0, or null. */
+function positiveWhole(text: string): number | null {
+  const n = Number(text);
+  return text.trim() !== '' && Number.isInteger(n) && n > 0 ? n : null;
+}
+
+function readApr(text: string): number {
+  const apr = Number(text.trim() === '' ? '0' : text);
+  if (!Number.isFinite(apr) || apr < 0) throw new Error(`APR must be a non-negative number; got "${text}".`);
+  return apr;
+}
+
+export interface LoanTermsForm {
+  name: string;
+  kind: string;
+  accountId: string;
+  revolving: boolean;
+  principal: string;
+  apr: string;
+  tenure: string;
+  emi: string;
+  startDate: string;
+}
+
+export interface LoanTerms {
+  name: string;
+  kind: string;
+  accountId: string;
+  principalMinor: number;
+  interestApr: number;
+  tenureMonths: number;
+  startDate: string;
+  emiMinor: number;
+  revolving: number;
+}
+
+function terms(
+  form: LoanTermsForm,
+  principalMinor: number,
+  apr: number,
+  tenure: number,
+  emi: number,
+): LoanTerms {
+  return {
+    name: form.name.trim(),
+    kind: form.kind,
+    accountId: form.accountId,
+    principalMinor,
+    interestApr: apr,
+    tenureMonths: form.revolving ? 0 : tenure,
+    startDate: form.startDate,
+    emiMinor: form.revolving ? 0 : emi,
+    revolving: form.revolving ? 1 : 0,
+  };
+}
+
+/**
+ * The add form's checks in their order. Null for a blank name (the form does nothing); throws
+ * the first failed check's message.
+ */
+export function readNewLoan(form: LoanTermsForm): LoanTerms | null {
+  if (!form.name.trim()) return null;
+  if (!form.accountId) throw new Error('Pick an account for the EMI auto-debit.');
+  const principal = parseMoneyInput(form.principal);
+  const emi = parseMoneyInput(form.emi);
+  const apr = readApr(form.apr);
+  let tenure = 0;
+  if (!form.revolving) {
+    const whole = positiveWhole(form.tenure);
+    if (whole === null) throw new Error(`Tenure (months) must be a positive integer; got "${form.tenure}".`);
+    tenure = whole;
+  }
+  if (principal <= 0) throw new Error('Principal must be greater than zero.');
+  if (!form.revolving && emi <= 0) throw new Error('EMI must be greater than zero for non-revolving loans.');
+  return terms(form, principal, apr, tenure, emi);
+}
+
+/** The edit dialog's checks in their order; throws the first failed check's message. */
+export function readLoanEdit(form: LoanTermsForm): LoanTerms {
+  if (!form.name.trim()) throw new Error('Name cannot be empty.');
+  const principal = parseMoneyInput(form.principal);
+  if (principal <= 0) throw new Error('Principal must be greater than zero.');
+  let emi = 0;
+  let tenure = 0;
+  if (!form.revolving) {
+    emi = parseMoneyInput(form.emi);
+    if (emi <= 0) throw new Error('EMI must be greater than zero for fixed-tenure loans.');
+    const whole = positiveWhole(form.tenure);
+    if (whole === null) throw new Error(`Tenure must be a positive integer; got "${form.tenure}".`);
+    tenure = whole;
+  }
+  const apr = readApr(form.apr);
+  return terms(form, principal, apr, tenure, emi);
+}
+
+/**
+ * An amount as the edit dialog prefills it: whole rupees, with the paise kept when there are
+ * any, so saving an untouched field never changes the stored amount.
+ */
+export function rupeesField(minor: number): string {
+  return minor % 100 === 0 ? (minor / 100).toFixed(0) : (minor / 100).toFixed(2);
+}
+
+/** The APR as prefilled: two decimals, more only when the stored rate has them. */
+export function aprField(apr: number): string {
+  const two = Number(apr).toFixed(2);
+  return Number(two) === Number(apr) ? two : String(apr);
+}
+
+export interface EmiMonth {
+  first: string;
+  last: string;
+  /** "March 2025". */
+  label: string;
+}
+
+/** The local calendar month of `now`: its first and last day and its label. */
+export function emiMonth(now: Date = new Date()): EmiMonth {
+  const year = now.getFullYear();
+  const month = now.getMonth() + 1;
+  return {
+    first: formatYmd(year, month, 1),
+    last: formatYmd(year, month, lastDayOfMonth(year, month)),
+    label: `${MONTH_NAMES[month - 1]} ${String(year).padStart(4, '0')}`,
+  };
+}
+
+export interface Prepayment {
+  extraMinor: number;
+  atPeriod: number;
+}
+
+/** The simulator's checks in their order, for a schedule of `n` rows. */
+export function readPrepayment(extra: string, period: string, n: number): Prepayment {
+  const cleaned = cleanAmountText(extra);
+  if (cleaned === '') throw new Error('Enter an extra-payment amount.');
+  const value = readDecimal(cleaned);
+  if (!Number.isFinite(value) || value <= 0)
+    throw new Error(`Extra payment must be a positive number; got "${extra}".`);
+  const extraMinor = rupeesToPaise(value);
+  const at = Number(period);
+  if (period.trim() === '' || !Number.isInteger(at) || at < 1 || at > n)
+    throw new Error(`Period must be a whole number from 1 to ${n}.`);
+  return { extraMinor, atPeriod: at };
+}
+
+export interface ScheduleRow {
+  period: number;
+  dueDate: string;
+  principalPaidMinor: number;
+  interestPaidMinor: number;
+  balanceAfterMinor: number;
+  finalPeriod: boolean;
+}
+
+export interface Progress {
+  paidPrincipalMinor: number;
+  paidInterestMinor: number;
+  totalInterestMinor: number;
+  interestRemainingMinor: number;
+  outstandingMinor: number;
+  percent: number;
+}
+
+/** The balance before the first row: its balance after plus what it repaid. */
+export const startingBalance = (rows: ReadonlyArray<ScheduleRow>): number =>
+  rows.length === 0 ? 0 : rows[0]!.balanceAfterMinor + rows[0]!.principalPaidMinor;
+
+/** What the first `paidCount` rows (at most all of them) have repaid, and what is left. */
+export function loanProgress(
+  rows: ReadonlyArray<ScheduleRow>,
+  paidCount: number,
+  principalMinor: number,
+): Progress {
+  const k = Math.min(paidCount, rows.length);
+  let paidPrincipalMinor = 0;
+  let paidInterestMinor = 0;
+  let totalInterestMinor = 0;
+  rows.forEach((row, i) => {
+    totalInterestMinor += row.interestPaidMinor;
+    if (i < k) {
+      paidPrincipalMinor += row.principalPaidMinor;
+      paidInterestMinor += row.interestPaidMinor;
+    }
+  });
+  const outstandingMinor = k > 0 ? rows[k - 1]!.balanceAfterMinor : startingBalance(rows);
+  // Math.round takes halves up, as the percentage wants.
+  const percent = Math.min(100, Math.round((paidPrincipalMinor / Math.max(1, principalMinor)) * 100));
+  return {
+    paidPrincipalMinor,
+    paidInterestMinor,
+    totalInterestMinor,
+    interestRemainingMinor: totalInterestMinor - paidInterestMinor,
+    outstandingMinor,
+    percent,
+  };
+}
+
+const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+/** "2025-03-05" as "05 Mar 25"; text that is not three non-zero numbers stays as it is. */
+export function shortDate(text: string): string {
+  const parts = text.split('-');
+  if (parts.length !== 3) return text;
+  const [y, m, d] = parts.map(Number) as [number, number, number];
+  if (![y, m, d].every((n) => Number.isFinite(n) && n !== 0) || m < 1 || m > 12) return text;
+  return `${String(d).padStart(2, '0')} ${SHORT_MONTHS[m - 1]} ${String(y).slice(-2).padStart(2, '0')}`;
+}
+
+/** A balance axis label in rupees: "1.2 Cr", "48.5 L", "750k", "900". */
+export function balanceTick(v: number): string {
+  if (v >= 1e7) return `${(v / 1e7).toFixed(1)} Cr`;
+  if (v >= 1e5) return `${(v / 1e5).toFixed(1)} L`;
+  if (v >= 1000) return `${(v / 1000).toFixed(0)}k`;
+  return String(v);
+}
+
+export const SCHEDULE_PAGE_SIZE = 12;
+
+/** How many schedule pages `n` rows fill (at least one). */
+export const pageCount = (n: number): number => Math.max(1, Math.ceil(n / SCHEDULE_PAGE_SIZE));
+
+export type PeriodStatus = 'paid' | 'final' | 'upcoming';
+
+export function periodStatus(row: ScheduleRow, paidCount: number): PeriodStatus {
+  if (row.period <= paidCount) return 'paid';
+  return row.finalPeriod ? 'final' : 'upcoming';
+}

@@ -1,0 +1,136 @@
+// @vitest-environment jsdom
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { localToday } from '../../frame/dates';
+import type { NewTransaction } from '../../frame/transactions';
+import type { Recurrence, RecurrenceArgs } from './data';
+import { addDays } from './rules';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+interface Pending {
+  rule: RecurrenceArgs;
+  resolve(dates: string[]): void;
+}
+const fake = vi.hoisted(() => ({
+  pending: [] as Pending[],
+  inserted: [] as NewTransaction[],
+}));
+vi.mock('./data', () => ({
+  nextOccurrences: (rule: RecurrenceArgs) =>
+    new Promise<string[]>((resolve) => fake.pending.push({ rule, resolve })),
+}));
+vi.mock('../../frame/transactions', () => ({
+  paidOccurrenceKeys: async () => new Set<string>(),
+  insertTransaction: async (input: NewTransaction) => {
+    fake.inserted.push(input);
+    return 'txn_1';
+  },
+}));
+
+import { UpcomingPanel } from './UpcomingPanel';
+
+const rule = (id: string, over: Partial<Recurrence> = {}): Recurrence => ({
+  id,
+  bookId: 'book_1',
+  frequency: 'monthly',
+  interval: 1,
+  dayOfMonth: null,
+  weekdayMask: 0,
+  startDate: '2025-01-01',
+  endDate: null,
+  rrule: 'R',
+  templateAccountId: 'acc_1',
+  templateCategoryId: 'cat_1',
+  templateAmountMinor: 250000,
+  templateType: 'expense',
+  templateTransferAccountId: null,
+  templateNotes: `Rule ${id}`,
+  createdAt: 1,
+  updatedAt: 1,
+  deletedAt: null,
+  ...over,
+});
+
+let root: Root;
+let container: HTMLDivElement;
+const onPaid = vi.fn();
+const soon = addDays(localToday(), 3);
+
+const draw = (rules: Recurrence[]) =>
+  act(async () =>
+    root.render(
+      <UpcomingPanel bookId="book_1" rules={rules} accounts={[]} categories={[]} onPaid={onPaid} />,
+    ),
+  );
+/** Answers the oldest waiting occurrence call, or the newest. */
+const answer = (dates: string[], newest = false) =>
+  act(async () => {
+    (newest ? fake.pending.pop() : fake.pending.shift())?.resolve(dates);
+  });
+const labels = () => [...container.querySelectorAll('.upcoming-label')].map((e) => e.textContent);
+
+beforeEach(() => {
+  fake.pending.length = 0;
+  fake.inserted.length = 0;
+  onPaid.mockReset();
+  container = document.createElement('div');
+  root = createRoot(container);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+});
+
+describe('UpcomingPanel', () => {
+  it('drops the answer for a rule list that was replaced', async () => {
+    await draw([rule('a')]);
+    expect(container.textContent).toContain('Loading…');
+    await draw([rule('b')]);
+    await answer([soon], true);
+    expect(labels()).toEqual(['Rule b']);
+    await answer([soon]); // a's dates, arriving after b's list took over
+    expect(labels()).toEqual(['Rule b']);
+  });
+
+  it('books the occurrence on its own date and hides it at once', async () => {
+    await draw([rule('a', { templateCategoryId: null, templateNotes: null })]);
+    await answer([soon, addDays(soon, 40)]);
+    expect(labels()).toEqual(['Monthly']); // the second date lies past the 30 days
+    const button = container.querySelector('button');
+    expect(button?.textContent).toBe('Mark paid');
+    await act(async () => button?.click());
+    expect(fake.inserted).toEqual([
+      {
+        bookId: 'book_1',
+        date: soon,
+        amountMinor: 250000,
+        type: 'expense',
+        accountId: 'acc_1',
+        transferAccountId: null,
+        categoryId: null,
+        notes: null,
+        recurrenceId: 'a',
+      },
+    ]);
+    expect(onPaid).toHaveBeenCalledTimes(1);
+    expect(container.textContent).toContain('All clear for the next 30 days.');
+  });
+
+  it('refuses a transfer without destination and writes nothing', async () => {
+    await draw([rule('a', { templateType: 'transfer' })]);
+    await answer([soon]);
+    await act(async () => container.querySelector('button')?.click());
+    expect(container.querySelector('[role="alert"]')?.textContent).toBe(
+      '"Rule a" is a transfer but has no destination account. Edit its template and pick where the money goes.',
+    );
+    expect(fake.inserted).toEqual([]);
+    expect(onPaid).not.toHaveBeenCalled();
+  });
+
+  it('is not drawn without rules', async () => {
+    await draw([]);
+    expect(container.innerHTML).toBe('');
+  });
+});

@@ -1,0 +1,183 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { SqlParam } from '../../frame/db';
+
+const fake = vi.hoisted(() => ({
+  calls: [] as Array<{ sql: string; params: SqlParam[] }>,
+  commands: [] as Array<{ name: string; args: unknown }>,
+}));
+vi.mock('../../frame/db', () => ({
+  getDb: async () => ({
+    select: async (sql: string, params: SqlParam[] = []) => {
+      fake.calls.push({ sql, params });
+      return [];
+    },
+    execute: async (sql: string, params: SqlParam[] = []) => {
+      fake.calls.push({ sql, params });
+      return { rowsAffected: 1, lastInsertId: 0 };
+    },
+  }),
+}));
+vi.mock('../../frame/commands', () => ({
+  callCommand: async (name: string, args: unknown) => {
+    fake.commands.push({ name, args });
+    return name === 'recurrence_to_rrule_string' ? 'RRULE:FREQ=DAILY' : ['2025-03-05'];
+  },
+}));
+
+import {
+  insertRecurrence,
+  listRecurrences,
+  nextOccurrences,
+  softDeleteRecurrence,
+  toRruleString,
+  updateRecurrence,
+  type RecurrenceArgs,
+} from './data';
+
+beforeEach(() => {
+  fake.calls.length = 0;
+  fake.commands.length = 0;
+});
+
+const daily: RecurrenceArgs = {
+  frequency: 'daily',
+  interval: 1,
+  startDate: '2025-03-01',
+  endDate: null,
+  dayOfMonth: null,
+  weekdayMask: 0,
+};
+
+describe('recurrence statements', () => {
+  it('lists the live rules of the book by start date', async () => {
+    await listRecurrences('book_1');
+    const [call] = fake.calls;
+    expect(call?.sql).toContain(
+      'FROM recurrence WHERE book_id = $1 AND deleted_at IS NULL ORDER BY start_date ASC',
+    );
+    expect(call?.sql).toContain('template_transfer_account_id AS templateTransferAccountId');
+    expect(call?.params).toEqual(['book_1']);
+  });
+
+  it('inserts absent day, end and template as NULL and an absent mask as 0', async () => {
+    const id = await insertRecurrence({
+      bookId: 'b',
+      frequency: 'daily',
+      interval: 1,
+      startDate: '2025-03-01',
+      rrule: 'RRULE:FREQ=DAILY',
+    });
+    expect(id).toMatch(/^rec_[0-9A-HJKMNP-TV-Z]{26}$/);
+    const [call] = fake.calls;
+    const now = call?.params[15];
+    expect(call?.params).toEqual([
+      id,
+      'b',
+      'daily',
+      1,
+      null,
+      0,
+      '2025-03-01',
+      null,
+      'RRULE:FREQ=DAILY',
+      null,
+      null,
+      null,
+      null,
+      null,
+      null,
+      now,
+      now,
+    ]);
+    expect(call?.sql).toMatch(/\$17, NULL\)$/);
+  });
+
+  it('keeps a given id and every template field', async () => {
+    await insertRecurrence({
+      id: 'rec_given',
+      bookId: 'b',
+      frequency: 'weekly',
+      interval: 2,
+      startDate: '2025-03-01',
+      weekdayMask: 21,
+      rrule: 'R',
+      templateAccountId: 'acc_1',
+      templateCategoryId: 'cat_1',
+      templateAmountMinor: 100,
+      templateType: 'transfer',
+      templateTransferAccountId: 'acc_2',
+      templateNotes: 'SIP',
+    });
+    expect(fake.calls[0]?.params.slice(0, 15)).toEqual([
+      'rec_given',
+      'b',
+      'weekly',
+      2,
+      null,
+      21,
+      '2025-03-01',
+      null,
+      'R',
+      'acc_1',
+      'cat_1',
+      100,
+      'transfer',
+      'acc_2',
+      'SIP',
+    ]);
+  });
+
+  it('updates in the fixed column order, whatever order the patch names them', async () => {
+    await updateRecurrence('rec_1', {
+      templateNotes: null,
+      rrule: 'RRULE:FREQ=DAILY;UNTIL=20251231',
+      templateTransferAccountId: 'acc_2',
+      endDate: '2025-12-31',
+      templateAmountMinor: 5,
+    });
+    const [call] = fake.calls;
+    expect(call?.sql).toBe(
+      'UPDATE recurrence SET end_date = $1, rrule = $2, template_amount_minor = $3, template_transfer_account_id = $4, template_notes = $5, updated_at = $6 WHERE id = $7 AND deleted_at IS NULL',
+    );
+    expect(call?.params).toEqual([
+      '2025-12-31',
+      'RRULE:FREQ=DAILY;UNTIL=20251231',
+      5,
+      'acc_2',
+      null,
+      call?.params[5],
+      'rec_1',
+    ]);
+  });
+
+  it('runs nothing for an empty patch', async () => {
+    await updateRecurrence('rec_1', {});
+    expect(fake.calls).toEqual([]);
+  });
+
+  it('soft-deletes a live row only', async () => {
+    await softDeleteRecurrence('rec_1');
+    const [call] = fake.calls;
+    expect(call?.sql).toBe(
+      'UPDATE recurrence SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND deleted_at IS NULL',
+    );
+    expect(call?.params[1]).toBe('rec_1');
+  });
+});
+
+describe('engine commands', () => {
+  it('renders the rule as `input`', async () => {
+    expect(await toRruleString(daily)).toBe('RRULE:FREQ=DAILY');
+    expect(fake.commands).toEqual([{ name: 'recurrence_to_rrule_string', args: { input: daily } }]);
+  });
+
+  it('asks for occurrences with the rule, from and n inside `input`', async () => {
+    expect(await nextOccurrences(daily, '2025-03-05', 12)).toEqual(['2025-03-05']);
+    expect(fake.commands).toEqual([
+      {
+        name: 'recurrence_next_occurrences',
+        args: { input: { recurrence: daily, from: '2025-03-05', n: 12 } },
+      },
+    ]);
+  });
+});
