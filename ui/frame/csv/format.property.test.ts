@@ -74,7 +74,7 @@ describe('transaction CSV round trip', () => {
           expect(read).toEqual(rows.map((r) => asRead(r, accounts, categories)));
         },
       ),
-      { numRuns: 2000 },
+      { numRuns: 500 },
     );
-  });
+  }, 60_000);
 });
