@@ -4,8 +4,6 @@
 
 #include <signal.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,15 +69,12 @@ int main(int argc, char** argv) {
   std::mutex stop_mutex;
   varnel::WebServer* serving = nullptr;
   bool finishing = false;  // the program ends by itself; the wake-up is ours
-  std::atomic<bool> run_returned = false;
-  std::thread stopper([&stop_mutex, &serving, &finishing, &run_returned, stop_signals] {
+  std::thread stopper([&stop_mutex, &serving, &finishing, stop_signals] {
     int sig = 0;
     sigwait(&stop_signals, &sig);
     const std::lock_guard lock(stop_mutex);
     if (finishing) return;
     if (serving != nullptr) {
-      // A signal right after the address was printed may come before the server listens.
-      while (!serving->running() && !run_returned) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       serving->stop();
       return;
     }
@@ -124,7 +119,6 @@ int main(int argc, char** argv) {
   }
 
   server.run();
-  run_returned = true;
   // run() returned without a signal (the listener failed): wake the waiting thread ourselves.
   stop_waiting();
   return 0;
