@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -63,10 +64,39 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // The waiting thread runs from the start: start-up may wait on the credential store (an unlock
+  // prompt, a keyring that stopped answering), and a signal must end the program then too.
+  std::mutex stop_mutex;
+  varnel::WebServer* serving = nullptr;
+  bool finishing = false;  // the program ends by itself; the wake-up is ours
+  std::thread stopper([&stop_mutex, &serving, &finishing, stop_signals] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    const std::lock_guard lock(stop_mutex);
+    if (finishing) return;
+    if (serving != nullptr) {
+      serving->stop();
+      return;
+    }
+    // Still starting: nothing is half-written that a stop now would spoil (the database commits
+    // as it goes), and the data folder lock goes with the process.
+    std::cerr << "varnel-web: stopped during start-up" << std::endl;
+    std::_Exit(1);
+  });
+  const auto stop_waiting = [&] {
+    {
+      const std::lock_guard lock(stop_mutex);
+      finishing = true;
+    }
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+  };
+
   const varnel::CommandTable& table = varnel::command_table();
   auto storage = varnel::start_storage();
   if (!storage) {
     std::cerr << varnel::start_failure_text(storage.error()) << std::endl;
+    stop_waiting();
     return 1;
   }
 
@@ -74,14 +104,13 @@ int main(int argc, char** argv) {
   auto port = server.bind(options.port);
   if (!port) {
     std::cerr << "varnel-web: " << port.error() << std::endl;
+    stop_waiting();
     return 1;
   }
-
-  std::thread stopper([&server, stop_signals] {
-    int sig = 0;
-    sigwait(&stop_signals, &sig);
-    server.stop();
-  });
+  {
+    const std::lock_guard lock(stop_mutex);
+    serving = &server;
+  }
 
   const std::string address = server.address();
   std::cout << "Varnel is running at " << address << std::endl;
@@ -91,7 +120,6 @@ int main(int argc, char** argv) {
 
   server.run();
   // run() returned without a signal (the listener failed): wake the waiting thread ourselves.
-  pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
+  stop_waiting();
   return 0;
 }

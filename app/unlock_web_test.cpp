@@ -226,18 +226,18 @@ TEST_F(UnlockThroughWeb, InstalledModeCreatesItsKeyOnceAndRefusesALostOne) {
   }
   EXPECT_EQ(store->get(kInstalledKeyAccount).secret.view(), first.secret.view());
 
-  // The entry is lost: start-up fails and leaves the database file as it was.
+  // The entry is lost: start-up fails, makes no new key, and leaves the database file as it was.
   store->remove(kInstalledKeyAccount);
   const std::string before = test::file_bytes(db);
   {
     WebRun web(env, err());
     EXPECT_FALSE(web.running());
     EXPECT_NE(web.exit_code(), 0);
-    EXPECT_TRUE(web.stderr_text().starts_with("database init failed: database is unreadable (wrong key?): "))
-        << web.stderr_text();
+    EXPECT_EQ(web.stderr_text(),
+              "database init failed: could not read key: the keyring holds no key for the existing database\n");
   }
   EXPECT_EQ(test::file_bytes(db), before);
-  store->remove(kInstalledKeyAccount);
+  EXPECT_EQ(store->get(kInstalledKeyAccount).status, SecretStatus::not_found);
 }
 
 TEST_F(UnlockThroughWeb, WithoutSecretServiceInstalledFailsAndPortableStartsLocked) {

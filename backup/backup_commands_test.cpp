@@ -23,7 +23,7 @@ std::string json_text(const CommandOutcome& o) { return o ? to_json_text(*o) : "
 TEST(BackupCommands, BackupImportAndRevertAnswerThroughTheBridge) {
   test::LiveStore source;
   test::seed_books(source.db());
-  const std::string file = (source.dir / "b.varnelbackup").string();
+  const std::string file = source.outside("b.varnelbackup").string();
   EXPECT_EQ(json_text(call(*source.state, "backup_database", {{"destPath", file}, {"passphrase", test::kPassphrase}})),
             "null");
 
@@ -50,7 +50,7 @@ TEST(BackupCommands, MissingOrMistypedArgumentsUseTheBridgeTexts) {
 TEST(BackupCommands, BackupKeyedWithQuotedPassphraseImportsWithBoundOne) {
   test::LiveStore source;
   test::seed_books(source.db());
-  const auto file = source.dir / "quoted.varnelbackup";
+  const auto file = source.outside("quoted.varnelbackup");
   test::exec(source.db(),
              "ATTACH DATABASE '" + file.string() +
                  "' AS backup KEY 'it''s quoted';"

@@ -1,13 +1,18 @@
 #include "backup/backup_export.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "bridge/os_error.h"
+#include "storage/durable_file.h"
 #include "storage/statement.h"
 #include "storage/data_location.h"
 #include "storage/keys.h"
 
 namespace varnel {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,6 +29,37 @@ std::expected<void, std::string> export_into_attached(sqlite3* db) {
   return {};
 }
 
+// A backup inside the data folder could take the place of the database or its key file (and
+// is lost with the folder anyway); a folder is no file to write.
+std::expected<void, std::string> refuse_destination(const fs::path& target, const fs::path& db_path) {
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) {
+    return std::unexpected(std::string("the destination is a folder; choose a file name for the backup"));
+  }
+  const fs::path folder = fs::weakly_canonical(fs::absolute(db_path, ec).parent_path(), ec);
+  const fs::path dest = fs::weakly_canonical(fs::absolute(target, ec), ec);
+  if (!folder.empty() && std::mismatch(folder.begin(), folder.end(), dest.begin(), dest.end()).first == folder.end()) {
+    return std::unexpected(std::string("a backup cannot be saved in the data folder; choose another place"));
+  }
+  return {};
+}
+
+// The engine names the file it was given; the person chose the destination, so that is the
+// name the message shows.
+std::string naming_destination(std::string text, const fs::path& temporary, const std::string& dest_path) {
+  const std::string& name = temporary.native();
+  for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + dest_path.size())) {
+    text.replace(at, name.size(), dest_path);
+  }
+  return text;
+}
+
+void remove_partial(const fs::path& temporary) {
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
+  fs::remove(temporary.string() + "-journal", ignored);
+}
+
 }  // namespace
 
 std::expected<void, std::string> backup_database(StorageState& storage, const std::string& dest_path,
@@ -38,16 +74,26 @@ std::expected<void, std::string> backup_database(StorageState& storage, const st
   if (!connection) return std::unexpected(std::string(kDatabaseLocked));
   sqlite3* db = connection->get();
 
-  // An earlier file under this name is replaced, never merged into.
-  std::error_code ignored;
-  std::filesystem::remove(dest_path, ignored);
+  const fs::path target = final_target(dest_path);
+  if (auto refused = refuse_destination(target, storage.db_path); !refused) return refused;
 
+  // Written beside the destination and renamed over it when complete: a failed export leaves an
+  // earlier file under that name as it was, and never a half-written backup.
+  const fs::path temporary = temporary_sibling(target);
   // Bound, not quoted into the text: the passphrase reaches the engine as the same bytes either way.
-  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS backup KEY ?2", {dest_path, passphrase.view()}); !r) {
-    return std::unexpected("could not create backup file: " + r.error());
+  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS backup KEY ?2", {temporary.native(), passphrase.view()});
+      !r) {
+    remove_partial(temporary);
+    return std::unexpected("could not create backup file: " + naming_destination(r.error(), temporary, dest_path));
   }
   auto exported = export_into_attached(db);
   (void)run_statement(db, "DETACH DATABASE backup");
+  if (exported) {
+    auto placed = sync_file(temporary);
+    if (placed) placed = move_into_place(temporary, target);
+    if (!placed) exported = std::unexpected("could not create backup file: " + os_error_text(placed.error()));
+  }
+  if (!exported) remove_partial(temporary);
   return exported;
 }
 

@@ -7,6 +7,7 @@
 
 #include "backup/backup_test_support.h"
 #include "storage/database.h"
+#include "storage/file_fault_test_support.h"
 
 namespace varnel {
 namespace {
@@ -23,7 +24,7 @@ struct RefusedExport {
 
 TEST(BackupExport, RefusesBadInputBeforeTouchingTheDisk) {
   LiveStore live;
-  const std::string dest = (live.dir / "x.varnelbackup").string();
+  const std::string dest = (live.outside("x.varnelbackup")).string();
   const std::vector<RefusedExport> cases = {
       {"only spaces", "   ", "long enough pass", "no destination chosen"},
       {"empty path", "", "long enough pass", "no destination chosen"},
@@ -41,7 +42,7 @@ TEST(BackupExport, RefusesBadInputBeforeTouchingTheDisk) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.message);
   }
-  EXPECT_FALSE(fs::exists(live.dir / "x.varnelbackup"));
+  EXPECT_FALSE(fs::exists(live.outside("x.varnelbackup")));
 }
 
 TEST(BackupExport, LockedStorageFailsAndCreatesNoFile) {
@@ -58,7 +59,7 @@ TEST(BackupExport, LockedStorageFailsAndCreatesNoFile) {
 TEST(BackupExport, CopiesEveryRowAndStampsTheSchemaVersion) {
   LiveStore live;
   test::seed_books(live.db());
-  const auto dest = live.dir / "full.varnelbackup";
+  const auto dest = live.outside("full.varnelbackup");
   ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText(test::kPassphrase)).has_value());
 
   const auto file = test::open_with_passphrase(dest, test::kPassphrase);
@@ -77,7 +78,7 @@ TEST(BackupExport, PassphraseOfEightMultiByteCharactersIsEnough) {
       "\xE2\x82\xB9\xE2\x82\xB9";
   const std::string exactly_eight = "12345678";
   for (const auto& pass : {eight_rupee_signs, exactly_eight}) {
-    const auto dest = live.dir / "b.varnelbackup";
+    const auto dest = live.outside("b.varnelbackup");
     ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText(pass)).has_value()) << pass;
     const auto file = test::open_with_passphrase(dest, pass);
     EXPECT_EQ(test::one(file->db, "SELECT count(*) FROM sqlite_master WHERE name = 'book'"), "1");
@@ -87,7 +88,7 @@ TEST(BackupExport, PassphraseOfEightMultiByteCharactersIsEnough) {
 TEST(BackupExport, QuotesInPathAndPassphraseSurvive) {
   LiveStore live("it's 'quoted'");
   test::seed_books(live.db());
-  const auto dest = live.dir / "Shop's backup '24.varnelbackup";
+  const auto dest = live.outside("Shop's backup '24.varnelbackup");
   const std::string pass = "it's a 'secret'";
   ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText(pass)).has_value());
   const auto file = test::open_with_passphrase(dest, pass);
@@ -96,14 +97,14 @@ TEST(BackupExport, QuotesInPathAndPassphraseSurvive) {
 
 TEST(BackupExport, PathWithLeadingSpacesIsUsedAsGiven) {
   LiveStore live;
-  const auto dest = live.dir.path().string() + "/  spaced.varnelbackup";
+  const auto dest = live.dir.root().string() + "/  spaced.varnelbackup";
   ASSERT_TRUE(backup_database(*live.state, dest, SecretText(test::kPassphrase)).has_value());
-  EXPECT_TRUE(fs::exists(live.dir / "  spaced.varnelbackup"));
+  EXPECT_TRUE(fs::exists(live.outside("  spaced.varnelbackup")));
 }
 
 TEST(BackupExport, ReplacesAnExistingFileEvenWhenReadOnly) {
   LiveStore live;
-  const auto dest = live.dir / "b.varnelbackup";
+  const auto dest = live.outside("b.varnelbackup");
   ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText("first passphrase")).has_value());
   ASSERT_EQ(::chmod(dest.c_str(), 0444), 0);
   test::exec(live.db(),
@@ -128,10 +129,8 @@ TEST(BackupExport, UnwritableDestinationFailsWithTheEngineText) {
     const char* name;
     fs::path dest;
   };
-  fs::create_directories(live.dir / "a folder" / "inside");
   const std::vector<Case> cases = {
-      {"missing folder", live.dir / "no such folder" / "b.varnelbackup"},
-      {"a folder that cannot be removed", live.dir / "a folder"},
+      {"missing folder", live.outside("no such folder") / "b.varnelbackup"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,11 +142,79 @@ TEST(BackupExport, UnwritableDestinationFailsWithTheEngineText) {
   }
 }
 
+// Written there, a backup could take the place of the key file or the live database, and an
+// empty folder named as the destination was once deleted to make room.
+TEST(BackupExport, RefusesTheDataFolderAndFoldersAndChangesNothing) {
+  LiveStore live;
+  test::seed_books(live.db());
+  test::write_bytes(live.dir / "varnel.portable.json", "key file");
+  fs::create_directory(live.outside("empty folder"));
+  fs::create_directory_symlink(live.dir.path(), live.outside("link to data"));
+  const std::string in_data = "a backup cannot be saved in the data folder; choose another place";
+  const std::string a_folder = "the destination is a folder; choose a file name for the backup";
+  const std::vector<RefusedExport> cases = {
+      {"the key file", (live.dir / "varnel.portable.json").string(), test::kPassphrase, in_data},
+      {"the live database", (live.dir / "varnel.db").string(), test::kPassphrase, in_data},
+      {"a new name in the data folder", (live.dir / "b.varnelbackup").string(), test::kPassphrase, in_data},
+      {"the data folder through a link", (live.outside("link to data") / "varnel.db").string(), test::kPassphrase,
+       in_data},
+      {"the data folder itself", live.dir.path().string(), test::kPassphrase, a_folder},
+      {"an empty folder", live.outside("empty folder").string(), test::kPassphrase, a_folder},
+  };
+  const auto rows_before = test::dump_all(live.db());
+  const auto names_before = test::names_in(live.dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = backup_database(*live.state, c.dest, SecretText(c.passphrase));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), c.message);
+  }
+  EXPECT_EQ(test::file_bytes(live.dir / "varnel.portable.json"), "key file");
+  EXPECT_EQ(test::names_in(live.dir.path()), names_before);
+  EXPECT_TRUE(fs::is_directory(live.outside("empty folder")));
+  EXPECT_EQ(test::dump_all(live.db()), rows_before);
+  auto slot = live.state->connection.lock();
+  (**slot)->close();
+  EXPECT_TRUE(open_database(live.state->db_path, test::kLiveKey).has_value());
+}
+
+// The backup is written beside the destination: a disk that fills up during the export leaves
+// the earlier backup under that name whole, and no partial file.
+TEST(BackupExport, FailedExportKeepsTheEarlierFileAndLeavesNoPartialOne) {
+  LiveStore live;
+  test::seed_books(live.db());
+  const auto dest = live.outside("b.varnelbackup");
+  ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText("first passphrase")).has_value());
+  const std::string earlier = test::file_bytes(dest);
+  test::exec(live.db(),
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+             "INSERT INTO transaction_ (id, book_id, date, amount_minor, type, account_id, notes, created_at, "
+             "updated_at) SELECT 'txn_bulk_' || i, 'book_home', '2024-05-01', i, 'expense', 'acc_home_bank', "
+             "printf('bulk %05d', i), 1, 1 FROM n");
+  const auto names_before = test::names_in(dest.parent_path());
+  {
+    const test::FileSizeLimit full(earlier.size());
+    const auto r = backup_database(*live.state, dest.string(), SecretText("second passphrase"));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("backup export failed: ")) << r.error();
+  }
+  EXPECT_EQ(test::file_bytes(dest), earlier);
+  EXPECT_EQ(test::names_in(dest.parent_path()), names_before);
+  EXPECT_EQ(test::one(test::open_with_passphrase(dest, "first passphrase")->db, "PRAGMA user_version"), "8");
+}
+
+TEST(BackupExport, BackupIsTheUsersAlone) {
+  LiveStore live;
+  const auto dest = live.outside("b.varnelbackup");
+  ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText(test::kPassphrase)).has_value());
+  EXPECT_EQ(test::mode_of(dest), 0600);
+}
+
 TEST(BackupExport, LeavesTheLiveDatabaseUnchanged) {
   LiveStore live;
   test::seed_books(live.db());
   const auto before = test::dump_all(live.db());
-  ASSERT_TRUE(backup_database(*live.state, (live.dir / "b.varnelbackup").string(), SecretText(test::kPassphrase)).has_value());
+  ASSERT_TRUE(backup_database(*live.state, (live.outside("b.varnelbackup")).string(), SecretText(test::kPassphrase)).has_value());
   EXPECT_EQ(test::dump_all(live.db()), before);
   // And it still opens with its own key, not the backup passphrase.
   auto slot = live.state->connection.lock();

@@ -153,7 +153,7 @@ std::unique_ptr<Backup> seeded_backup(const std::string& passphrase = test::kPas
                                       const std::string& file_name = "seed.varnelbackup") {
   auto b = std::make_unique<Backup>();
   test::seed_books(b->source.db());
-  b->file = b->source.dir / file_name;
+  b->file = b->source.outside(file_name);
   const auto r = backup_database(*b->source.state, b->file.string(), SecretText(passphrase));
   if (!r) ADD_FAILURE() << r.error();
   return b;
@@ -211,7 +211,7 @@ TEST(BackupImport, QuotesInNamesSuffixPathAndPassphraseSurvive) {
   auto backup = std::make_unique<Backup>();
   test::seed_books(backup->source.db());
   LiveStore target("Ravi's 'data'");
-  backup->file = target.dir / "Shop's 'backup'.varnelbackup";
+  backup->file = target.outside("Shop's 'backup'.varnelbackup");
   ASSERT_TRUE(backup_database(*backup->source.state, backup->file.string(), SecretText(pass)).has_value());
 
   const std::string suffix = " (Ravi's '24)";

@@ -24,6 +24,7 @@ class ScratchDir {
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& root() const { return root_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
  private:
@@ -35,6 +36,8 @@ class ScratchDir {
 struct LiveStore {
   explicit LiveStore(const std::string& folder_name = "data");
   sqlite3* db();  // the connection in the slot (the slot is not held)
+  // A path beside the data folder, where a backup may be written.
+  std::filesystem::path outside(const std::string& name) const { return dir.root() / name; }
 
   ScratchDir dir;
   std::unique_ptr<StorageState> state;

@@ -52,7 +52,7 @@ TEST(ImportKilled, DatabaseOpensWithAllOrNoneOfTheImport) {
              "INSERT INTO transaction_ (id, book_id, date, amount_minor, type, account_id, notes, created_at, "
              "updated_at) SELECT 'txn_bulk_' || i, 'book_home', '2024-05-01', i, 'expense', 'acc_home_bank', "
              "printf('bulk %05d', i), 1, 1 FROM n");
-  const fs::path backup = source.dir / "b.varnelbackup";
+  const fs::path backup = source.outside("b.varnelbackup");
   ASSERT_TRUE(backup_database(*source.state, backup.string(), SecretText(test::kPassphrase)).has_value());
 
   test::LiveStore target;

@@ -84,17 +84,31 @@ std::expected<void, std::string> move_database_files(const fs::path& from, const
   return {};
 }
 
-// Archives the live files and moves the snapshot into their place.
+// Archives the live files and moves the snapshot into their place. The archive is made as a
+// second name of the live file and the snapshot then renamed over the live name, so at every
+// moment a database sits under that name: a crash, or a rename that fails, between two renames
+// would otherwise leave none, and the next start would make a new, empty one. Only where the
+// file system has no hard links are the two renames left.
 std::expected<void, std::string> swap_in_snapshot(const fs::path& db_path, const fs::path& snapshot,
                                                   const fs::path& archive) {
   const bool had_database = entry_exists(db_path);
-  if (auto r = move_database_files(db_path, archive, had_database); !r) {
+  const bool linked = had_database && ::link(db_path.c_str(), archive.c_str()) == 0;
+  if (auto r = move_database_files(db_path, archive, had_database && !linked); !r) {
+    if (linked) ::unlink(archive.c_str());
     return std::unexpected("could not archive current database: " + r.error());
+  }
+  if (linked) {
+    if (auto synced = sync_folder_of(archive); !synced) {
+      (void)move_database_files(archive, db_path, false);
+      ::unlink(archive.c_str());
+      return std::unexpected("could not archive current database: " + synced.error());
+    }
   }
   std::error_code ec;
   fs::rename(snapshot, db_path, ec);
   if (ec) {
-    (void)move_database_files(archive, db_path, had_database);
+    (void)move_database_files(archive, db_path, had_database && !linked);
+    if (linked) ::unlink(archive.c_str());
     return std::unexpected("could not restore snapshot: " + os_error_text(ec.value()));
   }
   return {};

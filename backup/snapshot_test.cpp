@@ -8,6 +8,7 @@
 #include "backup/backup_import.h"
 #include "backup/backup_test_support.h"
 #include "storage/database.h"
+#include "storage/file_fault_test_support.h"
 
 namespace varnel {
 namespace {
@@ -23,7 +24,7 @@ constexpr const char* kAddLaterBook =
 struct Scene {
   Scene() {
     test::seed_books(other.db());
-    backup_file = other.dir / "other.varnelbackup";
+    backup_file = other.outside("other.varnelbackup");
     if (auto r = backup_database(*other.state, backup_file.string(), SecretText(test::kPassphrase)); !r) ADD_FAILURE() << r.error();
     test::exec(live.db(),
                "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_mine', 'Mine', "
@@ -64,6 +65,15 @@ TEST(Revert, RestoresThePreImportRowsAndDropsLaterChanges) {
   auto archive = open_database(s.live.dir / "varnel.db.bak", test::kLiveKey);
   ASSERT_TRUE(archive.has_value()) << archive.error();
   EXPECT_EQ(test::dump_all(archive->get()), before_revert);
+}
+
+TEST(Revert, SnapshotAndArchiveAreTheUsersAlone) {
+  Scene s;
+  ASSERT_TRUE(s.import().has_value());
+  EXPECT_EQ(test::mode_of(snapshot_path(s.db_path())), 0600);
+  ASSERT_TRUE(revert_to_snapshot(*s.live.state).has_value());
+  EXPECT_EQ(test::mode_of(s.db_path()), 0600);
+  EXPECT_EQ(test::mode_of(archive_path(s.db_path())), 0600);
 }
 
 TEST(Revert, SecondRevertFindsNoSnapshotAndChangesNothing) {

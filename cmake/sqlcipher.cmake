@@ -19,7 +19,9 @@ target_include_directories(varnel_sqlcipher SYSTEM PUBLIC ${SQLCIPHER_DIR})
 target_compile_definitions(varnel_sqlcipher
   PUBLIC SQLITE_HAS_CODEC
   PRIVATE SQLCIPHER_CRYPTO_OPENSSL SQLITE_TEMP_STORE=3 SQLITE_THREADSAFE=2
-          SQLITE_OMIT_LOAD_EXTENSION)
+          SQLITE_OMIT_LOAD_EXTENSION
+          # Databases, their journals, snapshots and backups are readable by their owner only.
+          SQLITE_DEFAULT_FILE_PERMISSIONS=0600)
 # The amalgamation is third-party code: build it optimised and quiet even in sanitizer builds.
 target_compile_options(varnel_sqlcipher PRIVATE -O2 -w -fno-sanitize=all)
 target_link_libraries(varnel_sqlcipher PUBLIC OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS} m)

@@ -9,11 +9,13 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <system_error>
 
 #include "bridge/secret_text.h"
 #include "host/assets.h"
 #include "host/facilities.h"
 #include "host/update_facilities.h"
+#include "storage/durable_file.h"
 
 namespace varnel {
 namespace {
@@ -477,6 +479,12 @@ std::expected<ShellEnd, std::string> run_gtk_shell(const ShellSetup& setup) {
   register_shared_facilities(shell.facilities, &desktop_open_url);
   add_desktop_facilities(shell, setup.program);
 
+  // The page's local storage lives in the data folder and is as private as the rest of it; the
+  // web view makes what it needs inside a folder that already exists.
+  if (auto made = create_private_folders(setup.webview_data_dir); !made) {
+    return std::unexpected("could not create " + setup.webview_data_dir.string() + ": " +
+                           std::generic_category().message(made.error()));
+  }
   WebKitWebsiteDataManager* data =
       webkit_website_data_manager_new("base-data-directory", setup.webview_data_dir.c_str(), "base-cache-directory",
                                       (setup.webview_data_dir / "cache").c_str(), nullptr);

@@ -8,8 +8,10 @@
 
 namespace varnel {
 
-// Writes `contents` byte for byte (no byte-order mark, no line-ending change), creating or
-// truncating the file. The folder must exist. The path is used as given.
+// Writes `contents` byte for byte (no byte-order mark, no line-ending change), creating the file
+// or replacing it whole: the new text goes to a file beside it that is renamed over it only when
+// complete, so a failure leaves an earlier file as it was. The folder must exist. The path is
+// used as given.
 std::expected<void, std::string> write_text_file(const std::string& path, std::string_view contents);
 
 }  // namespace varnel

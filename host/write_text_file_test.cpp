@@ -9,6 +9,7 @@
 
 #include "bridge/commands.h"
 #include "host/host_commands.h"
+#include "storage/file_fault_test_support.h"
 
 namespace varnel {
 namespace {
@@ -53,6 +54,8 @@ TEST_F(WriteTextFile, RefusesUnusablePathsWithTheirMessages) {
       {"", "no file path provided"},
       {"   ", "no file path provided"},
       {"\t\n", "no file path provided"},
+      {"\xE3\x80\x80", "no file path provided"},          // ideographic space
+      {"\xC2\xA0 \xE2\x80\x83", "no file path provided"},  // no-break space, em space
       {"/", "invalid file path"},
       {"//", "invalid file path"},
       {(dir_ / "missing" / "out.csv").string(), "could not write file: No such file or directory (os error 2)"},
@@ -87,6 +90,33 @@ TEST_F(WriteTextFile, PathIsUsedAsGivenWithoutTrimming) {
   const fs::path p = dir_ / " spaced name.csv ";
   ASSERT_TRUE(run(Json{{"path", p.string()}, {"contents", "a"}}));
   EXPECT_EQ(read(p), "a");
+}
+
+// A full disk in the middle of the write keeps the earlier file whole; the text is written
+// beside it and only a complete file takes its place.
+TEST_F(WriteTextFile, FullDiskLeavesTheEarlierFileWhole) {
+  const fs::path p = dir_ / "transactions.csv";
+  const std::string earlier(121'600, 'o');
+  std::ofstream(p, std::ios::binary) << earlier;
+  {
+    const test::FileSizeLimit full(64 * 1024);
+    EXPECT_EQ(run(Json{{"path", p.string()}, {"contents", std::string(200'000, 'n')}}).error(),
+              "could not write file: File too large (os error 27)");
+  }
+  EXPECT_EQ(read(p), earlier);
+  EXPECT_EQ(test::names_in(dir_), std::set<std::string>{"transactions.csv"});
+}
+
+TEST_F(WriteTextFile, ReplacingKeepsTheModeAndWritesThroughALink) {
+  const fs::path target = dir_ / "real.csv";
+  std::ofstream(target) << "old";
+  fs::permissions(target, fs::perms(0640));
+  fs::create_symlink(target, dir_ / "link.csv");
+  ASSERT_TRUE(run(Json{{"path", (dir_ / "link.csv").string()}, {"contents", "new"}}));
+  EXPECT_EQ(read(target), "new");
+  EXPECT_EQ(test::mode_of(target), 0640);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
+  EXPECT_EQ(test::names_in(dir_), (std::set<std::string>{"link.csv", "real.csv"}));
 }
 
 TEST_F(WriteTextFile, MissingArgumentsUseTheBridgeText) {

@@ -2,6 +2,8 @@
 // db_unlock, db_setup_portable and db_forget_on_this_machine. The slot mutexes are never held
 // together, and never while a key is derived or the database opened.
 
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -24,6 +26,16 @@ std::unexpected<std::string> fail(std::string text) { return std::unexpected(std
 bool file_exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
+}
+
+// Deletes the file only when it holds exactly `text`; any other file is left alone.
+void remove_if_text(const fs::path& path, std::string_view text) {
+  std::ifstream in(path, std::ios::binary);
+  std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.bad() && found == text) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+  }
 }
 
 // Puts a freshly opened connection and its key in their slots, one mutex at a time. When the
@@ -128,8 +140,8 @@ CommandOutcome db_setup_portable(const CommandCall& call) {
   auto connection = open_database(state.db_path, key.view());
   if (!connection) {
     // Leave the folder as it was: a key file for a database it cannot open would block setup.
-    std::error_code ignored;
-    fs::remove(state.key_file_path, ignored);
+    // Only the file this call wrote goes (its salt is new, so the text tells it apart).
+    remove_if_text(state.key_file_path, portable_meta_text(meta));
     return fail(connection.error());
   }
   if (args->remember) remember_key(secret_store(), meta.salt_hex, key);

@@ -15,6 +15,7 @@
 #include "bridge/os_error.h"
 #include "bridge/struct_reader.h"
 #include "bridge/utf8.h"
+#include "storage/durable_file.h"
 
 namespace varnel {
 
@@ -75,16 +76,11 @@ std::string portable_meta_text(const PortableMeta& meta) {
 }
 
 std::expected<void, std::string> write_portable_meta(const std::filesystem::path& path, const PortableMeta& meta) {
-  const std::string text = portable_meta_text(meta);
-  const auto fail = [](int error) {
-    return std::unexpected("could not write portable key file: " + os_error_message(error));
-  };
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return fail(errno);
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-  const int error = errno;
-  if (std::fclose(f) != 0 && written) return fail(errno);
-  if (!written) return fail(error);
+  // The salt is the one thing that cannot be made again: the file appears whole or not at all,
+  // and never over a key file that is already there.
+  const auto written =
+      replace_file(path, portable_meta_text(meta), {.mode = kPrivateFileMode, .refuse_existing = true});
+  if (!written) return std::unexpected("could not write portable key file: " + os_error_message(written.error()));
   return {};
 }
 
@@ -124,24 +120,51 @@ std::expected<void, std::string> secure_random(std::span<unsigned char> out) {
   return {};
 }
 
-std::expected<SecretText, std::string> installed_key(SecretStore& store) {
-  SecretLookup found = store.get(kInstalledKeyAccount);
+namespace {
+
+// The entry is read exactly as it is found: an existing key is never replaced, not even by one
+// that would open nothing (a wrong key fails later, at the open).
+std::expected<SecretText, std::string> read_installed_key(SecretLookup found) {
   switch (found.status) {
     case SecretStatus::found:
       return std::move(found.secret);
     case SecretStatus::unavailable:
       return std::unexpected("secret store unavailable: " + found.error);
+    case SecretStatus::failed:
+      return std::unexpected("could not read key: " + found.error);
     case SecretStatus::not_found:
+    case SecretStatus::exists:
       break;
   }
+  return std::unexpected(std::string("could not read key: ") + std::string(kInstalledKeyMissing));
+}
+
+}  // namespace
+
+std::expected<SecretText, std::string> installed_key(SecretStore& store, bool database_exists) {
+  SecretLookup found = store.get(kInstalledKeyAccount);
+  // A database without its key cannot be helped by a new key; it would only hide the old one.
+  if (found.status != SecretStatus::not_found || database_exists) return read_installed_key(std::move(found));
+
   KeyBytes fresh;
   if (auto drawn = secure_random(fresh.bytes); !drawn) {
     return std::unexpected("could not generate key: " + drawn.error());
   }
   SecretText key = key_text(fresh);
-  const SecretChange stored = store.set(kInstalledKeyAccount, key.view());
-  if (stored.status != SecretStatus::found) return std::unexpected("could not store key: " + stored.error);
-  return key;
+  const SecretChange stored = store.add(kInstalledKeyAccount, key.view());
+  switch (stored.status) {
+    case SecretStatus::found:
+      return key;
+    case SecretStatus::exists:
+      // Another entry appeared since the lookup (a keyring unlocked meanwhile): that one is the key.
+      return read_installed_key(store.get(kInstalledKeyAccount));
+    case SecretStatus::unavailable:
+      return std::unexpected("secret store unavailable: " + stored.error);
+    case SecretStatus::failed:
+    case SecretStatus::not_found:
+      break;
+  }
+  return std::unexpected("could not store key: " + stored.error);
 }
 
 std::string remembered_key_account(std::string_view salt_hex) {
@@ -163,6 +186,7 @@ std::expected<void, std::string> forget_key(SecretStore& store, std::string_view
   if (removed.status == SecretStatus::unavailable) {
     return std::unexpected("secret store unavailable: " + removed.error);
   }
+  if (removed.status == SecretStatus::failed) return std::unexpected("could not forget the key: " + removed.error);
   return {};
 }
 

@@ -60,7 +60,8 @@ std::expected<PortableMeta, std::string> parse_portable_meta(std::string_view te
 std::expected<PortableMeta, std::string> read_portable_meta(const std::filesystem::path& path);
 // The exact four-line layout with two-space indentation and no final newline.
 std::string portable_meta_text(const PortableMeta& meta);
-// "could not write portable key file: {reason}".
+// Creates the key file whole (written beside it, synced, renamed into place) and never replaces
+// one that exists. Fails with "could not write portable key file: {reason}".
 std::expected<void, std::string> write_portable_meta(const std::filesystem::path& path, const PortableMeta& meta);
 
 // Argon2id of the passphrase's bytes exactly as given. Fails with "passphrase must not be
@@ -71,10 +72,15 @@ std::expected<void, std::string> derive_key(std::string_view passphrase, std::sp
 // Bytes from the operating system's secure random source; fails with the source's reason.
 std::expected<void, std::string> secure_random(std::span<unsigned char> out);
 
-// The installed-mode key, created and stored on first use. Fails with "secret store
-// unavailable: {reason}", "could not generate key: {reason}" or "could not store key: {reason}".
-// The key is not checked here; opening the database does that.
-std::expected<SecretText, std::string> installed_key(SecretStore& store);
+inline constexpr std::string_view kInstalledKeyMissing = "the keyring holds no key for the existing database";
+
+// The installed-mode key. A new one is drawn only when there is no database yet
+// (`database_exists` false) and stored only when the store still holds no entry, never over one.
+// Fails with "secret store unavailable: {reason}" (a locked keyring included), "could not read
+// key: {reason}" (also when a database exists but its key is missing), "could not generate key:
+// {reason}" or "could not store key: {reason}". The key is not checked here; opening the
+// database does that.
+std::expected<SecretText, std::string> installed_key(SecretStore& store, bool database_exists);
 
 // The credential-store account that remembers the key of the portable folder with this salt.
 std::string remembered_key_account(std::string_view salt_hex);
@@ -82,7 +88,8 @@ std::string remembered_key_account(std::string_view salt_hex);
 std::optional<SecretText> recall_key(SecretStore& store, std::string_view salt_hex);
 // Best effort: a failure is ignored, as the caller's command succeeds anyway.
 void remember_key(SecretStore& store, std::string_view salt_hex, const SecretText& key);
-// Removing an entry that is not there succeeds. Fails with "secret store unavailable: {reason}".
+// Removing an entry that is not there succeeds. Fails with "secret store unavailable: {reason}"
+// or "could not forget the key: {reason}".
 std::expected<void, std::string> forget_key(SecretStore& store, std::string_view salt_hex);
 
 // Texts that mean the key did not read the database become the wrong-passphrase sentence.

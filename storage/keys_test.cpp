@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "storage/file_fault_test_support.h"
 #include "storage/secret_store_memory.h"
 #include "storage/test_database.h"
 
@@ -164,6 +165,36 @@ TEST(PortableMetaFile, WriteIntoAMissingFolderFails) {
             "could not write portable key file: No such file or directory");
 }
 
+TEST(PortableMetaFile, IsPrivateToTheUser) {
+  test::TempDir dir;
+  ASSERT_TRUE(write_portable_meta(dir / "varnel.portable.json", PortableMeta{1, kSalt}).has_value());
+  EXPECT_EQ(test::mode_of(dir / "varnel.portable.json"), 0600);
+}
+
+// A full disk in the middle of the write leaves no key file at all, rather than a cut one that
+// would leave the folder neither set up nor openable.
+TEST(PortableMetaFile, WriteThatRunsOutOfSpaceLeavesNoFile) {
+  test::TempDir dir;
+  const fs::path path = dir / "varnel.portable.json";
+  {
+    const test::FileSizeLimit full(10);
+    EXPECT_EQ(write_portable_meta(path, PortableMeta{1, kSalt}).error(),
+              "could not write portable key file: File too large");
+  }
+  EXPECT_EQ(test::names_in(dir / ""), std::set<std::string>{});
+}
+
+// The key file of another set-up is never overwritten: its salt is the only way to that data.
+TEST(PortableMetaFile, ExistingKeyFileIsNeverReplaced) {
+  test::TempDir dir;
+  const fs::path path = dir / "varnel.portable.json";
+  std::ofstream(path) << "the other program's key file";
+  EXPECT_EQ(write_portable_meta(path, PortableMeta{1, kSalt}).error(),
+            "could not write portable key file: File exists");
+  EXPECT_EQ(test::file_bytes(path), "the other program's key file");
+  EXPECT_EQ(test::names_in(dir / ""), std::set<std::string>{"varnel.portable.json"});
+}
+
 // ---- key derivation ----
 
 Bytes salt_of(std::size_t n) {
@@ -281,11 +312,11 @@ bool is_lower_hex_key(std::string_view text) {
 
 TEST(InstalledKey, IsCreatedOnceAndThenReadBack) {
   MemorySecretStore store;
-  const auto first = installed_key(store);
+  const auto first = installed_key(store, false);
   ASSERT_TRUE(first.has_value()) << first.error();
   EXPECT_TRUE(is_lower_hex_key(first->view()));
   EXPECT_EQ(store.peek("db-encryption-key-v1"), std::string(first->view()));
-  const auto second = installed_key(store);
+  const auto second = installed_key(store, true);
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->view(), first->view());
   EXPECT_EQ(store.size(), 1u);
@@ -294,26 +325,94 @@ TEST(InstalledKey, IsCreatedOnceAndThenReadBack) {
 TEST(InstalledKey, StoredTextIsUsedAsItIs) {
   MemorySecretStore store;
   store.set("db-encryption-key-v1", "not a hex key");
-  EXPECT_EQ(installed_key(store)->view(), "not a hex key");
-}
-
-TEST(InstalledKey, UnavailableStoreFails) {
-  MemorySecretStore store;
-  store.make_unavailable("no session bus");
-  EXPECT_EQ(installed_key(store).error(), "secret store unavailable: no session bus");
+  EXPECT_EQ(installed_key(store, true)->view(), "not a hex key");
 }
 
 // A store that can be read but refuses to keep anything.
 class ReadOnlyStore final : public SecretStore {
  public:
   SecretLookup get(std::string_view) override { return {SecretStatus::not_found, {}, {}}; }
-  SecretChange set(std::string_view, std::string_view) override { return {SecretStatus::unavailable, "read-only"}; }
-  SecretChange remove(std::string_view) override { return {SecretStatus::unavailable, "read-only"}; }
+  SecretChange set(std::string_view, std::string_view) override { return {SecretStatus::failed, "read-only"}; }
+  SecretChange add(std::string_view, std::string_view) override { return {SecretStatus::failed, "read-only"}; }
+  SecretChange remove(std::string_view) override { return {SecretStatus::failed, "read-only"}; }
 };
+
+// Every failure leaves the store as it was: no entry is made, none replaced.
+struct InstalledKeyFailure {
+  const char* name;
+  friend void PrintTo(const InstalledKeyFailure& c, std::ostream* os) { *os << c.name; }
+  void (*prepare)(MemorySecretStore& store);
+  bool database_exists;
+  std::string message;
+};
+
+class InstalledKeyFails : public ::testing::TestWithParam<InstalledKeyFailure> {};
+
+TEST_P(InstalledKeyFails, WithItsMessageAndChangesNothing) {
+  MemorySecretStore store;
+  GetParam().prepare(store);
+  const auto entry_before = store.peek("db-encryption-key-v1");
+  const auto key = installed_key(store, GetParam().database_exists);
+  ASSERT_FALSE(key.has_value());
+  EXPECT_EQ(key.error(), GetParam().message);
+  store.make_available();
+  store.make_working();
+  EXPECT_EQ(store.peek("db-encryption-key-v1"), entry_before);
+  EXPECT_LE(store.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstalledKeyFails,
+    ::testing::Values(
+        InstalledKeyFailure{"StoreUnreachable", [](MemorySecretStore& s) { s.make_unavailable("no session bus"); },
+                            false, "secret store unavailable: no session bus"},
+        InstalledKeyFailure{"KeyringLockedOverTheKey",
+                            [](MemorySecretStore& s) {
+                              s.set("db-encryption-key-v1", std::string(64, 'a'));
+                              s.make_unavailable("the keyring is locked");
+                            },
+                            true, "secret store unavailable: the keyring is locked"},
+        InstalledKeyFailure{"EntryThatCannotBeRead",
+                            [](MemorySecretStore& s) {
+                              s.set("db-encryption-key-v1", std::string(64, 'a'));
+                              s.make_failing("No such secret item at path");
+                            },
+                            true, "could not read key: No such secret item at path"},
+        // The database is there but the store shows no key (lost, or hidden by a lock that
+        // answered "nothing"): a new key would replace nothing useful and could hide the real one.
+        InstalledKeyFailure{"DatabaseWithoutItsKey", [](MemorySecretStore&) {}, true,
+                            "could not read key: the keyring holds no key for the existing database"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstalledKey, StoreThatRefusesTheNewKeyFails) {
   ReadOnlyStore store;
-  EXPECT_EQ(installed_key(store).error(), "could not store key: read-only");
+  EXPECT_EQ(installed_key(store, false).error(), "could not store key: read-only");
+}
+
+// The lookup found nothing, but by the time of the store an entry is there (a keyring that was
+// unlocked meanwhile): that entry is the key, and it is not replaced.
+class EntryAppearsAfterLookup final : public SecretStore {
+ public:
+  SecretLookup get(std::string_view) override {
+    if (lookups_++ == 0) return {SecretStatus::not_found, {}, {}};
+    return {SecretStatus::found, SecretText(std::string(64, 'e')), {}};
+  }
+  SecretChange set(std::string_view, std::string_view) override {
+    replaced_ = true;
+    return {SecretStatus::found, {}};
+  }
+  SecretChange add(std::string_view, std::string_view) override { return {SecretStatus::exists, {}}; }
+  SecretChange remove(std::string_view) override { return {SecretStatus::found, {}}; }
+  bool replaced_ = false;
+  int lookups_ = 0;
+};
+
+TEST(InstalledKey, EntryThatAppearsBeforeTheStoreIsUsedNotReplaced) {
+  EntryAppearsAfterLookup store;
+  const auto key = installed_key(store, false);
+  ASSERT_TRUE(key.has_value()) << key.error();
+  EXPECT_EQ(key->view(), std::string(64, 'e'));
+  EXPECT_FALSE(store.replaced_);
 }
 
 TEST(RememberedKeys, AreKeptPerSaltAndForgottenIdempotently) {
@@ -344,6 +443,9 @@ TEST(RememberedKeys, UnavailableStoreRecallsNothingAndFailsOnlyForget) {
   remember_key(store, "bb", SecretText(std::string(64, 'b')));  // ignored, no failure
   EXPECT_EQ(forget_key(store, "aa").error(), "secret store unavailable: locked collection");
   store.make_available();
+  store.make_failing("Object does not exist at path");
+  EXPECT_EQ(forget_key(store, "aa").error(), "could not forget the key: Object does not exist at path");
+  store.make_working();
   EXPECT_TRUE(recall_key(store, "aa").has_value());
   EXPECT_FALSE(recall_key(store, "bb").has_value());
 }

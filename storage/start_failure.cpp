@@ -1,5 +1,9 @@
 #include "storage/start_failure.h"
 
+#include <algorithm>
+
+#include "storage/secret_store.h"
+
 namespace varnel {
 
 namespace {
@@ -11,7 +15,11 @@ constexpr std::string_view kSecretStoreUnavailable = "secret store unavailable: 
 
 std::string start_failure_text(std::string_view error) {
   std::string text = "database init failed: " + std::string(error);
-  if (error.starts_with(kSecretStoreUnavailable)) text += "\n" + std::string(kNoSecretStoreHint);
+  // A store that is there but locked or silent needs unlocking or waiting, not another folder:
+  // the data it guards stays where it is.
+  const std::string_view reason = error.substr(std::min(error.size(), kSecretStoreUnavailable.size()));
+  const bool store_is_there = reason == kKeyringLocked || reason == kKeyringSilent;
+  if (error.starts_with(kSecretStoreUnavailable) && !store_is_there) text += "\n" + std::string(kNoSecretStoreHint);
   return text;
 }
 

@@ -13,7 +13,7 @@ namespace {
 TEST(StartFailureText, UnreachableCredentialStoreAddsTheHintOnItsOwnLine) {
   MemorySecretStore store;
   store.make_unavailable("Cannot autolaunch D-Bus without X11 $DISPLAY");
-  const auto key = installed_key(store);
+  const auto key = installed_key(store, false);
   ASSERT_FALSE(key.has_value());
   EXPECT_EQ(start_failure_text(key.error()),
             "database init failed: secret store unavailable: Cannot autolaunch D-Bus without X11 $DISPLAY\n"
@@ -26,7 +26,10 @@ TEST(StartFailureText, OtherFailuresKeepTheirTextAlone) {
        {"could not store key: read-only", "no app data dir: no home", "could not create data dir: Permission denied",
         "database is unreadable (wrong key?): file is not a database",
         // only the store's own failure, not a reason that mentions it
-        "could not read key: secret store unavailable: x"}) {
+        "could not read key: secret store unavailable: x",
+        // a keyring that is there, locked or silent: the data is in it, not in another folder
+        "secret store unavailable: the keyring is locked", "secret store unavailable: the keyring did not answer in time",
+        "another Varnel is already using this data folder (/home/u/.local/share/app.varnel.desktop)"}) {
     EXPECT_EQ(start_failure_text(error), "database init failed: " + error);
   }
 }

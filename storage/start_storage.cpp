@@ -5,6 +5,8 @@
 
 #include "storage/data_location.h"
 #include "storage/database.h"
+#include "storage/durable_file.h"
+#include "storage/folder_lock.h"
 #include "storage/keys.h"
 
 namespace varnel {
@@ -16,6 +18,13 @@ namespace fs = std::filesystem;
 bool file_exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
+}
+
+// Any entry under the name counts, and so does one that cannot be checked: a new key is made
+// only where there is certainly no database it would lock out.
+bool database_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
 // Opens a portable folder whose key this machine remembers. Any condition that does not hold
@@ -43,17 +52,21 @@ std::expected<std::unique_ptr<StorageState>, std::string> start_storage() {
     if (!installed) return std::unexpected("no app data dir: " + installed.error());
     folder = std::move(*installed);
   }
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::unexpected("could not create data dir: " + ec.message());
+  if (auto created = create_private_folders(folder); !created) {
+    return std::unexpected("could not create data dir: " + std::generic_category().message(created.error()));
+  }
+  // Before anything in the folder is read or written: a second program stops here.
+  auto lock = lock_data_folder(folder);
+  if (!lock) return std::unexpected(lock.error());
 
   auto state = std::make_unique<StorageState>();
+  state->folder_lock = std::move(*lock);
   state->db_path = folder / "varnel.db";
   state->key_file_path = folder / "varnel.portable.json";
   state->portable = location.portable;
 
   if (!state->portable) {
-    auto key = installed_key(secret_store());
+    auto key = installed_key(secret_store(), database_exists(state->db_path));
     if (!key) return std::unexpected(key.error());
     auto connection = open_database(state->db_path, key->view());
     if (!connection) return std::unexpected(connection.error());

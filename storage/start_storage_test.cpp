@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "storage/database.h"
+#include "storage/file_fault_test_support.h"
 #include "storage/key_test_support.h"
 #include "storage/keys.h"
 #include "storage/secret_store_memory.h"
@@ -157,7 +158,9 @@ TEST_F(StartStorage, InstalledFirstStartCreatesFolderKeyAndDatabaseAndSecondStar
   EXPECT_EQ(store_.size(), 1u);
 }
 
-TEST_F(StartStorage, InstalledDatabaseWhoseKeyWasLostFailsAndStaysUntouched) {
+// A lost entry, or one a locked keyring hides behind an answer of "nothing": a new key would
+// open nothing and, stored, could take the real key's place. Start-up fails and writes nothing.
+TEST_F(StartStorage, InstalledDatabaseWhoseKeyIsMissingFailsWithoutMakingANewKey) {
   installed_under(dir_ / "xdg");
   const fs::path db = dir_ / "xdg" / "app.varnel.desktop" / "varnel.db";
   { ASSERT_TRUE(start_storage().has_value()); }
@@ -166,10 +169,28 @@ TEST_F(StartStorage, InstalledDatabaseWhoseKeyWasLostFailsAndStaysUntouched) {
 
   auto failed = start_storage();
   ASSERT_FALSE(failed.has_value());
-  const auto new_key = store_.peek("db-encryption-key-v1");  // the stored entry keeps the new key
-  ASSERT_TRUE(new_key.has_value());
-  EXPECT_EQ(failed.error(), open_database(db, *new_key).error());
-  EXPECT_TRUE(failed.error().starts_with("database is unreadable (wrong key?): ")) << failed.error();
+  EXPECT_EQ(failed.error(), "could not read key: the keyring holds no key for the existing database");
+  EXPECT_EQ(store_.size(), 0u);
+  EXPECT_EQ(test::file_bytes(db), before);
+}
+
+TEST_F(StartStorage, LockedKeyringFailsAndLeavesStoreAndDatabaseAlone) {
+  installed_under(dir_ / "xdg");
+  const fs::path db = dir_ / "xdg" / "app.varnel.desktop" / "varnel.db";
+  std::string key;
+  {
+    auto first = start_storage();
+    ASSERT_TRUE(first.has_value());
+    key = current_key(**first).value_or("");
+  }
+  const std::string before = test::file_bytes(db);
+  store_.make_unavailable("the keyring is locked");
+  auto failed = start_storage();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "secret store unavailable: the keyring is locked");
+  store_.make_available();
+  EXPECT_EQ(store_.peek("db-encryption-key-v1"), key);
+  EXPECT_EQ(store_.size(), 1u);
   EXPECT_EQ(test::file_bytes(db), before);
 }
 
@@ -180,6 +201,63 @@ TEST_F(StartStorage, InstalledModeNeedsTheCredentialStore) {
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "secret store unavailable: Cannot autolaunch D-Bus without X11 $DISPLAY");
   EXPECT_FALSE(fs::exists(dir_ / "xdg" / "app.varnel.desktop" / "varnel.db"));
+}
+
+// On a shared computer nobody else may copy the database or the key file and its salt.
+TEST_F(StartStorage, FoldersAndFilesItCreatesAreTheUsersAlone) {
+  const fs::path folder = dir_ / "usb" / "data";
+  set_up_portable(folder, false);
+  EXPECT_EQ(test::mode_of(dir_ / "usb"), 0700);
+  EXPECT_EQ(test::mode_of(folder), 0700);
+  for (const char* name : {"varnel.db", "varnel.portable.json", "varnel.lock"}) {
+    EXPECT_EQ(test::mode_of(folder / name), 0600) << name;
+  }
+
+  installed_under(dir_ / "xdg");
+  { ASSERT_TRUE(start_storage().has_value()); }
+  EXPECT_EQ(test::mode_of(dir_ / "xdg" / "app.varnel.desktop"), 0700);
+  EXPECT_EQ(test::mode_of(dir_ / "xdg" / "app.varnel.desktop" / "varnel.db"), 0600);
+}
+
+TEST_F(StartStorage, FolderTheUserNamedKeepsItsMode) {
+  const fs::path folder = dir_ / "shared";
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms(0755));
+  set_up_portable(folder, false);
+  EXPECT_EQ(test::mode_of(folder), 0755);
+  EXPECT_EQ(test::mode_of(folder / "varnel.db"), 0600);
+  EXPECT_EQ(test::mode_of(folder / "varnel.portable.json"), 0600);
+}
+
+// Two programs on one folder could both set it up; the second one stops before it reads or
+// writes anything, and the folder is free again once the first has ended.
+TEST_F(StartStorage, SecondProgramOnTheSameFolderIsRefusedAndTouchesNothing) {
+  const fs::path folder = dir_ / "p";
+  portable_at(folder);
+  auto first = start_storage();
+  ASSERT_TRUE(first.has_value()) << first.error();
+
+  auto second = start_storage();
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), "another Varnel is already using this data folder (" + folder.string() + ")");
+  EXPECT_EQ(test::names_in(folder), std::set<std::string>{"varnel.lock"});
+
+  EXPECT_EQ(test::call(**first, "db_setup_portable", {{"passphrase", kPassphrase}, {"remember", true}}),
+            test::ok(nullptr));
+  const std::string key_file = test::file_bytes(folder / "varnel.portable.json");
+  EXPECT_FALSE(start_storage().has_value());
+  EXPECT_EQ(test::file_bytes(folder / "varnel.portable.json"), key_file);
+
+  first->reset();
+  auto after = start_storage();
+  ASSERT_TRUE(after.has_value()) << after.error();
+  EXPECT_TRUE(is_open(**after));
+
+  installed_under(dir_ / "xdg");
+  auto installed = start_storage();
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  EXPECT_EQ(start_storage().error(), "another Varnel is already using this data folder (" +
+                                         (dir_ / "xdg" / "app.varnel.desktop").string() + ")");
 }
 
 TEST_F(StartStorage, FolderThatCannotBeCreatedFailsStartUp) {

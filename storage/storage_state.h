@@ -8,6 +8,7 @@
 
 #include "bridge/secret_text.h"
 #include "storage/connection.h"
+#include "storage/folder_lock.h"
 #include "storage/slot.h"
 
 namespace varnel {
@@ -16,6 +17,7 @@ struct StorageState {
   std::filesystem::path db_path;        // data folder / "varnel.db"
   std::filesystem::path key_file_path;  // data folder / "varnel.portable.json"
   bool portable = false;
+  FolderLock folder_lock;  // held from start-up until the process ends
   Slot<std::optional<Connection>> connection;  // empty = locked
   Slot<std::optional<SecretText>> current_key;  // 64 lowercase hex characters
 };

@@ -11,3 +11,7 @@ if [ -x "$build/tools/bench/web_load" ]; then
   echo "== web_load"
   "$build/tools/bench/web_load" "$build/varnel-web"
 fi
+echo "== kill_loop"
+"$build"/tools/bench/kill_loop --runs 1000
+echo "== passphrase_corpus"
+"$build"/tools/bench/passphrase_corpus --count 220
