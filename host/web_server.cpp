@@ -4,6 +4,8 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <span>
 #include <stdexcept>
@@ -68,6 +70,12 @@ struct WebServer::Impl {
   int port = 0;
   std::mutex dispatch_mutex;
   FacilityTable facilities;
+  // run() and stop() meet here: the library's stop() does nothing until its listen loop has
+  // begun, so a stop that comes first must still end the run.
+  std::mutex run_mutex;
+  std::condition_variable run_changed;
+  bool stop_requested = false;
+  bool running = false;
 
   Impl(const CommandTable& t, StorageState* s) : table(t), storage(s) {
     register_shared_facilities(facilities, &open_external_url);
@@ -196,6 +204,9 @@ struct WebServer::Impl {
 
 WebServer::WebServer(const CommandTable& table, StorageState* storage)
     : impl_(std::make_unique<Impl>(table, storage)) {
+  // Answers go out as headers then body; with Nagle's algorithm the body would wait for the
+  // client's delayed acknowledgement (about 40 ms) on every kept-alive call.
+  impl_->server.set_tcp_nodelay(true);
   impl_->install_routes();
 }
 
@@ -223,8 +234,34 @@ std::expected<int, std::string> WebServer::bind(int port) {
   return port;
 }
 
-void WebServer::run() { impl_->server.listen_after_bind(); }
-void WebServer::stop() { impl_->server.stop(); }
+void WebServer::run() {
+  {
+    std::lock_guard lock(impl_->run_mutex);
+    if (impl_->stop_requested) return;
+    impl_->running = true;
+  }
+  impl_->server.listen_after_bind();
+  {
+    std::lock_guard lock(impl_->run_mutex);
+    impl_->running = false;
+  }
+  impl_->run_changed.notify_all();
+}
+
+void WebServer::stop() {
+  std::unique_lock lock(impl_->run_mutex);
+  impl_->stop_requested = true;
+  // Between run() starting and the library's loop beginning, its stop() is a no-op: ask once
+  // the loop runs, then wait for run() to end.
+  while (impl_->running) {
+    if (impl_->server.is_running()) {
+      impl_->server.stop();
+      impl_->run_changed.wait(lock, [this] { return !impl_->running; });
+      break;
+    }
+    impl_->run_changed.wait_for(lock, std::chrono::milliseconds(1));
+  }
+}
 const std::string& WebServer::token() const { return impl_->token; }
 std::string WebServer::address() const {
   return "http://127.0.0.1:" + std::to_string(impl_->port) + "/#token=" + impl_->token;

@@ -30,8 +30,10 @@ class WebServer {
   // Returns the bound port or a text saying why it could not bind.
   std::expected<int, std::string> bind(int port);
 
-  // Serves until stop() is called from another thread.
+  // Serves until stop() is called from another thread; returns at once when stop() came first.
   void run();
+  // Safe from any thread whatever the server's state; returns once run() has ended (or at once
+  // when run() has not started).
   void stop();
 
   const std::string& token() const;
