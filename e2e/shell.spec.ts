@@ -27,7 +27,9 @@ test('"/" opens the overview, sub-paths keep their link current, unknown paths s
   await page.getByRole('link', { name: 'Loans' }).click();
   await expect(page.getByRole('heading', { name: 'Loans' })).toBeVisible();
   await page.goto(`${files.server().origin}/loans/abc`);
-  await expect(page.getByRole('link', { name: 'Loans' })).toHaveAttribute('aria-current', 'page');
+  // The nav's link, not the detail page's own way back to the list.
+  const nav = page.getByRole('navigation', { name: 'Main' });
+  await expect(nav.getByRole('link', { name: 'Loans' })).toHaveAttribute('aria-current', 'page');
   await expect(page.getByRole('link', { name: 'Overview', exact: true })).not.toHaveAttribute('aria-current');
 
   await page.goto(`${files.server().origin}/no/such/page`);
