@@ -3,7 +3,10 @@
 //   GET  /<path>            embedded page files, unknown paths -> index.html
 //   POST /ipc/<command>     bearer token + Host/Origin checks -> {"ok": v} or {"error": text}
 //   POST /shell/<facility>  same checks, browser-mode shell facilities
-// Command bodies run one at a time under one dispatch mutex.
+// Command bodies run one at a time under one dispatch mutex. A request with a body is refused
+// from its headers alone (Host, Origin, token, Content-Encoding, declared length) before any
+// body byte is read; bodies stop at kMaxRequestBody whatever their framing. Slow clients are
+// kept off the workers by the connection layer (web_connections.h).
 
 #include <cstdint>
 #include <expected>
@@ -32,8 +35,7 @@ class WebServer {
 
   // Serves until stop() is called from another thread; returns at once when stop() came first.
   void run();
-  // Safe from any thread whatever the server's state; returns once run() has ended (or at once
-  // when run() has not started).
+  // From any thread, before or while run() runs: run() then ends.
   void stop();
 
   const std::string& token() const;
