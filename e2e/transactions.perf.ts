@@ -1,16 +1,19 @@
 // Times the Transactions screen on a book of 100,000 rows: the first page after choosing the
 // screen, the first page with an account filter (running balance), and a CSV export of the
-// whole book. Prints the figures; asserts only that each run showed what it should.
+// whole book; then the Accounts screen's balances. Prints the figures and the plans of the
+// account reads; asserts only that each run showed what it should.
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
+import { buildAccountRunningBalances, buildListTransactions } from '../ui/frame/transactions';
+import { ACCOUNT_BALANCES_SQL } from '../ui/screens/accounts/data';
 import { openShell, seed, serverPerFile } from './harness';
 
 const ROWS = 100_000;
 const RUNS = 5;
 
 const files = serverPerFile({ unlocked: true });
-const { book, account, category, sql } = seed(files.server);
+const { book, account, category, sql, select } = seed(files.server);
 let bookId: string;
 
 test.beforeAll(async () => {
@@ -86,13 +89,14 @@ const report = (label: string, xs: number[]) =>
 
 test('Transactions on a book of 100,000 rows', async ({ page }) => {
   await openShell(page, files.server(), '/overview', { activeBook: bookId });
+  const nav = page.getByRole('navigation', { name: 'Main' });
 
   const firstPage: number[] = [];
   for (let i = 0; i < RUNS; i++) {
-    await page.getByRole('link', { name: 'Overview', exact: true }).click();
+    await nav.getByRole('link', { name: 'Overview', exact: true }).click();
     await expect(page.locator('.txn-table')).toHaveCount(0);
     await armClock(page, 'click');
-    await page.getByRole('link', { name: 'Transactions', exact: true }).click();
+    await nav.getByRole('link', { name: 'Transactions', exact: true }).click();
     firstPage.push(await elapsedUntil(page, 'first page'));
   }
   report('first page after choosing the screen (the first run loads the screen code)', firstPage);
@@ -129,5 +133,58 @@ test('Transactions on a book of 100,000 rows', async ({ page }) => {
     expect(statSync(file).size).toBeGreaterThan(ROWS * 100);
   }
   report('CSV export of the whole book (read, build, write)', exported);
+  await expect(page.getByRole('alert')).toHaveCount(0);
+});
+
+test('Accounts and the account reads on a book of 100,000 rows', async ({ page }) => {
+  const page1 = buildListTransactions(bookId, { accountId: 'acc_0' });
+  const newest = (await select<{ id: string }>(page1.sql, page1.params)).map((r) => r.id);
+  const running = buildAccountRunningBalances(bookId, 'acc_0', 100000, newest);
+  const reads: Array<[string, string, unknown[]]> = [
+    ['account balances', ACCOUNT_BALANCES_SQL, [bookId]],
+    ['first page of one account', page1.sql, page1.params],
+    ['running balances of that page', running.sql, running.params],
+  ];
+  for (const [label, text, params] of reads) {
+    const plan = await select<{ detail: string }>(`EXPLAIN QUERY PLAN ${text}`, params);
+    const times: number[] = [];
+    for (let i = 0; i < 5; i++) {
+      const started = performance.now();
+      await select(text, params);
+      times.push(performance.now() - started);
+    }
+    console.log(
+      `  read ${label}: median ${median(times).toFixed(1)} ms; plan: ${plan.map((p) => p.detail).join(' | ')}`,
+    );
+  }
+
+  await openShell(page, files.server(), '/settings', { activeBook: bookId });
+  const balances: number[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    await page.goto(`${files.server().origin}/settings`);
+    await expect(page.getByRole('heading', { name: 'Settings', exact: true })).toBeVisible();
+    await page.waitForLoadState('networkidle');
+    await armClock(page, 'click');
+    await page.locator('a[href="/settings/accounts"]').first().click();
+    balances.push(
+      await page.evaluate(
+        () =>
+          new Promise<number>((resolve) => {
+            const tick = () => {
+              const w = window as unknown as { perfStart?: number };
+              if (
+                w.perfStart !== undefined &&
+                document.querySelectorAll('[data-testid="balance"]').length === 4 &&
+                !document.querySelector('.list-note[aria-busy="true"]')
+              )
+                resolve(performance.now() - w.perfStart);
+              else requestAnimationFrame(tick);
+            };
+            tick();
+          }),
+      ),
+    );
+  }
+  report('Accounts screen until every balance is drawn', balances);
   await expect(page.getByRole('alert')).toHaveCount(0);
 });

@@ -272,6 +272,9 @@ struct WebServer::Impl {
 
 WebServer::WebServer(const CommandTable& table, StorageState* storage)
     : impl_(std::make_unique<Impl>(table, storage)) {
+  // Answers go out as headers then body; with Nagle's algorithm the body would wait for the
+  // client's delayed acknowledgement (about 40 ms) on every kept-alive call.
+  impl_->server.set_tcp_nodelay(true);
   impl_->install_routes();
 }
 

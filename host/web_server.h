@@ -33,8 +33,9 @@ class WebServer {
   // Returns the bound port or a text saying why it could not bind.
   std::expected<int, std::string> bind(int port);
 
-  // Serves until stop() is called from another thread.
+  // Serves until stop() is called from another thread; returns at once when stop() came first.
   void run();
+  // From any thread, before or while run() runs: run() then ends.
   void stop();
 
   const std::string& token() const;

@@ -3,8 +3,10 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "bridge/utf8.h"
+#include "storage/read_indexes.h"
 #include "storage/schema.h"
 #include "storage/statement.h"
 
@@ -94,6 +96,8 @@ std::expected<Connection, std::string> open_database(const std::filesystem::path
   const auto version = read_integer(raw, "PRAGMA user_version", "could not read schema version");
   if (!version) return std::unexpected(version.error());
   if (auto migrated = migrate(raw, *version); !migrated) return std::unexpected(migrated.error());
+  // Without them the reads are slower but give the same answers: the data stays reachable.
+  if (auto indexed = create_read_indexes(raw); !indexed) std::fprintf(stderr, "varnel: %s\n", indexed.error().c_str());
   return connection;
 }
 

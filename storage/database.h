@@ -1,6 +1,8 @@
 #pragma once
 // Opening the encrypted database: apply the raw key, check it, switch on foreign keys, set the
-// busy timeout, and run the pending schema migrations. Fails with the user-facing text.
+// busy timeout, run the pending schema migrations, then make the read indexes (read_indexes.h).
+// Fails with the user-facing text; a read index that cannot be made is reported on standard
+// error and does not fail the open.
 
 #include <expected>
 #include <filesystem>

@@ -59,10 +59,10 @@ export const RECURRENCES_SQL = `SELECT id, frequency, day_of_month AS dayOfMonth
        template_amount_minor AS templateAmountMinor, template_type AS templateType
   FROM recurrence WHERE book_id = $1 AND deleted_at IS NULL ORDER BY created_at ASC, id ASC`;
 
-// No index leads by recurrence_id: naming the book lets the read walk the book/date index from
-// the newest row and stop at the rule's latest payment, instead of scanning the whole table.
+// The rule's own index finds its few payments, paid lately or never; the unary plus keeps the
+// planner from walking the book/date index instead, which reads the whole book for a rule never paid.
 export const LATEST_OF_RECURRENCE_SQL = `SELECT amount_minor AS amountMinor, notes, type FROM transaction_
- WHERE book_id = $1 AND recurrence_id = $2 AND deleted_at IS NULL ORDER BY date DESC, created_at DESC LIMIT 1`;
+ WHERE +book_id = $1 AND recurrence_id = $2 AND deleted_at IS NULL ORDER BY date DESC, created_at DESC LIMIT 1`;
 
 export const LOAN_PROGRESS_SQL = `SELECT l.id, l.name, l.kind, l.principal_minor AS principalMinor,
        l.emi_minor AS emiMinor, l.tenure_months AS tenureMonths, l.revolving,

@@ -1,0 +1,110 @@
+// The read indexes: made at open beside the migrated schema, never changing its version, and
+// used by the reads they are for.
+
+#include "storage/read_indexes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "storage/database.h"
+#include "storage/schema.h"
+#include "storage/test_database.h"
+
+namespace varnel {
+namespace {
+
+using test::exec;
+using test::one;
+using test::rows;
+using test::TempDir;
+
+const std::vector<std::string> kReadIndexes = {
+    "read_idx_txn_account ON transaction_ (account_id,type,amount_minor,deleted_at)",
+    "read_idx_txn_recurrence ON transaction_ (recurrence_id) WHERE recurrence_id IS NOT NULL",
+    "read_idx_txn_transfer_account ON transaction_ (transfer_account_id,type,amount_minor,deleted_at) WHERE "
+    "transfer_account_id IS NOT NULL",
+};
+
+std::vector<std::string> read_indexes(sqlite3* db) {
+  return rows(db,
+              "SELECT name || ' ON ' || tbl_name || ' (' || (SELECT group_concat(name) FROM pragma_index_info(m.name)) "
+              "|| ')' || iif(instr(sql, ' WHERE '), substr(sql, instr(sql, ' WHERE ')), '') "
+              "FROM sqlite_master m WHERE type = 'index' AND name LIKE 'read_idx_%' ORDER BY name");
+}
+
+// A file as the migrations alone leave it (an older copy of the program made it).
+void make_migrated_by_hand(const std::filesystem::path& path, const std::string& then_sql = "") {
+  Connection db = test::open_keyed_by_hand(path);
+  for (const Migration& m : MIGRATIONS) {
+    for (std::string_view statement : m.statements) exec(db.get(), std::string(statement));
+  }
+  exec(db.get(), "PRAGMA user_version = 8");
+  if (!then_sql.empty()) exec(db.get(), then_sql);
+}
+
+TEST(ReadIndexes, AreMadeAtOpenAndTheSchemaVersionStaysEight) {
+  TempDir dir;
+  Connection db = test::open_or_fail(dir / "varnel.db");
+  EXPECT_EQ(read_indexes(db.get()), kReadIndexes);
+  EXPECT_EQ(one(db.get(), "PRAGMA user_version"), "8");
+}
+
+TEST(ReadIndexes, AFileWithoutThemGainsThemAndKeepsItsVersionAndRows) {
+  TempDir dir;
+  const auto path = dir / "varnel.db";
+  make_migrated_by_hand(path,
+                        "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_1', 'Home', "
+                        "'personal', 1, 1)");
+  {
+    Connection db = test::open_keyed_by_hand(path);
+    EXPECT_EQ(read_indexes(db.get()), std::vector<std::string>{});
+  }
+  Connection db = test::open_or_fail(path);
+  EXPECT_EQ(read_indexes(db.get()), kReadIndexes);
+  EXPECT_EQ(one(db.get(), "PRAGMA user_version"), "8");
+  EXPECT_EQ(one(db.get(), "SELECT name FROM book"), "Home");
+  db = Connection();
+  // Opening again finds them there and changes nothing.
+  Connection again = test::open_or_fail(path);
+  EXPECT_EQ(read_indexes(again.get()), kReadIndexes);
+}
+
+TEST(ReadIndexes, OneThatCannotBeMadeDoesNotFailTheOpen) {
+  TempDir dir;
+  const auto path = dir / "varnel.db";
+  // A table already holds the first index's name, so its CREATE fails.
+  make_migrated_by_hand(path, "CREATE TABLE read_idx_txn_account (x)");
+  const auto db = open_database(path, test::kKey);
+  ASSERT_TRUE(db) << db.error();
+  EXPECT_EQ(one(db->get(), "PRAGMA user_version"), "8");
+}
+
+// The plans of the reads by account and by rule: the balances read only their index, the rule's
+// latest payment finds its rows by its index instead of walking the book.
+TEST(ReadIndexes, ServeTheReadsByAccountAndByRule) {
+  TempDir dir;
+  Connection db = test::open_or_fail(dir / "varnel.db");
+  const std::pair<const char*, const char*> cases[] = {
+      {"SELECT SUM(CASE type WHEN 'income' THEN amount_minor ELSE -amount_minor END) FROM transaction_ "
+       "WHERE account_id = 'acc_1' AND deleted_at IS NULL",
+       "COVERING INDEX read_idx_txn_account"},
+      {"SELECT SUM(amount_minor) FROM transaction_ WHERE transfer_account_id = 'acc_1' AND type = 'transfer' AND "
+       "deleted_at IS NULL",
+       "COVERING INDEX read_idx_txn_transfer_account"},
+      // The overview names the book with a unary plus, so the planner does not walk the book instead.
+      {"SELECT id FROM transaction_ WHERE +book_id = 'b' AND recurrence_id = 'rec_1' AND deleted_at IS NULL "
+       "ORDER BY date DESC, created_at DESC LIMIT 1",
+       "INDEX read_idx_txn_recurrence"},
+  };
+  for (const auto& [sql, index] : cases) {
+    const auto plan = rows(db.get(), std::string("EXPLAIN QUERY PLAN ") + sql);
+    std::string joined;
+    for (const auto& step : plan) joined += step + " | ";
+    EXPECT_NE(joined.find(index), std::string::npos) << sql << "\n  plan: " << joined;
+  }
+}
+
+}  // namespace
+}  // namespace varnel
