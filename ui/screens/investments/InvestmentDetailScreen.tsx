@@ -4,7 +4,7 @@ import { listAccounts, type Account } from '../../frame/accounts';
 import { localToday } from '../../frame/dates';
 import { Button, Card, Chip, ConfirmDialog, MoneyText, accountLabel } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
 import { parseMoneyInput } from '../../frame/money';
 import {
   insertTransaction,
@@ -17,7 +17,6 @@ import { EditInvestmentDialog } from './EditInvestmentDialog';
 import { contributionDate, detailFigures, entriesText, moneyTyping, signedMoney, signedPct } from './figures';
 import { Tile } from './Tile';
 import { useConfirmedDelete } from './useConfirmedDelete';
-import { useReturnFocus } from './useReturnFocus';
 import { ValueTile } from './ValueTile';
 import '../../frame/lists.css';
 import './investments.css';
@@ -211,7 +210,7 @@ function Contributions({
                 </th>
                 <th scope="col">Notes</th>
                 <th scope="col" className="inv-action">
-                  <span className="inv-sr-only">Actions</span>
+                  <span className="sr-only">Actions</span>
                 </th>
               </tr>
             </thead>
@@ -258,7 +257,7 @@ function InvestmentDetail({ id }: { id: string }) {
     () => reload(true),
     setError,
   );
-  const focus = useReturnFocus();
+  const focus = useOpenerFocus();
 
   const errorCard = error && (
     <div className="error-box screen-error" role="alert">

@@ -260,7 +260,7 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
                   Gain %
                 </th>
                 <th scope="col" className="inv-action">
-                  <span className="inv-sr-only">Actions</span>
+                  <span className="sr-only">Actions</span>
                 </th>
               </tr>
             </thead>

@@ -249,7 +249,7 @@ function EntryView({
                 <th>Date</th>
                 <th className="lend-amount">Amount</th>
                 <th>
-                  <span className="lend-sr-only">Actions</span>
+                  <span className="sr-only">Actions</span>
                 </th>
               </tr>
             </thead>

@@ -2,10 +2,9 @@ import { useEffect, useId, useRef, useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import { accountLabel, Button, FormDialog } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction } from '../../frame/hooks';
+import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
 import { LOAN_KINDS, LOAN_STATUSES, updateLoan, type Loan } from './data';
 import { amountTyping, aprField, aprTyping, digitsTyping, readLoanEdit, rupeesField } from './rules';
-import { useReturnFocus } from './useReturnFocus';
 
 export interface EditLoanDialogProps {
   loan: Loan;

@@ -5,7 +5,7 @@ import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { accountLabel, Button, Card, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
 import { localToday } from '../../frame/dates';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { useExclusiveAction, useKeyedLoad, useReturnFocus } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import { loanHasTransactionBetween } from '../../frame/transactions';
 import { insertLoan, listLoans, LOAN_KINDS, softDeleteLoan, updateLoan, type Loan } from './data';
@@ -21,7 +21,6 @@ import {
   type EmiMonth,
 } from './rules';
 import '../../frame/lists.css';
-import { useReturnFocus } from './useReturnFocus';
 import './loans.css';
 
 interface Loaded {

@@ -2,11 +2,10 @@ import { useEffect, useId, useRef, useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import { localToday } from '../../frame/dates';
 import { accountLabel, Button, FormDialog, MoneyText } from '../../frame/elements';
-import { useExclusiveAction } from '../../frame/hooks';
+import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
 import { insertTransaction } from '../../frame/transactions';
 import type { Loan } from './data';
 import type { EmiMonth } from './rules';
-import { useReturnFocus } from './useReturnFocus';
 
 export interface MarkEmiPaidDialogProps {
   bookId: string;
