@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { MONTH_NAMES, utcToday } from '../../frame/dates';
+import { monthLabel, utcToday } from '../../frame/dates';
 import { Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { cleanAmountText, fmtINR } from '../../frame/money';
@@ -372,7 +372,7 @@ function ToPayForBook({ bookId }: { bookId: string }) {
     <>
       <ScreenHeader
         eyebrow="Varnel · To Pay"
-        title={`${MONTH_NAMES[shown.month - 1]} ${shown.year}`}
+        title={monthLabel(shown.year, shown.month)}
         actions={
           <>
             <Button onClick={() => step(shiftMonth(shown.year, shown.month, -1))}>← Prev</Button>
