@@ -1,6 +1,8 @@
 #pragma once
 // For the tests that start the built browser-mode program: its one ready line.
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
@@ -29,6 +31,35 @@ inline ReadyLine read_ready_line(int fd) {
     ready.token = m[2];
   }
   return ready;
+}
+
+// Starts `binary --port 0 --no-open` with `data_dir` as its portable data folder and reads its
+// ready line; returns the child's id, or -1 when it could not be started.
+inline pid_t start_web_program(const char* binary, const std::string& data_dir, ReadyLine& ready) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    setenv("VARNEL_DATA_DIR", data_dir.c_str(), 1);
+    execl(binary, binary, "--port", "0", "--no-open", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  if (pid < 0) {
+    close(out[0]);
+    return -1;
+  }
+  ready = read_ready_line(out[0]);
+  return pid;
+}
+
+inline void stop_web_program(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
 }
 
 }  // namespace varnel::test

@@ -1,4 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { openShell, seed, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
@@ -11,6 +12,15 @@ let activeBook: string | null = null;
 async function openAccounts(page: Page) {
   await openShell(page, files.server(), '/settings/accounts', { activeBook });
   await expect(page.getByRole('heading', { name: 'Accounts', exact: true })).toBeVisible();
+}
+
+const BUSY_SENTENCE = 'The database is busy. Wait a moment and try again.';
+
+/** The next write answers as a locked database would. */
+async function failNextExecute(page: Page) {
+  await page.route('**/ipc/db_execute', (route) => route.fulfill({ json: { error: 'database is locked' } }), {
+    times: 1,
+  });
 }
 
 const list = (page: Page) => page.getByRole('list', { name: 'Accounts' }).getByRole('listitem');
@@ -127,7 +137,15 @@ test('archive moves an account to the end and back; rename and delete', async ({
   await dialog.getByRole('button', { name: 'Cancel' }).click();
   await expect(card(page, 'Gold card')).toBeVisible();
   await card(page, 'Gold card').getByRole('button', { name: 'Delete' }).click();
+  // A failed delete speaks inside the dialog, which stays open for another try.
+  await failNextExecute(page);
+  await dialog.getByRole('button', { name: 'Delete' }).click();
+  await expect(dialog.getByRole('alert')).toHaveText(BUSY_SENTENCE);
+  await expectAccessible(page, 'accounts, delete dialog with an error');
+  await expect(page.getByRole('alert')).toHaveCount(1);
+  await expect(dialog.getByRole('button', { name: 'Delete' })).toBeEnabled();
   await dialog.getByRole('button', { name: 'Delete' }).click();
   await expect(dialog).toHaveCount(0);
+  await expect(page.getByRole('alert')).toHaveCount(0);
   await expect(list(page).locator('.row-name')).toHaveText(['Wallet', 'Savings']);
 });

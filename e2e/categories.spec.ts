@@ -102,7 +102,17 @@ test('deleting a parent drops the "under" chip; rename keeps the old name on bla
   await expect(dialog).toContainText(
     'This category vanishes from your lists. Transactions tagged with it stay, but lose their category.',
   );
+  // A failed delete speaks inside the dialog, which stays open for another try.
+  await page.route('**/ipc/db_execute', (route) => route.fulfill({ json: { error: 'database is locked' } }), {
+    times: 1,
+  });
   await dialog.getByRole('button', { name: 'Delete' }).click();
+  await expect(dialog.getByRole('alert')).toHaveText('The database is busy. Wait a moment and try again.');
+  await expect(page.getByRole('alert')).toHaveCount(1);
+  await expect(card(page, 'beta')).toBeVisible();
+  await dialog.getByRole('button', { name: 'Delete' }).click();
+  await expect(dialog).toHaveCount(0);
+  await expect(page.getByRole('alert')).toHaveCount(0);
   await expect(card(page, 'beta')).toHaveCount(0);
   await expect(card(page, 'Veg')).toBeVisible();
   await expect(card(page, 'Veg').getByText('under beta')).toHaveCount(0);

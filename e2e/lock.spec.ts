@@ -1,4 +1,5 @@
 import { expect, test } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { serverPerFile } from './harness';
 
 // One portable folder from first start to a restart that must ask again.
@@ -21,6 +22,7 @@ test('first start asks for a new passphrase and refuses weak or mismatched ones'
   await expect(pass).toBeFocused();
   await expect(submit).toBeDisabled();
   await expect(page.getByLabel('Remember on this computer')).toBeChecked();
+  await expectAccessible(page, 'lock screen, setting a passphrase');
 
   await pass.fill('123456789');
   await confirm.fill('123456789');
@@ -31,6 +33,7 @@ test('first start asks for a new passphrase and refuses weak or mismatched ones'
   await confirm.fill(`${PASSPHRASE}x`);
   await submit.click();
   await expect(page.getByRole('alert')).toHaveText('The two passphrases do not match.');
+  await expectAccessible(page, 'lock screen, with an error');
   // What was typed stays.
   await expect(pass).toHaveValue(PASSPHRASE);
 
@@ -56,11 +59,13 @@ test('after a restart without "Remember" it asks again and refuses a wrong passp
   await expect(
     page.getByText('Enter the master passphrase for this portable Varnel to open your data.'),
   ).toBeVisible();
+  await expectAccessible(page, 'lock screen, unlocking');
   const pass = page.getByLabel('Master passphrase', { exact: true });
   await pass.fill('not-the-passphrase');
   await page.getByRole('button', { name: 'Unlock' }).click();
   await expect(page.getByRole('alert')).toHaveText('Wrong passphrase. Could not unlock this data.');
   await expect(page.getByRole('button', { name: 'Unlock' })).toBeEnabled();
+  await expectAccessible(page, 'lock screen, wrong passphrase');
 
   await pass.fill(PASSPHRASE);
   await page.getByRole('button', { name: 'Unlock' }).click();

@@ -1,6 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Locator, type Page } from '@playwright/test';
+import { expectAccessible } from './accessibility';
 import { openShell, seed, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
@@ -483,4 +484,139 @@ test('export writes the filtered rows as the exact CSV bytes', async ({ page }) 
     ].join('\r\n'),
   );
   await expect(page.getByRole('alert')).toHaveCount(0);
+});
+
+test('"+ Add transaction" pressed before the first load still starts on the first offered account', async ({
+  page,
+}) => {
+  // Hold every read back, so the dialog opens before the accounts have arrived.
+  let hold = true;
+  await page.route('**/ipc/db_select', async (route) => {
+    if (hold) await new Promise((resolve) => setTimeout(resolve, 1_500));
+    await route.continue();
+  });
+  await openShell(page, files.server(), '/transactions', { activeBook: main });
+  await page.getByRole('button', { name: /\+ Add transaction/ }).click();
+  const d = dialog(page);
+  await expect(d.getByLabel('Account')).toHaveValue('');
+  hold = false;
+  await expect(d.getByLabel('Account')).toHaveValue('acc_card');
+  await expect(d.getByLabel('Account').locator('option')).toHaveText([
+    'Pick an account…',
+    'Card (card)',
+    'Wallet (cash)',
+    'Savings (bank)',
+  ]);
+  await page.keyboard.press('Escape');
+  await page.unroute('**/ipc/db_select');
+});
+
+test('a card-total prefix on an income row does not pin its date', async ({ page }) => {
+  await txn(main, {
+    id: 'txn_prefixed_income',
+    date: '2026-04-30',
+    amount: 700000,
+    type: 'income',
+    account: 'acc_sav',
+    notes: 'Monthly card total: April 2026 · refund',
+    createdAt: 50,
+  });
+  await openTransactions(page, main);
+  await rows(page).filter({ hasText: 'Monthly card total: April 2026 · refund' }).click();
+  const d = dialog(page);
+  await expect(d.getByRole('button', { name: 'Income', exact: true })).toHaveAttribute(
+    'aria-pressed',
+    'true',
+  );
+  await expect(d.getByLabel('Track this as a monthly card total')).toHaveCount(0);
+  await d.getByLabel('Date').fill('2026-05-10');
+  await expect(d.getByLabel('Date')).toHaveValue('2026-05-10');
+  await d.getByRole('button', { name: 'Save changes' }).click();
+  await expect(d).toHaveCount(0);
+  const [stored] = await select<{ date: string; notes: string }>(
+    'SELECT date, notes FROM transaction_ WHERE id = $1',
+    ['txn_prefixed_income'],
+  );
+  expect(stored).toEqual({ date: '2026-05-10', notes: 'Monthly card total: April 2026 · refund' });
+});
+
+test('deleting the only row of the last page moves to the new last page', async ({ page }) => {
+  const pages = await book('Pages', 6_000);
+  await account(pages, 'acc_p', 'Purse', 'cash', 1);
+  await sql(
+    `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 200)
+     INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, created_at, updated_at)
+     SELECT printf('txn_page%03d', i), $1, '2026-04-10', 100 + i, 'INR', 'expense', 'acc_p', i, i FROM n`,
+    [pages],
+  );
+  await openTransactions(page, pages);
+  await expect(countLine(page)).toHaveText('201 transactions · page 1 of 3');
+  await page.getByRole('button', { name: 'Next →' }).click();
+  await page.getByRole('button', { name: 'Next →' }).click();
+  await expect(countLine(page)).toHaveText('201 transactions · page 3 of 3');
+  await expect(rows(page)).toHaveCount(1);
+
+  await rows(page).first().click();
+  page.once('dialog', (box) => void box.accept());
+  await dialog(page).getByRole('button', { name: 'Delete' }).click();
+  await expect(dialog(page)).toHaveCount(0);
+  await expect(countLine(page)).toHaveText('200 transactions · page 2 of 2');
+  await expect(page.getByRole('navigation', { name: 'Pages' })).toContainText('page 2 of 2');
+  await expect(rows(page)).toHaveCount(100);
+  await expect(page.getByText(/^No transactions match the current filters\./)).toHaveCount(0);
+  await expectAccessible(page, 'transactions, with the pager');
+});
+
+test('choosing a month while on page 3 returns to page 1', async ({ page }) => {
+  const months = await book('Months', 7_000);
+  await account(months, 'acc_m', 'Purse', 'cash', 1);
+  // 250 rows in April 2026 and 10 in March.
+  await sql(
+    `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 259)
+     INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, created_at, updated_at)
+     SELECT printf('txn_month%03d', i), $1, CASE WHEN i < 250 THEN '2026-04-10' ELSE '2026-03-10' END,
+            100 + i, 'INR', 'expense', 'acc_m', i, i FROM n`,
+    [months],
+  );
+  await page.clock.setFixedTime(new Date(2026, 2, 15, 10, 0));
+  await openTransactions(page, months);
+  await page.getByRole('button', { name: 'Next →' }).click();
+  await page.getByRole('button', { name: 'Next →' }).click();
+  await expect(countLine(page)).toHaveText('260 transactions · page 3 of 3');
+  // "→" from all time chooses the month after March 2026.
+  await page.getByRole('button', { name: 'Next month' }).click();
+  await expect(page.getByRole('combobox', { name: 'Month' })).toHaveValue('4');
+  await expect(countLine(page)).toHaveText('250 transactions · page 1 of 3');
+  await expect(rows(page)).toHaveCount(100);
+  await page.getByRole('button', { name: 'Next →' }).click();
+  await page.getByRole('button', { name: 'Next →' }).click();
+  await expect(countLine(page)).toHaveText('250 transactions · page 3 of 3');
+  await page.getByRole('combobox', { name: 'Month' }).selectOption({ label: 'March' });
+  await expect(countLine(page)).toHaveText('10 transactions · page 1 of 1');
+});
+
+test('editing an investment contribution keeps its investment link', async ({ page }) => {
+  const funds = await book('Funds', 8_000);
+  await account(funds, 'acc_f', 'Broker', 'bank', 1);
+  await sql(
+    `INSERT INTO investment (id, book_id, name, kind, current_value_minor, created_at, updated_at)
+     VALUES ('inv_idx', $1, 'Index fund', 'mutual_fund', 0, 1, 1)`,
+    [funds],
+  );
+  await sql(
+    `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, investment_id,
+       created_at, updated_at)
+     VALUES ('txn_sip', $1, '2026-04-05', 500000, 'INR', 'investment_out', 'acc_f', 'inv_idx', 1, 1)`,
+    [funds],
+  );
+  await openTransactions(page, funds);
+  await rows(page).first().click();
+  await fillForm(page, { amount: '6000', notes: 'April SIP' });
+  await dialog(page).getByRole('button', { name: 'Save changes' }).click();
+  await expect(dialog(page)).toHaveCount(0);
+  const [stored] = await select<{ a: number; inv: string | null; n: string }>(
+    'SELECT amount_minor AS a, investment_id AS inv, notes AS n FROM transaction_ WHERE id = $1',
+    ['txn_sip'],
+  );
+  expect(stored).toEqual({ a: 600000, inv: 'inv_idx', n: 'April SIP' });
 });

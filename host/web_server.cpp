@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -14,12 +15,32 @@
 #include "bridge/secret_text.h"
 #include "host/assets.h"
 #include "host/facilities.h"
+#include "host/web_connections.h"
 
 namespace varnel {
 namespace {
 
-void security_headers(httplib::Response& res) {
-  for (const auto& [name, value] : kSecurityHeaders) res.set_header(std::string(name), std::string(value));
+// Browser mode sends the policy with page files and the other two with every answer, as the
+// server's defaults: set once each.
+void page_headers(httplib::Response& res) {
+  const auto& [name, value] = kSecurityHeaders.front();
+  res.set_header(std::string(name), std::string(value));
+}
+
+httplib::Headers every_answer_headers() {
+  httplib::Headers defaults;
+  for (const auto& [name, value] : std::span(kSecurityHeaders).subspan(1)) defaults.emplace(name, value);
+  return defaults;
+}
+
+// What one request may read after its headers: the largest body, and as much again for the
+// framing of a chunked one.
+constexpr std::size_t kRequestReadBudget = 2 * kMaxRequestBody + 64 * 1024;
+
+ConnectionLimits web_limits() {
+  ConnectionLimits limits;
+  limits.request_bytes = kRequestReadBudget;
+  return limits;
 }
 
 bool accepts_brotli(const httplib::Request& req) {
@@ -63,7 +84,7 @@ std::string new_session_token() {
 struct WebServer::Impl {
   const CommandTable& table;
   StorageState* storage;
-  httplib::Server server;
+  ConnectionServer server{web_limits()};
   std::string token = new_session_token();
   int port = 0;
   std::mutex dispatch_mutex;
@@ -73,32 +94,67 @@ struct WebServer::Impl {
     register_shared_facilities(facilities, &open_external_url);
   }
 
-  // 403 for a foreign Host or Origin (another site in the browser, DNS rebinding), 401
-  // without the session's token. Nothing else is revealed.
-  bool admit(const httplib::Request& req, httplib::Response& res) {
+  // Decides a request that carries a body from its headers alone, before any body byte is read:
+  // 403 for a foreign Host or Origin (another site in the browser, DNS rebinding), 401 without
+  // the session's token, 415 for an encoded body (the page never sends one, and unpacking
+  // happens before anything else could stop it), 413 for a declared length above the limit.
+  // Nothing else is revealed.
+  std::optional<int> refusal(const httplib::Request& req) const {
     const std::string host = req.get_header_value("Host");
     const std::string port_text = std::to_string(port);
-    if (host != "127.0.0.1:" + port_text && host != "localhost:" + port_text) {
-      res.status = 403;
-      return false;
-    }
-    if (req.has_header("Origin") && req.get_header_value("Origin") != "http://" + host) {
-      res.status = 403;
-      return false;
-    }
+    if (host != "127.0.0.1:" + port_text && host != "localhost:" + port_text) return 403;
+    if (req.has_header("Origin") && req.get_header_value("Origin") != "http://" + host) return 403;
     const std::string auth = req.get_header_value("Authorization");
     static constexpr std::string_view kBearer = "Bearer ";
     if (auth.size() <= kBearer.size() || auth.compare(0, kBearer.size(), kBearer) != 0 ||
         !equal_secret(auth.substr(kBearer.size()), token)) {
-      res.status = 401;
-      return false;
+      return 401;
     }
-    return true;
+    if (req.has_header("Content-Encoding")) return 415;
+    if (req.has_header("Content-Length")) {
+      const std::string length = req.get_header_value("Content-Length");
+      if (length.empty() || length.size() > 19 || length.find_first_not_of("0123456789") != std::string::npos) {
+        return 400;
+      }
+      if (std::stoull(length) > kMaxRequestBody) return 413;
+    }
+    return std::nullopt;
+  }
+
+  // The page (it has the token) may send a whole refused body and read the answer afterwards;
+  // anyone else is not read.
+  static std::size_t drop_allowance(int status) { return status == 401 || status == 403 ? 0 : kRequestReadBudget; }
+
+  static bool carries_body(const httplib::Request& req) {
+    return req.has_header("Transfer-Encoding") ||
+           (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+  }
+
+  // Reads the body up to the limit, whatever its framing; answers 413 or 400 when it cannot.
+  static std::optional<std::string> read_body(const httplib::ContentReader& reader, httplib::Response& res) {
+    std::string body;
+    bool too_large = false;
+    const bool complete = reader([&](const char* data, std::size_t size) {
+      if (size > kMaxRequestBody - body.size()) {
+        too_large = true;
+        return false;
+      }
+      body.append(data, size);
+      return true;
+    });
+    if (!complete) {
+      res.status = too_large ? 413 : 400;
+      ConnectionServer::close_after_answer(kRequestReadBudget);
+      return std::nullopt;
+    }
+    return body;
   }
 
   // Reads the body as one JSON object or answers 400.
-  std::optional<Json> object_body(const httplib::Request& req, httplib::Response& res) {
-    auto parsed = parse_json_body(req.body);
+  std::optional<Json> object_body(const httplib::ContentReader& reader, httplib::Response& res) {
+    const auto body = read_body(reader, res);
+    if (!body) return std::nullopt;
+    auto parsed = parse_json_body(*body);
     if (!parsed || !parsed->is_object()) {
       res.status = 400;
       res.set_content(parsed ? "request body must be a JSON object" : parsed.error(), "text/plain; charset=utf-8");
@@ -133,12 +189,31 @@ struct WebServer::Impl {
 
   void install_routes() {
     server.set_payload_max_length(kMaxRequestBody);
-    httplib::Headers defaults;
-    for (const auto& [name, value] : std::span(kSecurityHeaders).subspan(1)) defaults.emplace(name, value);
-    server.set_default_headers(std::move(defaults));
+    server.set_default_headers(every_answer_headers());
+    // Only page files may be asked for without the token, and they take no body.
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (req.method == "GET" || req.method == "HEAD") {
+        if (carries_body(req)) ConnectionServer::close_after_answer();
+        return httplib::Server::HandlerResponse::Unhandled;
+      }
+      if (const auto status = refusal(req)) {
+        res.status = *status;
+        ConnectionServer::close_after_answer(drop_allowance(*status));
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (req.method == "GET" || req.method == "HEAD") return 100;
+      const auto status = refusal(req);
+      if (!status) return 100;
+      res.status = *status;
+      ConnectionServer::close_after_answer(drop_allowance(*status));
+      return *status;
+    });
 
     server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
-      security_headers(res);
+      page_headers(res);
       const ServedAsset served = find_asset(req.path);
       const EmbeddedAsset& asset = *served.asset;
       res.set_header("Vary", "Accept-Encoding");
@@ -167,9 +242,10 @@ struct WebServer::Impl {
                                });
     });
 
-    server.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-      if (!admit(req, res)) return;
-      auto args = object_body(req, res);
+    // The pre-routing handler has admitted the request before these run.
+    server.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& reader) {
+      auto args = object_body(reader, res);
       if (!args) return;
       const std::string name = req.matches[1];
       std::lock_guard lock(dispatch_mutex);
@@ -182,9 +258,9 @@ struct WebServer::Impl {
       wipe_text(const_cast<std::string&>(req.body));
     });
 
-    server.Post(R"(/shell/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-      if (!admit(req, res)) return;
-      auto args = object_body(req, res);
+    server.Post(R"(/shell/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& reader) {
+      auto args = object_body(reader, res);
       if (!args) return;
       const std::string name = req.matches[1];
       const bool known =
@@ -223,8 +299,8 @@ std::expected<int, std::string> WebServer::bind(int port) {
   return port;
 }
 
-void WebServer::run() { impl_->server.listen_after_bind(); }
-void WebServer::stop() { impl_->server.stop(); }
+void WebServer::run() { impl_->server.serve(); }
+void WebServer::stop() { impl_->server.stop_serving(); }
 const std::string& WebServer::token() const { return impl_->token; }
 std::string WebServer::address() const {
   return "http://127.0.0.1:" + std::to_string(impl_->port) + "/#token=" + impl_->token;

@@ -3,7 +3,10 @@
 //   GET  /<path>            embedded page files, unknown paths -> index.html
 //   POST /ipc/<command>     bearer token + Host/Origin checks -> {"ok": v} or {"error": text}
 //   POST /shell/<facility>  same checks, browser-mode shell facilities
-// Command bodies run one at a time under one dispatch mutex.
+// Command bodies run one at a time under one dispatch mutex. A request with a body is refused
+// from its headers alone (Host, Origin, token, Content-Encoding, declared length) before any
+// body byte is read; bodies stop at kMaxRequestBody whatever their framing. Slow clients are
+// kept off the workers by the connection layer (web_connections.h).
 
 #include <cstdint>
 #include <expected>

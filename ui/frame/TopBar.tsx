@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, useState } from 'react';
+import { useEffect, useId, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { Link, useLocation, useNavigate } from 'react-router';
 import { BrandMark } from './BrandMark';
 import { bookListVersionStore, listBooks, repairActiveBook, type Book } from './books';
@@ -68,9 +68,24 @@ function AccountMenu() {
   const { pathname } = useLocation();
   const navigate = useNavigate();
   const wrapper = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
   const menuId = useId();
 
-  useEscapeKey(() => setOpen(false), open);
+  // Closing from inside the menu hands the keyboard back to its button.
+  useEscapeKey(() => {
+    if (wrapper.current?.contains(document.activeElement)) button.current?.focus();
+    setOpen(false);
+  }, open);
+
+  // Up and down move between the items, wrapping at the ends.
+  const moveFocus = (e: ReactKeyboardEvent<HTMLDivElement>) => {
+    if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
+    const items = Array.from(e.currentTarget.querySelectorAll<HTMLElement>('[role="menuitem"]'));
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    const step = e.key === 'ArrowDown' ? 1 : -1;
+    items[(at + step + items.length) % items.length]?.focus();
+    e.preventDefault();
+  };
   useEffect(() => setOpen(false), [pathname]);
   useEffect(() => {
     if (!open) return;
@@ -84,6 +99,7 @@ function AccountMenu() {
   return (
     <div className="account-menu" ref={wrapper}>
       <button
+        ref={button}
         type="button"
         className="avatar-button"
         aria-label="Account menu"
@@ -99,7 +115,7 @@ function AccountMenu() {
         </svg>
       </button>
       {open && (
-        <div className="menu card" role="menu" id={menuId}>
+        <div className="menu card" role="menu" id={menuId} onKeyDown={moveFocus}>
           {MENU_ITEMS.map((item, i) =>
             item === 'separator' ? (
               <div key={`sep-${i}`} className="menu-separator" role="separator" />

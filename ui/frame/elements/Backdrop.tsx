@@ -1,4 +1,5 @@
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
+import { useDialogFocus } from './useDialogFocus';
 
 export interface BackdropProps {
   /** Called on a mouse press on the dimmed area outside the dialog, unless `locked`. */
@@ -8,11 +9,15 @@ export interface BackdropProps {
   children: ReactNode;
 }
 
-/** The dimmed layer behind every modal dialog. */
+/** The dimmed layer behind every modal dialog; it keeps the keyboard inside while open. */
 export function Backdrop({ onDismiss, locked = false, children }: BackdropProps) {
+  const layer = useRef<HTMLDivElement>(null);
+  const focus = useDialogFocus(layer);
   return (
     <div
+      ref={layer}
       className="backdrop"
+      onKeyDown={focus.onKeyDown}
       onMouseDown={(e) => {
         if (e.target === e.currentTarget && !locked) onDismiss();
       }}

@@ -9,6 +9,8 @@ export interface ConfirmDialogProps {
   confirmLabel?: string;
   cancelLabel?: string;
   busy?: boolean;
+  /** A failed confirmation's text, shown in the dialog; '' shows nothing. */
+  error?: string;
   onConfirm(): void;
   onCancel(): void;
 }
@@ -20,6 +22,7 @@ export function ConfirmDialog({
   confirmLabel = 'Delete',
   cancelLabel = 'Cancel',
   busy = false,
+  error,
   onConfirm,
   onCancel,
 }: ConfirmDialogProps) {
@@ -34,6 +37,11 @@ export function ConfirmDialog({
           {title}
         </div>
         <div className="dialog-message">{message}</div>
+        {error && (
+          <div className="error-box" role="alert">
+            {error}
+          </div>
+        )}
         <div className="dialog-footer">
           <Button ref={cancelRef} disabled={busy} onClick={onCancel}>
             {cancelLabel}

@@ -37,7 +37,8 @@ function AccountsForBook({ bookId }: { bookId: string }) {
   const ids = { name: useId(), kind: useId(), opening: useId() };
   const { data: shown, error, setError, reload } = useKeyedLoad(() => loadAccounts(bookId), [bookId]);
   const changes = useExclusiveAction(setError);
-  const deletion = useExclusiveAction(setError);
+  // A failed delete speaks inside its dialog, which stays open; the screen's card is behind it.
+  const deletion = useExclusiveAction();
   const busy = changes.busy;
 
   // One change at a time; a second click while one runs does nothing.
@@ -77,8 +78,14 @@ function AccountsForBook({ bookId }: { bookId: string }) {
     }
   };
 
+  const askDelete = (account: Account) => {
+    deletion.setError('');
+    setDeleting(account);
+  };
+
   const confirmDelete = (account: Account) =>
     deletion.run(async () => {
+      deletion.setError('');
       await softDeleteAccount(account.id);
       setDeleting(null);
       await reload(true);
@@ -196,7 +203,7 @@ function AccountsForBook({ bookId }: { bookId: string }) {
                     >
                       {archived ? 'Unarchive' : 'Archive'}
                     </Button>
-                    <Button size="small" onClick={() => setDeleting(account)}>
+                    <Button size="small" onClick={() => askDelete(account)}>
                       Delete
                     </Button>
                   </div>
@@ -213,6 +220,7 @@ function AccountsForBook({ bookId }: { bookId: string }) {
           message="This account vanishes from your lists. Its transactions stay in the database."
           confirmLabel="Delete"
           busy={deletion.busy}
+          error={deletion.error}
           onConfirm={() => void confirmDelete(deleting)}
           onCancel={() => setDeleting(null)}
         />

@@ -26,7 +26,8 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
   const ids = { name: useId(), kind: useId(), parent: useId(), colour: useId() };
   const { data: categories, error, setError, reload } = useKeyedLoad(() => listCategories(bookId), [bookId]);
   const creation = useExclusiveAction(setError);
-  const deletion = useExclusiveAction(setError);
+  // A failed delete speaks inside its dialog, which stays open; the screen's card is behind it.
+  const deletion = useExclusiveAction();
   const busy = creation.busy;
   const parents = (categories ?? []).filter((c) => c.kind === kind && c.parentId === null);
   const byId = new Map((categories ?? []).map((c) => [c.id, c]));
@@ -55,8 +56,14 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
     }
   };
 
+  const askDelete = (category: Category) => {
+    deletion.setError('');
+    setDeleting(category);
+  };
+
   const confirmDelete = (category: Category) =>
     deletion.run(async () => {
+      deletion.setError('');
       await softDeleteCategory(category.id);
       setDeleting(null);
       await reload(true);
@@ -201,7 +208,7 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
                               Rename
                             </Button>
                           )}
-                          <Button size="small" onClick={() => setDeleting(category)}>
+                          <Button size="small" onClick={() => askDelete(category)}>
                             Delete
                           </Button>
                         </div>
@@ -221,6 +228,7 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
           message="This category vanishes from your lists. Transactions tagged with it stay, but lose their category."
           confirmLabel="Delete"
           busy={deletion.busy}
+          error={deletion.error}
           onConfirm={() => void confirmDelete(deleting)}
           onCancel={() => setDeleting(null)}
         />

@@ -1,5 +1,151 @@
-import { ScreenHeader } from '../../frame/ScreenHeader';
+import { useRef, useState } from 'react';
+import { ActiveBookGate } from '../../frame/ActiveBookGate';
+import { listAccounts } from '../../frame/accounts';
+import { listBooks } from '../../frame/books';
+import { listCategories } from '../../frame/categories';
+import { csvFileName, transactionsToCsv } from '../../frame/csv';
+import { saveCsvFile } from '../../frame/dialogs';
+import { Button, Card } from '../../frame/elements';
+import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { countTransactions, listTransactions, TRANSACTION_READ_LIMIT } from '../../frame/transactions';
+import { BackupRestoreCard } from './BackupRestoreCard';
+import { CsvImportWizard } from './CsvImportWizard';
+import { summaryText, type ImportCounts } from './importRun';
+import '../../frame/lists.css';
+import './data.css';
+
+// One empty list, so the wizard's lookups are not rebuilt on every draw before the load answers.
+const NONE: never[] = [];
+
+async function loadBookData(bookId: string) {
+  const [accounts, categories, count] = await Promise.all([
+    listAccounts(bookId),
+    listCategories(bookId),
+    countTransactions(bookId, {}),
+  ]);
+  return { accounts, categories, count };
+}
+
+/** The book's name for the export file; left out when it cannot be read. */
+async function bookName(bookId: string): Promise<string | undefined> {
+  try {
+    return (await listBooks()).find((b) => b.id === bookId)?.name;
+  } catch {
+    return undefined;
+  }
+}
+
+function DataForBook({ bookId }: { bookId: string }) {
+  const { data, error, setError, reload } = useKeyedLoad(() => loadBookData(bookId), [bookId]);
+  const exporting = useExclusiveAction(setError);
+  const [wizardOpen, setWizardOpen] = useState(false);
+  const [summary, setSummary] = useState<ImportCounts | null>(null);
+  const importButton = useRef<HTMLButtonElement>(null);
+  const count = data?.count ?? 0;
+
+  const exportCsv = () =>
+    exporting.run(async () => {
+      const rows = await listTransactions(bookId, {}, TRANSACTION_READ_LIMIT, 0);
+      const text = transactionsToCsv(rows, data?.accounts ?? NONE, data?.categories ?? NONE);
+      await saveCsvFile(csvFileName(await bookName(bookId)), text);
+      setError('');
+    }, 'export');
+
+  const closeWizard = () => {
+    setWizardOpen(false);
+    importButton.current?.focus();
+  };
+
+  return (
+    <>
+      {error && (
+        <div className="error-box screen-error" role="alert">
+          {error}
+        </div>
+      )}
+      {summary && (
+        <Card className="data-summary" role="status">
+          <span>{summaryText(summary)}</span>
+          <button
+            type="button"
+            className="close-button"
+            aria-label="Dismiss"
+            onClick={() => setSummary(null)}
+          >
+            ×
+          </button>
+        </Card>
+      )}
+      <div className="data-row">
+        <Card className="data-card">
+          <h2 className="card-title">Export</h2>
+          <p className="hint">
+            Download every transaction in <strong>this book</strong> as a CSV file. Currently {count}{' '}
+            {count === 1 ? 'transaction' : 'transactions'}.
+          </p>
+          <div className="button-row">
+            <Button onClick={() => void exportCsv()} disabled={exporting.busy || count === 0}>
+              {exporting.busy ? 'Exporting...' : 'Export CSV'}
+            </Button>
+          </div>
+        </Card>
+        <Card className="data-card">
+          <h2 className="card-title">Import</h2>
+          <p className="hint">
+            Bring in transactions from a CSV file. The wizard auto-detects a Varnel export, or lets you map
+            columns from a bank statement.
+          </p>
+          <div className="button-row">
+            <Button
+              ref={importButton}
+              variant="accent"
+              onClick={() => {
+                setSummary(null);
+                setWizardOpen(true);
+              }}
+            >
+              Import CSV
+            </Button>
+          </div>
+        </Card>
+      </div>
+      <div className="data-row">
+        <BackupRestoreCard />
+      </div>
+      {wizardOpen && (
+        <CsvImportWizard
+          bookId={bookId}
+          accounts={data?.accounts ?? NONE}
+          categories={data?.categories ?? NONE}
+          onImported={(counts) => {
+            closeWizard();
+            setSummary(counts);
+            void reload(true);
+          }}
+          onStopped={() => void reload(true)}
+          onClose={closeWizard}
+        />
+      )}
+    </>
+  );
+}
 
 export function DataScreen() {
-  return <ScreenHeader eyebrow="Settings · Import & export" title="Import & export" />;
+  return (
+    <div className="data">
+      <ActiveBookGate
+        eyebrow="Settings · Import & export"
+        title="Import & export"
+        lead={
+          <>
+            CSV is for moving <strong>transactions</strong> in and out of this book (for a spreadsheet or your
+            accountant). To save or move your <strong>whole</strong> Varnel without loss, use Backup &amp;
+            Restore below.
+          </>
+        }
+      >
+        {(bookId) => <DataForBook bookId={bookId} />}
+      </ActiveBookGate>
+    </div>
+  );
 }

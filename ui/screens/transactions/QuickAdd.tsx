@@ -1,4 +1,4 @@
-import { useId, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import type { Category } from '../../frame/categories';
 import { localToday } from '../../frame/dates';
@@ -65,7 +65,8 @@ function initialForm(row: Transaction | undefined, offered: ReadonlyArray<Accoun
     categoryId: row.categoryId ?? '',
     notes: row.notes ?? '',
     tags: row.tags ?? '',
-    cardTotal: isCardTotal(row.notes),
+    // The box exists only for an expense with an account: a prefix on any other row ticks nothing.
+    cardTotal: row.type === 'expense' && row.accountId !== '' && isCardTotal(row.notes),
   };
   // A card total opened for editing keeps to its rules from the start.
   return form.cardTotal ? { ...form, ...followDate(form, today) } : form;
@@ -75,6 +76,15 @@ function initialForm(row: Transaction | undefined, offered: ReadonlyArray<Accoun
 export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }: QuickAddProps) {
   const offered = accounts.filter((a) => a.archived !== 1);
   const [form, setForm] = useState<Form>(() => initialForm(row, offered));
+  // Whether the user has touched the account field; until then a new row follows the list.
+  const [accountPicked, setAccountPicked] = useState(false);
+  const firstOffered = offered[0]?.id ?? '';
+
+  // Opened before the screen's accounts arrived: take the first offered one once they do.
+  useEffect(() => {
+    if (row || accountPicked || firstOffered === '') return;
+    setForm((f) => (f.accountId === '' ? { ...f, accountId: firstOffered } : f));
+  }, [row, accountPicked, firstOffered]);
   const action = useExclusiveAction();
   const { error, setError } = action;
   const saving = action.running === 'save';
@@ -246,7 +256,10 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
           id={ids.account}
           className="select"
           value={form.accountId}
-          onChange={(e) => update({ accountId: e.target.value })}
+          onChange={(e) => {
+            setAccountPicked(true);
+            update({ accountId: e.target.value });
+          }}
         >
           <option value="">Pick an account…</option>
           {unknownAccount && (

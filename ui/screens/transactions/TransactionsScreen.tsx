@@ -168,6 +168,11 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
+  const lastPage = pageCount(loaded?.count ?? 0);
+  useEffect(() => {
+    if (loaded !== null && page > lastPage) setPage(lastPage);
+  }, [loaded, page, lastPage]);
+
   const changeFilters = (patch: Partial<ScreenFilters>) => {
     setFilters((f) => ({ ...f, ...patch }));
     setPage(1);
@@ -192,6 +197,11 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     month !== null || filters.accountId !== '' || filters.categoryId !== '' || filters.type !== '';
   const count = loaded?.count ?? 0;
   const pages = pageCount(count);
+  // The count shrank below the current page (its last rows were deleted): go to the last page,
+  // and until it has loaded, show the page as loading rather than empty.
+  const beyondLast = loaded !== null && page > pages;
+  const busyLoading = loading || beyondLast;
+  const shownPage = Math.min(page, pages);
   const accountById = new Map((loaded?.accounts ?? []).map((a) => [a.id, a]));
   const categoryById = new Map((loaded?.categories ?? []).map((c) => [c.id, c]));
   const showBalance = filters.accountId !== '';
@@ -326,21 +336,21 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
       </div>
 
       <p className="count-line" aria-live="polite">
-        {loaded ? countLine(count, page, pages) : ' '}
+        {loaded ? countLine(count, shownPage, pages) : ' '}
       </p>
 
-      {loading && !loaded ? (
+      {busyLoading && !loaded ? (
         <p className="list-note" aria-busy="true">
           Loading…
         </p>
-      ) : loaded && loaded.rows.length === 0 && !loading ? (
+      ) : loaded && loaded.rows.length === 0 && !busyLoading ? (
         <Card className="empty-card">
           No transactions match the current filters. Try clearing the filters above, or add one with the{' '}
           <strong>+ Add transaction</strong> button (Ctrl+N).
         </Card>
       ) : (
-        <div className={`table-wrap${loading ? ' table-loading' : ''}`} aria-busy={loading}>
-          {loading && <p className="loading-overlay">Loading…</p>}
+        <div className={`table-wrap${busyLoading ? ' table-loading' : ''}`} aria-busy={busyLoading}>
+          {busyLoading && <p className="loading-overlay">Loading…</p>}
           <table className="txn-table">
             <thead>
               <tr>
@@ -372,15 +382,15 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
 
       {pages > 1 && (
         <nav className="pager" aria-label="Pages">
-          <Button size="small" disabled={page <= 1} onClick={() => setPage((p) => Math.max(1, p - 1))}>
+          <Button size="small" disabled={shownPage <= 1} onClick={() => setPage((p) => Math.max(1, p - 1))}>
             ← Previous
           </Button>
           <span className="pager-text">
-            page {page} of {pages}
+            page {shownPage} of {pages}
           </span>
           <Button
             size="small"
-            disabled={page >= pages}
+            disabled={shownPage >= pages}
             onClick={() => setPage((p) => Math.min(pages, p + 1))}
           >
             Next →

@@ -1,0 +1,53 @@
+// Times a CSV import through the data settings wizard: a bank statement of ROWS lines (default
+// 10,000; DATA_IMPORT_ROWS to change), written one record at a time. For scale it also times the
+// same number of bare inserts sent straight to the server, so the page's own share shows as a
+// ratio within one run. Prints the figures; asserts only that every row arrived.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, test } from '@playwright/test';
+import { openShell, seed, serverPerFile } from './harness';
+
+const ROWS = Number(process.env.DATA_IMPORT_ROWS ?? 10_000);
+
+const files = serverPerFile({ unlocked: true });
+const { book, account, sql, select } = seed(files.server);
+
+test('CSV import through the wizard', async ({ page }) => {
+  const bookId = await book('Big', 1);
+  await account(bookId, 'acc_bank', 'Bank', 'bank', 1);
+  const file = join(files.server().dataDir, 'statement.csv');
+  const lines = ['Date,Description,Amount'];
+  for (let i = 0; i < ROWS; i++)
+    lines.push(`2026-03-${String((i % 28) + 1).padStart(2, '0')},Row ${i},-${i + 1}.25`);
+  writeFileSync(file, lines.join('\r\n'));
+
+  await openShell(page, files.server(), '/settings/data', { activeBook: bookId });
+  await page.getByRole('button', { name: 'Import CSV' }).click();
+  const wizard = page.getByRole('dialog', { name: 'Import transactions from CSV' });
+  await wizard.locator('input[type="file"]').setInputFiles(file);
+  await wizard.getByLabel('Amount (₹ or paise) *').selectOption('Amount');
+  await wizard.getByLabel('Default account (fallback)').selectOption('acc_bank');
+  const started = performance.now();
+  await wizard.getByRole('button', { name: `Import ${ROWS} rows` }).click();
+  await expect(page.locator('.data-summary')).toContainText(`Imported ${ROWS} transactions`, {
+    timeout: 280_000,
+  });
+  const wizardMs = performance.now() - started;
+
+  const bare = performance.now();
+  for (let i = 0; i < ROWS; i++)
+    await sql(
+      `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, created_at, updated_at)
+       VALUES ($1, $2, '2026-03-01', 100, 'INR', 'expense', 'acc_bank', 1, 1)`,
+      [`txn_bare_${i}`, bookId],
+    );
+  const bareMs = performance.now() - bare;
+  const [row] = await select<{ c: number }>('SELECT COUNT(*) AS c FROM transaction_ WHERE book_id = $1', [
+    bookId,
+  ]);
+  expect(row?.c).toBe(ROWS * 2);
+  console.log(
+    `CSV import of ${ROWS} rows: wizard ${Math.round(wizardMs)} ms (${(wizardMs / ROWS).toFixed(2)} ms/row); ` +
+      `bare inserts ${Math.round(bareMs)} ms (${(bareMs / ROWS).toFixed(2)} ms/row); ratio ${(wizardMs / bareMs).toFixed(2)}`,
+  );
+});
