@@ -38,4 +38,15 @@ export default tseslint.config(
       ],
     },
   },
+  {
+    // Test helpers serve tests only; the application never ships them.
+    files: ['ui/**/*.{ts,tsx}'],
+    ignores: ['ui/**/*.test.{ts,tsx}', 'ui/frame/testing/**'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        { patterns: [{ group: ['**/testing/*'], message: 'Test helpers are for *.test files.' }] },
+      ],
+    },
+  },
 );

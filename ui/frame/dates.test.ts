@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { lastDayOfMonth, localStamp, localToday, stepMonth } from './dates';
+import { lastDayOfMonth, localStamp, localToday, monthLabel, SHORT_MONTH_NAMES, stepMonth } from './dates';
 
 describe('dates', () => {
   it('takes today from the local calendar', () => {
@@ -22,6 +22,15 @@ describe('dates', () => {
     [2026, 3, -15, 2024, 12],
   ])('%d-%d stepped by %d is %d-%d', (y, m, delta, ey, em) => {
     expect(stepMonth(y, m, delta)).toEqual({ year: ey, month: em });
+  });
+
+  it.each([
+    [2026, 1, 'January 2026', 'Jan'],
+    [2025, 9, 'September 2025', 'Sep'],
+    [2026, 12, 'December 2026', 'Dec'],
+  ])('names %d-%d', (year, month, label, short) => {
+    expect(monthLabel(year, month)).toBe(label);
+    expect(SHORT_MONTH_NAMES[month - 1]).toBe(short);
   });
 
   it('stamps file names with the local date and time', () => {

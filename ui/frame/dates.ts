@@ -49,3 +49,11 @@ export const MONTH_NAMES = [
   'November',
   'December',
 ] as const;
+
+/** "Jan" … "Dec". */
+export const SHORT_MONTH_NAMES = MONTH_NAMES.map((name) => name.slice(0, 3));
+
+/** "March 2026" from a year and a 1-based month. */
+export function monthLabel(year: number, month: number): string {
+  return `${MONTH_NAMES[month - 1]} ${year}`;
+}

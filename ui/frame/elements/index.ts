@@ -7,3 +7,11 @@ export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
 export { FormDialog, type FormDialogProps } from './FormDialog';
 export { useEscapeKey } from './useEscapeKey';
 export { accountLabel } from './accountLabel';
+export {
+  Field,
+  InputField,
+  SelectField,
+  type FieldProps,
+  type InputFieldProps,
+  type SelectFieldProps,
+} from './Field';

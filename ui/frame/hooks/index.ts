@@ -1,2 +1,3 @@
 export { useKeyedLoad, type KeyedLoad, type KeyedLoadOptions } from './useKeyedLoad';
 export { useExclusiveAction, type ExclusiveAction } from './useExclusiveAction';
+export { useReturnFocus, useOpenerFocus } from './useReturnFocus';

@@ -1,5 +1,5 @@
 import { useId, useState } from 'react';
-import { Button, FormDialog } from '../../frame/elements';
+import { Button, Field, FormDialog, InputField } from '../../frame/elements';
 import { useExclusiveAction } from '../../frame/hooks';
 import { updateInvestment, type Investment } from './data';
 import { KindSelect } from './KindSelect';
@@ -49,25 +49,17 @@ export function EditInvestmentDialog({ investment, onSaved, onClose }: EditInves
         </>
       }
     >
-      <div className="field">
-        <label className="field-label" htmlFor={ids.name}>
-          Name
-        </label>
-        <input
-          id={ids.name}
-          className="input"
-          maxLength={64}
-          autoFocus
-          value={name}
-          onChange={(e) => setName(e.target.value)}
-        />
-      </div>
-      <div className="field">
-        <label className="field-label" htmlFor={ids.kind}>
-          Type
-        </label>
+      <InputField
+        label="Name"
+        id={ids.name}
+        maxLength={64}
+        autoFocus
+        value={name}
+        onChange={(e) => setName(e.target.value)}
+      />
+      <Field label="Type" id={ids.kind}>
         <KindSelect id={ids.kind} value={kind} onChange={setKind} disabled={save.busy} />
-      </div>
+      </Field>
     </FormDialog>
   );
 }

@@ -2,9 +2,18 @@ import { useId, useState } from 'react';
 import { Link, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { localToday } from '../../frame/dates';
-import { Button, Card, Chip, ConfirmDialog, MoneyText, accountLabel } from '../../frame/elements';
+import {
+  accountLabel,
+  Button,
+  Card,
+  Chip,
+  ConfirmDialog,
+  InputField,
+  MoneyText,
+  SelectField,
+} from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
 import { parseMoneyInput } from '../../frame/money';
 import {
   insertTransaction,
@@ -17,7 +26,6 @@ import { EditInvestmentDialog } from './EditInvestmentDialog';
 import { contributionDate, detailFigures, entriesText, moneyTyping, signedMoney, signedPct } from './figures';
 import { Tile } from './Tile';
 import { useConfirmedDelete } from './useConfirmedDelete';
-import { useReturnFocus } from './useReturnFocus';
 import { ValueTile } from './ValueTile';
 import '../../frame/lists.css';
 import './investments.css';
@@ -111,62 +119,45 @@ function LogContribution({
           submit();
         }}
       >
-        <div className="field">
-          <label className="field-label" htmlFor={ids.date}>
-            Date
-          </label>
-          <input
-            id={ids.date}
-            className="input"
-            type="date"
-            value={date}
-            onChange={(e) => setDate(e.target.value)}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.amount}>
-            Amount
-          </label>
-          <input
-            id={ids.amount}
-            className="input num"
-            inputMode="decimal"
-            placeholder="e.g. 5000"
-            value={amount}
-            onChange={(e) => setAmount(moneyTyping(e.target.value))}
-          />
-        </div>
-        <div className="field field-grow">
-          <label className="field-label" htmlFor={ids.account}>
-            From account
-          </label>
-          <select
-            id={ids.account}
-            className="select"
-            value={accountId}
-            onChange={(e) => setAccountId(e.target.value)}
-          >
-            <option value="">Pick account...</option>
-            {open.map((a) => (
-              <option key={a.id} value={a.id}>
-                {accountLabel(a)}
-              </option>
-            ))}
-          </select>
-        </div>
-        <div className="field field-grow">
-          <label className="field-label" htmlFor={ids.notes}>
-            Notes
-          </label>
-          <input
-            id={ids.notes}
-            className="input"
-            placeholder="optional"
-            maxLength={120}
-            value={notes}
-            onChange={(e) => setNotes(e.target.value)}
-          />
-        </div>
+        <InputField
+          label="Date"
+          id={ids.date}
+          type="date"
+          value={date}
+          onChange={(e) => setDate(e.target.value)}
+        />
+        <InputField
+          label="Amount"
+          id={ids.amount}
+          className="num"
+          inputMode="decimal"
+          placeholder="e.g. 5000"
+          value={amount}
+          onChange={(e) => setAmount(moneyTyping(e.target.value))}
+        />
+        <SelectField
+          label="From account"
+          id={ids.account}
+          fieldClassName="field-grow"
+          value={accountId}
+          onChange={(e) => setAccountId(e.target.value)}
+        >
+          <option value="">Pick account...</option>
+          {open.map((a) => (
+            <option key={a.id} value={a.id}>
+              {accountLabel(a)}
+            </option>
+          ))}
+        </SelectField>
+        <InputField
+          label="Notes"
+          id={ids.notes}
+          fieldClassName="field-grow"
+          placeholder="optional"
+          maxLength={120}
+          value={notes}
+          onChange={(e) => setNotes(e.target.value)}
+        />
         <Button
           variant="accent"
           type="submit"
@@ -211,7 +202,7 @@ function Contributions({
                 </th>
                 <th scope="col">Notes</th>
                 <th scope="col" className="inv-action">
-                  <span className="inv-sr-only">Actions</span>
+                  <span className="sr-only">Actions</span>
                 </th>
               </tr>
             </thead>
@@ -258,7 +249,7 @@ function InvestmentDetail({ id }: { id: string }) {
     () => reload(true),
     setError,
   );
-  const focus = useReturnFocus();
+  const focus = useOpenerFocus();
 
   const errorCard = error && (
     <div className="error-box screen-error" role="alert">

@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { Button, Card, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
+import { Button, Card, Chip, ConfirmDialog, Field, InputField, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { parseMoneyInput } from '../../frame/money';
@@ -120,38 +120,28 @@ function AddHolding({
           add();
         }}
       >
-        <div className="field field-grow">
-          <label className="field-label" htmlFor={ids.name}>
-            Name
-          </label>
-          <input
-            id={ids.name}
-            className="input"
-            placeholder="e.g. Index Fund"
-            maxLength={64}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.kind}>
-            Kind
-          </label>
+        <InputField
+          label="Name"
+          id={ids.name}
+          fieldClassName="field-grow"
+          placeholder="e.g. Index Fund"
+          maxLength={64}
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+        <Field label="Kind" id={ids.kind}>
           <KindSelect id={ids.kind} value={kind} onChange={setKind} />
-        </div>
-        <div className="field field-grow">
-          <label className="field-label" htmlFor={ids.value}>
-            Current value
-          </label>
-          <input
-            id={ids.value}
-            className="input num"
-            inputMode="decimal"
-            placeholder="Current value (optional)"
-            value={value}
-            onChange={(e) => setValue(moneyTyping(e.target.value))}
-          />
-        </div>
+        </Field>
+        <InputField
+          label="Current value"
+          id={ids.value}
+          fieldClassName="field-grow"
+          className="num"
+          inputMode="decimal"
+          placeholder="Current value (optional)"
+          value={value}
+          onChange={(e) => setValue(moneyTyping(e.target.value))}
+        />
         <Button
           variant="primary"
           type="submit"
@@ -260,7 +250,7 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
                   Gain %
                 </th>
                 <th scope="col" className="inv-action">
-                  <span className="inv-sr-only">Actions</span>
+                  <span className="sr-only">Actions</span>
                 </th>
               </tr>
             </thead>

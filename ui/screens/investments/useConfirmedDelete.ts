@@ -1,6 +1,5 @@
 import { useState } from 'react';
-import { useExclusiveAction } from '../../frame/hooks';
-import { useReturnFocus } from './useReturnFocus';
+import { useExclusiveAction, useOpenerFocus } from '../../frame/hooks';
 
 export interface ConfirmedDelete<T> {
   /** The item the confirmation box asks about; null while none is open. */
@@ -22,7 +21,7 @@ export function useConfirmedDelete<T>(
 ): ConfirmedDelete<T> {
   const [pending, setPending] = useState<T | null>(null);
   const deletion = useExclusiveAction(onError);
-  const focus = useReturnFocus();
+  const focus = useOpenerFocus();
   const cancel = () => {
     setPending(null);
     focus.restore();

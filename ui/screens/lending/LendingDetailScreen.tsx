@@ -2,7 +2,7 @@ import { useId, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { utcToday } from '../../frame/dates';
-import { accountLabel, Button, Card, Chip, FormDialog, MoneyText } from '../../frame/elements';
+import { accountLabel, Button, Card, Chip, FormDialog, InputField, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { cleanAmountText, fmtINR } from '../../frame/money';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
@@ -70,31 +70,22 @@ function RepaymentDialog({
         </>
       }
     >
-      <div className="field">
-        <label className="field-label" htmlFor={ids.date}>
-          Date
-        </label>
-        <input
-          id={ids.date}
-          type="date"
-          className="input"
-          autoFocus
-          value={date}
-          onChange={(e) => setDate(e.target.value)}
-        />
-      </div>
-      <div className="field">
-        <label className="field-label" htmlFor={ids.amount}>
-          Amount ₹
-        </label>
-        <input
-          id={ids.amount}
-          className="input num"
-          inputMode="decimal"
-          value={amount}
-          onChange={(e) => setAmount(e.target.value)}
-        />
-      </div>
+      <InputField
+        label="Date"
+        id={ids.date}
+        type="date"
+        autoFocus
+        value={date}
+        onChange={(e) => setDate(e.target.value)}
+      />
+      <InputField
+        label="Amount ₹"
+        id={ids.amount}
+        className="num"
+        inputMode="decimal"
+        value={amount}
+        onChange={(e) => setAmount(e.target.value)}
+      />
       <p className="note" aria-live="polite">
         Outstanding after the full amount becomes{' '}
         <MoneyText value={outstandingAfter(outstandingMinor, amount)} opts={{ dec: 2 }} />.
@@ -249,7 +240,7 @@ function EntryView({
                 <th>Date</th>
                 <th className="lend-amount">Amount</th>
                 <th>
-                  <span className="lend-sr-only">Actions</span>
+                  <span className="sr-only">Actions</span>
                 </th>
               </tr>
             </thead>

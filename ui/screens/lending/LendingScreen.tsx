@@ -3,7 +3,7 @@ import { Link, useNavigate } from 'react-router';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { utcToday } from '../../frame/dates';
-import { accountLabel, Button, Card, Chip, MoneyText } from '../../frame/elements';
+import { accountLabel, Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { insertLending, listLendings, summarizeLendings, type Direction, type Lending } from './data';
@@ -102,100 +102,68 @@ function AddEntry({
           submit();
         }}
       >
-        <div className="field field-grow">
-          <label className="field-label" htmlFor={ids.person}>
-            Person
-          </label>
-          <input
-            id={ids.person}
-            className="input"
-            placeholder="Person"
-            maxLength={80}
-            value={form.person}
-            onChange={(e) => update({ person: e.target.value })}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.type}>
-            Type
-          </label>
-          <select
-            id={ids.type}
-            className="select"
-            value={form.direction}
-            onChange={(e) => update({ direction: e.target.value as Direction })}
-          >
-            <option value="receivable">Lent (they owe me)</option>
-            <option value="payable">Borrowed (I owe them)</option>
-          </select>
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.amount}>
-            Amount ₹
-          </label>
-          <input
-            id={ids.amount}
-            className="input num"
-            inputMode="decimal"
-            placeholder="0.00"
-            value={form.amount}
-            onChange={(e) => update({ amount: e.target.value })}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.date}>
-            Date
-          </label>
-          <input
-            id={ids.date}
-            type="date"
-            className="input"
-            value={form.date}
-            onChange={(e) => update({ date: e.target.value })}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.due}>
-            Due (optional)
-          </label>
-          <input
-            id={ids.due}
-            type="date"
-            className="input"
-            value={form.due}
-            onChange={(e) => update({ due: e.target.value })}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.account}>
-            Account (optional)
-          </label>
-          <select
-            id={ids.account}
-            className="select"
-            value={form.accountId}
-            onChange={(e) => update({ accountId: e.target.value })}
-          >
-            <option value="">—</option>
-            {offered.map((a) => (
-              <option key={a.id} value={a.id}>
-                {accountLabel(a)}
-              </option>
-            ))}
-          </select>
-        </div>
-        <div className="field field-grow">
-          <label className="field-label" htmlFor={ids.notes}>
-            Notes (optional)
-          </label>
-          <input
-            id={ids.notes}
-            className="input"
-            placeholder="e.g. emergency cash"
-            value={form.notes}
-            onChange={(e) => update({ notes: e.target.value })}
-          />
-        </div>
+        <InputField
+          label="Person"
+          id={ids.person}
+          fieldClassName="field-grow"
+          placeholder="Person"
+          maxLength={80}
+          value={form.person}
+          onChange={(e) => update({ person: e.target.value })}
+        />
+        <SelectField
+          label="Type"
+          id={ids.type}
+          value={form.direction}
+          onChange={(e) => update({ direction: e.target.value as Direction })}
+        >
+          <option value="receivable">Lent (they owe me)</option>
+          <option value="payable">Borrowed (I owe them)</option>
+        </SelectField>
+        <InputField
+          label="Amount ₹"
+          id={ids.amount}
+          className="num"
+          inputMode="decimal"
+          placeholder="0.00"
+          value={form.amount}
+          onChange={(e) => update({ amount: e.target.value })}
+        />
+        <InputField
+          label="Date"
+          id={ids.date}
+          type="date"
+          value={form.date}
+          onChange={(e) => update({ date: e.target.value })}
+        />
+        <InputField
+          label="Due (optional)"
+          id={ids.due}
+          type="date"
+          value={form.due}
+          onChange={(e) => update({ due: e.target.value })}
+        />
+        <SelectField
+          label="Account (optional)"
+          id={ids.account}
+          value={form.accountId}
+          onChange={(e) => update({ accountId: e.target.value })}
+        >
+          <option value="">—</option>
+          {offered.map((a) => (
+            <option key={a.id} value={a.id}>
+              {accountLabel(a)}
+            </option>
+          ))}
+        </SelectField>
+        <InputField
+          label="Notes (optional)"
+          id={ids.notes}
+          fieldClassName="field-grow"
+          placeholder="e.g. emergency cash"
+          value={form.notes}
+          onChange={(e) => update({ notes: e.target.value })}
+        />
         <Button
           variant="primary"
           type="submit"

@@ -1,11 +1,10 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import type { Account } from '../../frame/accounts';
-import { accountLabel, Button, FormDialog } from '../../frame/elements';
+import { accountLabel, Button, FormDialog, InputField, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction } from '../../frame/hooks';
+import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
 import { LOAN_KINDS, LOAN_STATUSES, updateLoan, type Loan } from './data';
 import { amountTyping, aprField, aprTyping, digitsTyping, readLoanEdit, rupeesField } from './rules';
-import { useReturnFocus } from './useReturnFocus';
 
 export interface EditLoanDialogProps {
   loan: Loan;
@@ -86,141 +85,102 @@ export function EditLoanDialog({ loan, accounts, onSaved, onClose }: EditLoanDia
       }
     >
       <div className="edit-grid">
-        <div className="field edit-wide">
-          <label className="field-label" htmlFor={ids.name}>
-            Name
-          </label>
-          <input
-            id={ids.name}
-            ref={nameRef}
-            className="input"
-            maxLength={64}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.kind}>
-            Kind
-          </label>
-          <select
-            id={ids.kind}
-            className="select"
-            value={kind}
-            onChange={(e) => {
-              setKind(e.target.value);
-              if (e.target.value === 'credit_card') setRevolving(true);
-            }}
-          >
-            {kinds.map((k) => (
-              <option key={k.value} value={k.value}>
-                {k.label}
-              </option>
-            ))}
-          </select>
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.status}>
-            Status
-          </label>
-          <select
-            id={ids.status}
-            className="select"
-            value={status}
-            onChange={(e) => setStatus(e.target.value)}
-          >
-            {LOAN_STATUSES.map((s) => (
-              <option key={s.value} value={s.value}>
-                {s.label}
-              </option>
-            ))}
-          </select>
-        </div>
-        <div className="field edit-wide">
-          <label className="field-label" htmlFor={ids.account}>
-            EMI account
-          </label>
-          <select
-            id={ids.account}
-            className="select"
-            value={accountId}
-            onChange={(e) => setAccountId(e.target.value)}
-          >
-            {accounts.map((a) => (
-              <option key={a.id} value={a.id}>
-                {accountLabel(a)}
-              </option>
-            ))}
-          </select>
-        </div>
+        <InputField
+          label="Name"
+          id={ids.name}
+          fieldClassName="edit-wide"
+          ref={nameRef}
+          maxLength={64}
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+        <SelectField
+          label="Kind"
+          id={ids.kind}
+          value={kind}
+          onChange={(e) => {
+            setKind(e.target.value);
+            if (e.target.value === 'credit_card') setRevolving(true);
+          }}
+        >
+          {kinds.map((k) => (
+            <option key={k.value} value={k.value}>
+              {k.label}
+            </option>
+          ))}
+        </SelectField>
+        <SelectField
+          label="Status"
+          id={ids.status}
+          value={status}
+          onChange={(e) => setStatus(e.target.value)}
+        >
+          {LOAN_STATUSES.map((s) => (
+            <option key={s.value} value={s.value}>
+              {s.label}
+            </option>
+          ))}
+        </SelectField>
+        <SelectField
+          label="EMI account"
+          id={ids.account}
+          fieldClassName="edit-wide"
+          value={accountId}
+          onChange={(e) => setAccountId(e.target.value)}
+        >
+          {accounts.map((a) => (
+            <option key={a.id} value={a.id}>
+              {accountLabel(a)}
+            </option>
+          ))}
+        </SelectField>
         <label className="check-row edit-wide">
           <input type="checkbox" checked={revolving} onChange={(e) => setRevolving(e.target.checked)} />
           Revolving (credit card)
         </label>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.principal}>
-            Principal
-          </label>
-          <input
-            id={ids.principal}
-            className="input num"
-            inputMode="decimal"
-            value={principal}
-            onChange={(e) => setPrincipal(amountTyping(e.target.value))}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.apr}>
-            APR %
-          </label>
-          <input
-            id={ids.apr}
-            className="input num"
-            inputMode="decimal"
-            value={apr}
-            onChange={(e) => setApr(aprTyping(e.target.value))}
-          />
-        </div>
+        <InputField
+          label="Principal"
+          id={ids.principal}
+          className="num"
+          inputMode="decimal"
+          value={principal}
+          onChange={(e) => setPrincipal(amountTyping(e.target.value))}
+        />
+        <InputField
+          label="APR %"
+          id={ids.apr}
+          className="num"
+          inputMode="decimal"
+          value={apr}
+          onChange={(e) => setApr(aprTyping(e.target.value))}
+        />
         {!revolving && (
           <>
-            <div className="field">
-              <label className="field-label" htmlFor={ids.tenure}>
-                Tenure (months)
-              </label>
-              <input
-                id={ids.tenure}
-                className="input num"
-                inputMode="numeric"
-                value={tenure}
-                onChange={(e) => setTenure(digitsTyping(e.target.value))}
-              />
-            </div>
-            <div className="field">
-              <label className="field-label" htmlFor={ids.emi}>
-                EMI / payment
-              </label>
-              <input
-                id={ids.emi}
-                className="input num"
-                inputMode="decimal"
-                value={emi}
-                onChange={(e) => setEmi(amountTyping(e.target.value))}
-              />
-            </div>
+            <InputField
+              label="Tenure (months)"
+              id={ids.tenure}
+              className="num"
+              inputMode="numeric"
+              value={tenure}
+              onChange={(e) => setTenure(digitsTyping(e.target.value))}
+            />
+            <InputField
+              label="EMI / payment"
+              id={ids.emi}
+              className="num"
+              inputMode="decimal"
+              value={emi}
+              onChange={(e) => setEmi(amountTyping(e.target.value))}
+            />
           </>
         )}
-        <div className="field">
-          <label className="field-label" htmlFor={ids.start}>
-            Start date
-          </label>
-          <input
-            id={ids.start}
-            className="input"
-            type="date"
-            value={startDate}
-            onChange={(e) => setStartDate(e.target.value)}
-          />
-        </div>
+        <InputField
+          label="Start date"
+          id={ids.start}
+          type="date"
+          value={startDate}
+          onChange={(e) => setStartDate(e.target.value)}
+        />
       </div>
     </FormDialog>
   );

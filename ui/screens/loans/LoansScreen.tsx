@@ -2,10 +2,19 @@ import { useId, useMemo, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { accountLabel, Button, Card, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
+import {
+  accountLabel,
+  Button,
+  Card,
+  Chip,
+  ConfirmDialog,
+  InputField,
+  MoneyText,
+  SelectField,
+} from '../../frame/elements';
 import { localToday } from '../../frame/dates';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { useExclusiveAction, useKeyedLoad, useReturnFocus } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import { loanHasTransactionBetween } from '../../frame/transactions';
 import { insertLoan, listLoans, LOAN_KINDS, softDeleteLoan, updateLoan, type Loan } from './data';
@@ -21,7 +30,6 @@ import {
   type EmiMonth,
 } from './rules';
 import '../../frame/lists.css';
-import { useReturnFocus } from './useReturnFocus';
 import './loans.css';
 
 interface Loaded {
@@ -117,117 +125,85 @@ function AddLoanForm({
           );
         }}
       >
-        <div className="field field-grow">
-          <label className="field-label" htmlFor={ids.name}>
-            Name
-          </label>
-          <input
-            id={ids.name}
-            className="input"
-            placeholder="e.g. Home loan"
-            maxLength={64}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.kind}>
-            Kind
-          </label>
-          <select id={ids.kind} className="select" value={kind} onChange={(e) => chooseKind(e.target.value)}>
-            {LOAN_KINDS.map((k) => (
-              <option key={k.value} value={k.value}>
-                {k.label}
-              </option>
-            ))}
-          </select>
-        </div>
-        <div className="field field-grow">
-          <label className="field-label" htmlFor={ids.account}>
-            EMI account
-          </label>
-          <select
-            id={ids.account}
-            className="select"
-            value={accountId}
-            onChange={(e) => setAccountId(e.target.value)}
-          >
-            <option value="">Pick account…</option>
-            {live.map((a) => (
-              <option key={a.id} value={a.id}>
-                {accountLabel(a)}
-              </option>
-            ))}
-          </select>
-        </div>
+        <InputField
+          label="Name"
+          id={ids.name}
+          fieldClassName="field-grow"
+          placeholder="e.g. Home loan"
+          maxLength={64}
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+        <SelectField label="Kind" id={ids.kind} value={kind} onChange={(e) => chooseKind(e.target.value)}>
+          {LOAN_KINDS.map((k) => (
+            <option key={k.value} value={k.value}>
+              {k.label}
+            </option>
+          ))}
+        </SelectField>
+        <SelectField
+          label="EMI account"
+          id={ids.account}
+          fieldClassName="field-grow"
+          value={accountId}
+          onChange={(e) => setAccountId(e.target.value)}
+        >
+          <option value="">Pick account…</option>
+          {live.map((a) => (
+            <option key={a.id} value={a.id}>
+              {accountLabel(a)}
+            </option>
+          ))}
+        </SelectField>
         <label className="check-row loan-check">
           <input type="checkbox" checked={revolving} onChange={(e) => toggleRevolving(e.target.checked)} />
           Revolving (credit card)
         </label>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.principal}>
-            Principal
-          </label>
-          <input
-            id={ids.principal}
-            className="input num"
-            inputMode="decimal"
-            value={principal}
-            onChange={(e) => setPrincipal(amountTyping(e.target.value))}
-          />
-        </div>
-        <div className="field field-short">
-          <label className="field-label" htmlFor={ids.apr}>
-            APR %
-          </label>
-          <input
-            id={ids.apr}
-            className="input num"
-            inputMode="decimal"
-            value={apr}
-            onChange={(e) => setApr(aprTyping(e.target.value))}
-          />
-        </div>
+        <InputField
+          label="Principal"
+          id={ids.principal}
+          className="num"
+          inputMode="decimal"
+          value={principal}
+          onChange={(e) => setPrincipal(amountTyping(e.target.value))}
+        />
+        <InputField
+          label="APR %"
+          id={ids.apr}
+          fieldClassName="field-short"
+          className="num"
+          inputMode="decimal"
+          value={apr}
+          onChange={(e) => setApr(aprTyping(e.target.value))}
+        />
         {!revolving && (
           <>
-            <div className="field field-short">
-              <label className="field-label" htmlFor={ids.tenure}>
-                Tenure mo
-              </label>
-              <input
-                id={ids.tenure}
-                className="input num"
-                inputMode="numeric"
-                value={tenure}
-                onChange={(e) => setTenure(digitsTyping(e.target.value))}
-              />
-            </div>
-            <div className="field">
-              <label className="field-label" htmlFor={ids.emi}>
-                EMI / payment
-              </label>
-              <input
-                id={ids.emi}
-                className="input num"
-                inputMode="decimal"
-                value={emi}
-                onChange={(e) => setEmi(amountTyping(e.target.value))}
-              />
-            </div>
+            <InputField
+              label="Tenure mo"
+              id={ids.tenure}
+              fieldClassName="field-short"
+              className="num"
+              inputMode="numeric"
+              value={tenure}
+              onChange={(e) => setTenure(digitsTyping(e.target.value))}
+            />
+            <InputField
+              label="EMI / payment"
+              id={ids.emi}
+              className="num"
+              inputMode="decimal"
+              value={emi}
+              onChange={(e) => setEmi(amountTyping(e.target.value))}
+            />
           </>
         )}
-        <div className="field">
-          <label className="field-label" htmlFor={ids.start}>
-            Start date
-          </label>
-          <input
-            id={ids.start}
-            className="input"
-            type="date"
-            value={startDate}
-            onChange={(e) => setStartDate(e.target.value)}
-          />
-        </div>
+        <InputField
+          label="Start date"
+          id={ids.start}
+          type="date"
+          value={startDate}
+          onChange={(e) => setStartDate(e.target.value)}
+        />
         <Button
           variant="primary"
           type="submit"

@@ -1,12 +1,11 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import { localToday } from '../../frame/dates';
-import { accountLabel, Button, FormDialog, MoneyText } from '../../frame/elements';
-import { useExclusiveAction } from '../../frame/hooks';
+import { accountLabel, Button, FormDialog, MoneyText, SelectField } from '../../frame/elements';
+import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
 import { insertTransaction } from '../../frame/transactions';
 import type { Loan } from './data';
 import type { EmiMonth } from './rules';
-import { useReturnFocus } from './useReturnFocus';
 
 export interface MarkEmiPaidDialogProps {
   bookId: string;
@@ -89,24 +88,19 @@ export function MarkEmiPaidDialog({
           An EMI for this loan is already logged this month. Confirming adds another.
         </p>
       )}
-      <div className="field">
-        <label className="field-label" htmlFor={selectId}>
-          Debit from account
-        </label>
-        <select
-          id={selectId}
-          ref={selectRef}
-          className="select"
-          value={accountId}
-          onChange={(e) => setAccountId(e.target.value)}
-        >
-          {accounts.map((a) => (
-            <option key={a.id} value={a.id}>
-              {accountLabel(a)}
-            </option>
-          ))}
-        </select>
-      </div>
+      <SelectField
+        label="Debit from account"
+        id={selectId}
+        ref={selectRef}
+        value={accountId}
+        onChange={(e) => setAccountId(e.target.value)}
+      >
+        {accounts.map((a) => (
+          <option key={a.id} value={a.id}>
+            {accountLabel(a)}
+          </option>
+        ))}
+      </SelectField>
     </FormDialog>
   );
 }

@@ -1,5 +1,5 @@
 import { useId, useState } from 'react';
-import { Button, MoneyText } from '../../frame/elements';
+import { Button, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction } from '../../frame/hooks';
 import type { Loan } from './data';
@@ -50,46 +50,34 @@ export function PrepaymentSimulator({ loan, n, paidCount }: PrepaymentSimulatorP
           simulate();
         }}
       >
-        <div className="field">
-          <label className="field-label" htmlFor={ids.extra}>
-            Extra payment
-          </label>
-          <input
-            id={ids.extra}
-            className="input num"
-            inputMode="decimal"
-            placeholder="e.g. 100000"
-            value={extra}
-            onChange={(e) => setExtra(amountTyping(e.target.value))}
-          />
-        </div>
-        <div className="field field-short">
-          <label className="field-label" htmlFor={ids.period}>
-            Apply at period
-          </label>
-          <input
-            id={ids.period}
-            className="input num"
-            inputMode="numeric"
-            placeholder={`1–${n}`}
-            value={period}
-            onChange={(e) => setPeriod(digitsTyping(e.target.value))}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.strategy}>
-            Strategy
-          </label>
-          <select
-            id={ids.strategy}
-            className="select"
-            value={strategy}
-            onChange={(e) => setStrategy(e.target.value as PrepaymentStrategy)}
-          >
-            <option value="reduceTenure">Reduce tenure</option>
-            <option value="reduceEmi">Reduce EMI</option>
-          </select>
-        </div>
+        <InputField
+          label="Extra payment"
+          id={ids.extra}
+          className="num"
+          inputMode="decimal"
+          placeholder="e.g. 100000"
+          value={extra}
+          onChange={(e) => setExtra(amountTyping(e.target.value))}
+        />
+        <InputField
+          label="Apply at period"
+          id={ids.period}
+          fieldClassName="field-short"
+          className="num"
+          inputMode="numeric"
+          placeholder={`1–${n}`}
+          value={period}
+          onChange={(e) => setPeriod(digitsTyping(e.target.value))}
+        />
+        <SelectField
+          label="Strategy"
+          id={ids.strategy}
+          value={strategy}
+          onChange={(e) => setStrategy(e.target.value as PrepaymentStrategy)}
+        >
+          <option value="reduceTenure">Reduce tenure</option>
+          <option value="reduceEmi">Reduce EMI</option>
+        </SelectField>
         <Button
           variant="accent"
           type="submit"

@@ -1,22 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SqlParam } from '../../frame/db';
+import { fakeDb as fake } from '../../frame/testing/fakeDb';
 
-const fake = vi.hoisted(() => ({
-  calls: [] as Array<{ sql: string; params: SqlParam[] }>,
-  rows: [] as unknown[],
-}));
-vi.mock('../../frame/db', () => ({
-  getDb: async () => ({
-    select: async (sql: string, params: SqlParam[] = []) => {
-      fake.calls.push({ sql, params });
-      return fake.rows;
-    },
-    execute: async (sql: string, params: SqlParam[] = []) => {
-      fake.calls.push({ sql, params });
-      return { rowsAffected: 1, lastInsertId: 0 };
-    },
-  }),
-}));
+vi.mock('../../frame/db', () => import('../../frame/testing/fakeDb').then((m) => m.fakeDbModule));
 
 import { getLoan, insertLoan, softDeleteLoan, updateLoan } from './data';
 

@@ -1,6 +1,6 @@
 // The loans screens' rules as pure functions: what the fields let through while typing, the
 // checks of each form in their order, a month's EMI window, and the figures of the detail page.
-import { formatYmd, lastDayOfMonth, MONTH_NAMES } from '../../frame/dates';
+import { formatYmd, lastDayOfMonth, monthLabel } from '../../frame/dates';
 import { cleanAmountText, parseMoneyInput, readDecimal, rupeesToPaise } from '../../frame/money';
 import { LOAN_KINDS } from '../../frame/loans';
 
@@ -146,7 +146,7 @@ export function emiMonth(now: Date = new Date()): EmiMonth {
   return {
     first: formatYmd(year, month, 1),
     last: formatYmd(year, month, lastDayOfMonth(year, month)),
-    label: `${MONTH_NAMES[month - 1]} ${String(year).padStart(4, '0')}`,
+    label: monthLabel(year, month),
   };
 }
 

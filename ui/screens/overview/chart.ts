@@ -2,7 +2,7 @@
 // and three straight-segment lines. Pure, so the drawing component only places what this returns.
 import { scaleBand, scaleLinear } from 'd3-scale';
 import { line } from 'd3-shape';
-import { MONTH_NAMES } from '../../frame/dates';
+import { SHORT_MONTH_NAMES } from '../../frame/dates';
 import type { CashFlowPoint } from './model';
 
 export const CHART_HEIGHT = 200;
@@ -13,8 +13,8 @@ const TICK_COUNT = 4;
 /** "Apr 26" from "2026-04"; the key itself when it does not read as a month. */
 export function monthAxisLabel(key: string): string {
   const m = /^(\d{4})-(\d{2})$/.exec(key);
-  const name = m ? MONTH_NAMES[Number(m[2]) - 1] : undefined;
-  return m?.[1] && name ? `${name.slice(0, 3)} ${m[1].slice(2)}` : key;
+  const name = m ? SHORT_MONTH_NAMES[Number(m[2]) - 1] : undefined;
+  return m?.[1] && name ? `${name} ${m[1].slice(2)}` : key;
 }
 
 /** A rupee tick: "1.5 Cr", "2.5 L", "40k", or the value as it is below a thousand. */

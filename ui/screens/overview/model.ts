@@ -1,6 +1,6 @@
 // The Overview's rules that need no database: months and the chart's range, the cash-flow fill,
 // the month summary's net, the tiles' chips, the coming-up projection and how panel rows read.
-import { formatYmd, lastDayOfMonth, MONTH_NAMES, stepMonth } from '../../frame/dates';
+import { formatYmd, lastDayOfMonth, monthLabel, SHORT_MONTH_NAMES, stepMonth } from '../../frame/dates';
 import { fmtINR } from '../../frame/money';
 
 export interface Month {
@@ -23,7 +23,7 @@ export function currentMonth(now: Date = new Date()): Month {
 
 /** "March 2026". */
 export function monthTitle({ year, month }: Month): string {
-  return `${MONTH_NAMES[month - 1]} ${year}`;
+  return monthLabel(year, month);
 }
 
 /** "YYYY-MM". */
@@ -189,12 +189,10 @@ export function sortByDate<T extends { date: string }>(items: readonly T[]): T[]
 
 // ---- panel rows ----
 
-const SHORT_MONTHS = MONTH_NAMES.map((name) => name.slice(0, 3));
-
 /** "05 Apr" from "2026-04-05"; the text as it stands when it is not a date. */
 export function shortDate(date: string): string {
   const m = /^\d{4}-(\d{2})-(\d{2})/.exec(date);
-  const name = m ? SHORT_MONTHS[Number(m[1]) - 1] : undefined;
+  const name = m ? SHORT_MONTH_NAMES[Number(m[1]) - 1] : undefined;
   return m && name ? `${m[2]} ${name}` : date;
 }
 

@@ -2,7 +2,7 @@ import { useEffect, useId, useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import type { Category } from '../../frame/categories';
 import { localToday } from '../../frame/dates';
-import { Button, Card } from '../../frame/elements';
+import { Button, Card, InputField, SelectField } from '../../frame/elements';
 import { digitsTyping, FREQUENCIES, usesDayOfMonth, WEEKDAYS, type AddFormState } from './rules';
 import { TemplateFields } from './TemplateFields';
 
@@ -68,52 +68,39 @@ export function AddRecurrenceForm({ accounts, categories, busy, onAdd }: AddRecu
         }}
       >
         <div className="add-form">
-          <div className="field">
-            <label className="field-label" htmlFor={ids.frequency}>
-              Frequency
-            </label>
-            <select
-              id={ids.frequency}
-              className="select"
-              value={form.frequency}
-              onChange={(e) => update({ frequency: e.target.value as AddFormState['frequency'] })}
-            >
-              {FREQUENCIES.map((f) => (
-                <option key={f.value} value={f.value}>
-                  {f.label}
-                </option>
-              ))}
-            </select>
-          </div>
-          <div className="field field-short">
-            <label className="field-label" htmlFor={ids.every}>
-              Every
-            </label>
-            <input
-              id={ids.every}
-              className="input"
+          <SelectField
+            label="Frequency"
+            id={ids.frequency}
+            value={form.frequency}
+            onChange={(e) => update({ frequency: e.target.value as AddFormState['frequency'] })}
+          >
+            {FREQUENCIES.map((f) => (
+              <option key={f.value} value={f.value}>
+                {f.label}
+              </option>
+            ))}
+          </SelectField>
+          <InputField
+            label="Every"
+            id={ids.every}
+            fieldClassName="field-short"
+            inputMode="numeric"
+            autoComplete="off"
+            placeholder="1"
+            value={form.every}
+            onChange={(e) => update({ every: digitsTyping(e.target.value) })}
+          />
+          {usesDayOfMonth(form.frequency) && (
+            <InputField
+              label="Day of month"
+              id={ids.day}
+              fieldClassName="field-short"
               inputMode="numeric"
               autoComplete="off"
-              placeholder="1"
-              value={form.every}
-              onChange={(e) => update({ every: digitsTyping(e.target.value) })}
+              placeholder="5"
+              value={form.dayOfMonth}
+              onChange={(e) => update({ dayOfMonth: digitsTyping(e.target.value) })}
             />
-          </div>
-          {usesDayOfMonth(form.frequency) && (
-            <div className="field field-short">
-              <label className="field-label" htmlFor={ids.day}>
-                Day of month
-              </label>
-              <input
-                id={ids.day}
-                className="input"
-                inputMode="numeric"
-                autoComplete="off"
-                placeholder="5"
-                value={form.dayOfMonth}
-                onChange={(e) => update({ dayOfMonth: digitsTyping(e.target.value) })}
-              />
-            </div>
           )}
           {form.frequency === 'weekly' && (
             <div className="field">
@@ -135,30 +122,20 @@ export function AddRecurrenceForm({ accounts, categories, busy, onAdd }: AddRecu
               </div>
             </div>
           )}
-          <div className="field">
-            <label className="field-label" htmlFor={ids.starts}>
-              Starts
-            </label>
-            <input
-              id={ids.starts}
-              className="input"
-              type="date"
-              value={form.startDate}
-              onChange={(e) => update({ startDate: e.target.value })}
-            />
-          </div>
-          <div className="field">
-            <label className="field-label" htmlFor={ids.ends}>
-              Ends (optional)
-            </label>
-            <input
-              id={ids.ends}
-              className="input"
-              type="date"
-              value={form.endDate}
-              onChange={(e) => update({ endDate: e.target.value })}
-            />
-          </div>
+          <InputField
+            label="Starts"
+            id={ids.starts}
+            type="date"
+            value={form.startDate}
+            onChange={(e) => update({ startDate: e.target.value })}
+          />
+          <InputField
+            label="Ends (optional)"
+            id={ids.ends}
+            type="date"
+            value={form.endDate}
+            onChange={(e) => update({ endDate: e.target.value })}
+          />
         </div>
         <h3 className="recurring-subhead" id={ids.template}>
           Template (optional, enables one-click mark paid)

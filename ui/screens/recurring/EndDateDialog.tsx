@@ -1,5 +1,5 @@
 import { useId, useState } from 'react';
-import { Button, FormDialog } from '../../frame/elements';
+import { Button, FormDialog, InputField } from '../../frame/elements';
 import type { Recurrence } from './data';
 
 export interface EndDateDialogProps {
@@ -42,19 +42,14 @@ export function EndDateDialog({ rule, busy, error, onSave, onCancel }: EndDateDi
       }
     >
       <p className="note">Stop suggesting this after the chosen date. Leave it blank to run with no end.</p>
-      <div className="field">
-        <label className="field-label" htmlFor={fieldId}>
-          End date
-        </label>
-        <input
-          id={fieldId}
-          className="input"
-          type="date"
-          autoFocus
-          value={value}
-          onChange={(e) => setValue(e.target.value)}
-        />
-      </div>
+      <InputField
+        label="End date"
+        id={fieldId}
+        type="date"
+        autoFocus
+        value={value}
+        onChange={(e) => setValue(e.target.value)}
+      />
     </FormDialog>
   );
 }

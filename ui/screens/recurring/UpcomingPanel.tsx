@@ -125,7 +125,7 @@ export function UpcomingPanel({ bookId, rules, accounts, categories, onPaid }: U
                 Amount
               </th>
               <th scope="col">
-                <span className="recurring-sr-only">Action</span>
+                <span className="sr-only">Action</span>
               </th>
             </tr>
           </thead>

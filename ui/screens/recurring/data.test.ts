@@ -1,22 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SqlParam } from '../../frame/db';
+import { fakeDb } from '../../frame/testing/fakeDb';
 
 const fake = vi.hoisted(() => ({
-  calls: [] as Array<{ sql: string; params: SqlParam[] }>,
   commands: [] as Array<{ name: string; args: unknown }>,
 }));
-vi.mock('../../frame/db', () => ({
-  getDb: async () => ({
-    select: async (sql: string, params: SqlParam[] = []) => {
-      fake.calls.push({ sql, params });
-      return [];
-    },
-    execute: async (sql: string, params: SqlParam[] = []) => {
-      fake.calls.push({ sql, params });
-      return { rowsAffected: 1, lastInsertId: 0 };
-    },
-  }),
-}));
+vi.mock('../../frame/db', () => import('../../frame/testing/fakeDb').then((m) => m.fakeDbModule));
 vi.mock('../../frame/commands', () => ({
   callCommand: async (name: string, args: unknown) => {
     fake.commands.push({ name, args });
@@ -35,7 +23,7 @@ import {
 } from './data';
 
 beforeEach(() => {
-  fake.calls.length = 0;
+  fakeDb.calls.length = 0;
   fake.commands.length = 0;
 });
 
@@ -51,7 +39,7 @@ const daily: RecurrenceArgs = {
 describe('recurrence statements', () => {
   it('lists the live rules of the book by start date', async () => {
     await listRecurrences('book_1');
-    const [call] = fake.calls;
+    const [call] = fakeDb.calls;
     expect(call?.sql).toContain(
       'FROM recurrence WHERE book_id = $1 AND deleted_at IS NULL ORDER BY start_date ASC',
     );
@@ -68,7 +56,7 @@ describe('recurrence statements', () => {
       rrule: 'RRULE:FREQ=DAILY',
     });
     expect(id).toMatch(/^rec_[0-9A-HJKMNP-TV-Z]{26}$/);
-    const [call] = fake.calls;
+    const [call] = fakeDb.calls;
     const now = call?.params[15];
     expect(call?.params).toEqual([
       id,
@@ -108,7 +96,7 @@ describe('recurrence statements', () => {
       templateTransferAccountId: 'acc_2',
       templateNotes: 'SIP',
     });
-    expect(fake.calls[0]?.params.slice(0, 15)).toEqual([
+    expect(fakeDb.calls[0]?.params.slice(0, 15)).toEqual([
       'rec_given',
       'b',
       'weekly',
@@ -135,7 +123,7 @@ describe('recurrence statements', () => {
       endDate: '2025-12-31',
       templateAmountMinor: 5,
     });
-    const [call] = fake.calls;
+    const [call] = fakeDb.calls;
     expect(call?.sql).toBe(
       'UPDATE recurrence SET end_date = $1, rrule = $2, template_amount_minor = $3, template_transfer_account_id = $4, template_notes = $5, updated_at = $6 WHERE id = $7 AND deleted_at IS NULL',
     );
@@ -152,12 +140,12 @@ describe('recurrence statements', () => {
 
   it('runs nothing for an empty patch', async () => {
     await updateRecurrence('rec_1', {});
-    expect(fake.calls).toEqual([]);
+    expect(fakeDb.calls).toEqual([]);
   });
 
   it('soft-deletes a live row only', async () => {
     await softDeleteRecurrence('rec_1');
-    const [call] = fake.calls;
+    const [call] = fakeDb.calls;
     expect(call?.sql).toBe(
       'UPDATE recurrence SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND deleted_at IS NULL',
     );

@@ -1,8 +1,8 @@
 import { useId, useState } from 'react';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { MONTH_NAMES, utcToday } from '../../frame/dates';
-import { Button, Card, Chip, MoneyText } from '../../frame/elements';
+import { monthLabel, utcToday } from '../../frame/dates';
+import { Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { cleanAmountText, fmtINR } from '../../frame/money';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
@@ -119,70 +119,52 @@ function AddItem({
           void submit();
         }}
       >
-        <div className="field">
-          <label className="field-label" htmlFor={ids.from}>
-            Add from
-          </label>
-          <select id={ids.from} className="select" value={choice} onChange={(e) => choose(e.target.value)}>
-            <option value="custom">Custom item</option>
-            {cards.length > 0 && (
-              <optgroup label="Cards">
-                {cards.map((c) => (
-                  <option key={c.id} value={`card:${c.id}`}>
-                    {c.name}
-                  </option>
-                ))}
-              </optgroup>
-            )}
-            {loans.length > 0 && (
-              <optgroup label="EMIs">
-                {loans.map((l) => (
-                  <option key={l.id} value={`loan:${l.id}`}>
-                    {l.name}
-                  </option>
-                ))}
-              </optgroup>
-            )}
-          </select>
-        </div>
-        <div className="field field-grow">
-          <label className="field-label" htmlFor={ids.name}>
-            Name
-          </label>
-          <input
-            id={ids.name}
-            className="input"
-            placeholder="e.g. HDFC card"
-            maxLength={80}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.amount}>
-            Amount ₹
-          </label>
-          <input
-            id={ids.amount}
-            className="input num"
-            inputMode="decimal"
-            placeholder="0.00"
-            value={amount}
-            onChange={(e) => setAmount(e.target.value)}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.due}>
-            Due date
-          </label>
-          <input
-            id={ids.due}
-            type="date"
-            className="input"
-            value={dueDate}
-            onChange={(e) => setDueDate(e.target.value)}
-          />
-        </div>
+        <SelectField label="Add from" id={ids.from} value={choice} onChange={(e) => choose(e.target.value)}>
+          <option value="custom">Custom item</option>
+          {cards.length > 0 && (
+            <optgroup label="Cards">
+              {cards.map((c) => (
+                <option key={c.id} value={`card:${c.id}`}>
+                  {c.name}
+                </option>
+              ))}
+            </optgroup>
+          )}
+          {loans.length > 0 && (
+            <optgroup label="EMIs">
+              {loans.map((l) => (
+                <option key={l.id} value={`loan:${l.id}`}>
+                  {l.name}
+                </option>
+              ))}
+            </optgroup>
+          )}
+        </SelectField>
+        <InputField
+          label="Name"
+          id={ids.name}
+          fieldClassName="field-grow"
+          placeholder="e.g. HDFC card"
+          maxLength={80}
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+        <InputField
+          label="Amount ₹"
+          id={ids.amount}
+          className="num"
+          inputMode="decimal"
+          placeholder="0.00"
+          value={amount}
+          onChange={(e) => setAmount(e.target.value)}
+        />
+        <InputField
+          label="Due date"
+          id={ids.due}
+          type="date"
+          value={dueDate}
+          onChange={(e) => setDueDate(e.target.value)}
+        />
         <Button variant="primary" type="submit" disabled={!name.trim()}>
           Add
         </Button>
@@ -390,7 +372,7 @@ function ToPayForBook({ bookId }: { bookId: string }) {
     <>
       <ScreenHeader
         eyebrow="Varnel · To Pay"
-        title={`${MONTH_NAMES[shown.month - 1]} ${shown.year}`}
+        title={monthLabel(shown.year, shown.month)}
         actions={
           <>
             <Button onClick={() => step(shiftMonth(shown.year, shown.month, -1))}>← Prev</Button>

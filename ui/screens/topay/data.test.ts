@@ -1,22 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SqlParam } from '../../frame/db';
+import { fakeDb as fake } from '../../frame/testing/fakeDb';
 
-const fake = vi.hoisted(() => ({
-  calls: [] as Array<{ kind: 'select' | 'execute'; sql: string; params: SqlParam[] }>,
-  answers: [] as unknown[][],
-}));
-vi.mock('../../frame/db', () => ({
-  getDb: async () => ({
-    select: async (sql: string, params: SqlParam[] = []) => {
-      fake.calls.push({ kind: 'select', sql, params });
-      return fake.answers.shift() ?? [];
-    },
-    execute: async (sql: string, params: SqlParam[] = []) => {
-      fake.calls.push({ kind: 'execute', sql, params });
-      return { rowsAffected: 1, lastInsertId: 0 };
-    },
-  }),
-}));
+vi.mock('../../frame/db', () => import('../../frame/testing/fakeDb').then((m) => m.fakeDbModule));
 
 import {
   copyPreviousMonth,
