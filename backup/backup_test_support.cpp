@@ -1,10 +1,12 @@
 #include "backup/backup_test_support.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
+#include <random>
 #include <stdexcept>
+
+#include "bridge/path_text.h"
 
 #include "storage/database.h"
 
@@ -13,10 +15,14 @@ namespace varnel::test {
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir(const std::string& leaf) {
-  std::string pattern = (fs::temp_directory_path() / "varnel-backup-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-  path_ = leaf.empty() ? root_ : root_ / leaf;
+  std::random_device random;
+  for (int attempt = 0; root_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("no scratch folder could be made");
+    const fs::path candidate = fs::temp_directory_path() / ("varnel-backup-" + std::to_string(random()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) root_ = candidate;
+  }
+  path_ = leaf.empty() ? root_ : root_ / path_from_utf8(leaf).value();
   fs::create_directories(path_);
 }
 
@@ -79,7 +85,7 @@ std::vector<std::string> dump_all(sqlite3* db) {
 
 std::unique_ptr<OpenedFile> open_with_passphrase(const fs::path& path, const std::string& passphrase, bool writable) {
   auto file = std::make_unique<OpenedFile>();
-  if (sqlite3_open_v2(path.c_str(), &file->db, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) !=
+  if (sqlite3_open_v2(path_text(path).c_str(), &file->db, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) !=
       SQLITE_OK) {
     ADD_FAILURE() << "cannot open " << path;
   }

@@ -3,14 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bridge/path_text.h"
 #include "storage/database.h"
 
 namespace varnel::test {
@@ -22,9 +23,16 @@ inline constexpr const char* kOtherKey = "f0e1d2c3b4a5968778695a4b3c2d1e0ff0e1d2
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnel-db-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto candidate = std::filesystem::temp_directory_path() / ("varnel-db-" + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) {
+        path_ = candidate;
+        return;
+      }
+    }
+    throw std::runtime_error("no scratch folder could be made");
   }
   ~TempDir() {
     std::error_code ec;
@@ -32,7 +40,7 @@ class TempDir {
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / path_from_utf8(name).value(); }
 
  private:
   std::filesystem::path path_;
@@ -83,7 +91,7 @@ inline std::vector<std::string> rows(sqlite3* db, const std::string& sql) {
 // The file opened by hand with the raw key, bypassing open_database (no check, no migration).
 inline Connection open_keyed_by_hand(const std::filesystem::path& path, const char* key = kKey) {
   sqlite3* raw = nullptr;
-  if (sqlite3_open(path.c_str(), &raw) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path;
+  if (sqlite3_open(path_text(path).c_str(), &raw) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path;
   Connection db(raw);
   exec(raw, std::string("PRAGMA key = \"x'") + key + "'\";");
   return db;
