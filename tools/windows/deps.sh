@@ -51,30 +51,61 @@ fetch_source() {
   find . -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
-# build_one NAME BUILD_FUNCTION: skips a library whose folder is complete; otherwise builds it in
-# a temporary folder and moves the finished prefix into place, so a stopped build leaves nothing
-# that looks complete.
-declare -A prefix
-build_one() {
-  local name=$1 build=$2 version dir work
-  version=$(source_version "$name")
-  dir=$cache/$name-$version
-  prefix[$name]=$dir
-  [ -f "$dir/.complete" ] && return
-  log "building $name $version (once; kept in $dir)"
-  work=$(mktemp -d)
+# plan NAME BUILD_FUNCTION [SOURCE_PACKAGE]: where a library is kept: under its source package's
+# version, or (GoogleTest, whose sources Debian installs) under the installed package's version.
+declare -A prefix builder source_of version_of
+plan() {
+  local name=$1 package=${3:-} version
+  if [ -n "$package" ]; then
+    version=$(source_version "$package")
+    [ -n "$version" ] || { log "no Debian source package $package"; exit 1; }
+  else
+    version=$(dpkg-query -W -f='${Version}' "$name")
+  fi
+  builder[$name]=$2 source_of[$name]=$package version_of[$name]=$version
+  if [ -z "$package" ] || [ "$package" = "$name" ]; then
+    prefix[$name]=$cache/$name-$version
+  else
+    prefix[$name]=$cache/$name-from-$package-$version
+  fi
+}
+
+# build_in_cache NAME: skips a library whose folder is complete; otherwise builds it (from its
+# source package, when it has one) in a temporary folder and moves the finished prefix into place,
+# so a stopped build leaves nothing that looks complete.
+build_in_cache() {
+  local name=$1 dir=${prefix[$1]} package=${source_of[$1]} version=${version_of[$1]} work status
   local started=$SECONDS
+  [ -f "$dir/.complete" ] && return
+  log "building $name ${package:+from $package }$version (once; kept in $dir)"
+  work=$(mktemp -d)
+  # A subshell outside any `||`, so that `set -e` holds in it.
+  set +e
   (
+    set -e
     cd "$work"
-    src=$(fetch_source "$name" "$version")
-    cd "$src"
-    "$build" "$work/prefix"
-  ) >"$work.log" 2>&1 || { tail -n 40 "$work.log" >&2; rm -rf "$work"; log "building $name failed (log: $work.log)"; exit 1; }
+    if [ -n "$package" ]; then cd "$(fetch_source "$package" "$version")"; fi
+    "${builder[$name]}" "$work/prefix"
+  ) >"$work.log" 2>&1
+  status=$?
+  set -e
+  if [ $status != 0 ]; then
+    tail -n 40 "$work.log" >&2
+    rm -rf "$work"
+    log "building $name failed (log: $work.log)"
+    exit 1
+  fi
   touch "$work/prefix/.complete"
   rm -rf "$dir"
   mv "$work/prefix" "$dir"
   rm -rf "$work" "$work.log"
   log "$name done in $((SECONDS - started)) s"
+}
+
+# Builds the named libraries one after the other.
+lane() {
+  local name
+  for name in "$@"; do build_in_cache "$name"; done
 }
 
 # libcrypto only: SQLCipher's cipher, HMAC, PBKDF2 and random source, and OPENSSL_cleanse.
@@ -101,15 +132,18 @@ build_libsodium() {
   make -j"$jobs" -C src/libsodium install
 }
 
-# The reference Argon2 sources with the portable core; libsodium carries the optimised one.
+# The reference Argon2 with the portable core (libsodium carries the optimised one). The archive
+# has lost the upstream tarball of Debian's argon2 source package, so the same reference code comes
+# from the copy that Debian's cryptsetup source package carries (the same functions and results).
 build_argon2() {
   local to=$1 f
+  cd lib/crypto_backend/argon2
   mkdir -p "$to/include" "$to/lib" obj
   for f in argon2 core encoding ref thread blake2/blake2b; do
-    $CC -O2 -std=c89 -Iinclude -Isrc -c "src/$f.c" -o "obj/${f//\//_}.o"
+    $CC -O2 -std=c89 -I. -Iblake2 -c "$f.c" -o "obj/${f//\//_}.o"
   done
   $AR rcs "$to/lib/libargon2.a" obj/*.o
-  cp include/argon2.h "$to/include/"
+  cp argon2.h "$to/include/"
 }
 
 build_brotli() {
@@ -144,25 +178,23 @@ build_googletest() {
 }
 
 ensure_source_index
-build_one openssl build_openssl
-build_one libsodium build_libsodium
-build_one argon2 build_argon2
-build_one brotli build_brotli
-build_one curl build_curl
+plan openssl build_openssl openssl
+plan libsodium build_libsodium libsodium
+plan argon2 build_argon2 cryptsetup
+plan brotli build_brotli brotli
+plan curl build_curl curl
+plan googletest build_googletest
 
-# GoogleTest is not fetched: Debian's googletest package installs its sources.
-gtest_version=$(dpkg-query -W -f='${Version}' googletest)
-gtest_dir=$cache/googletest-$gtest_version
-if [ ! -f "$gtest_dir/.complete" ]; then
-  log "building googletest $gtest_version (once; kept in $gtest_dir)"
-  work=$(mktemp -d)
-  (cd "$work" && build_googletest "$work/prefix") >"$work.log" 2>&1 ||
-    { tail -n 40 "$work.log" >&2; rm -rf "$work"; log "building googletest failed (log: $work.log)"; exit 1; }
-  touch "$work/prefix/.complete"
-  rm -rf "$gtest_dir"
-  mv "$work/prefix" "$gtest_dir"
-  rm -rf "$work" "$work.log"
-fi
+# Three lanes side by side: configure scripts run on one core, and OpenSSL's build is the longest.
+lane openssl &
+lanes=$!
+lane curl &
+lanes="$lanes $!"
+lane libsodium argon2 brotli googletest &
+lanes="$lanes $!"
+failed=0
+for pid in $lanes; do wait "$pid" || failed=1; done
+[ $failed = 0 ] || exit 1
 
 mkdir -p "$(dirname "$out")"
 {
@@ -172,6 +204,6 @@ mkdir -p "$(dirname "$out")"
   echo "set(VARNEL_WIN_ARGON2 \"${prefix[argon2]}\")"
   echo "set(VARNEL_WIN_BROTLI \"${prefix[brotli]}\")"
   echo "set(VARNEL_WIN_CURL \"${prefix[curl]}\")"
-  echo "set(VARNEL_WIN_GTEST \"$gtest_dir\")"
+  echo "set(VARNEL_WIN_GTEST \"${prefix[googletest]}\")"
 } >"$out.tmp"
 mv "$out.tmp" "$out"
