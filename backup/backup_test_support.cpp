@@ -1,11 +1,11 @@
 #include "backup/backup_test_support.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <stdexcept>
 
+#include "bridge/test_os.h"
 #include "storage/database.h"
 
 namespace varnel::test {
@@ -13,9 +13,7 @@ namespace varnel::test {
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir(const std::string& leaf) {
-  std::string pattern = (fs::temp_directory_path() / "varnel-backup-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
+  root_ = make_scratch_folder("varnel-backup-");
   path_ = leaf.empty() ? root_ : root_ / leaf;
   fs::create_directories(path_);
 }
