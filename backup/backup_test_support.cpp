@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "bridge/path_text.h"
-
+#include "bridge/test_os.h"
 #include "storage/database.h"
 
 namespace varnel::test {
@@ -15,13 +15,7 @@ namespace varnel::test {
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir(const std::string& leaf) {
-  std::random_device random;
-  for (int attempt = 0; root_.empty(); ++attempt) {
-    if (attempt == 100) throw std::runtime_error("no scratch folder could be made");
-    const fs::path candidate = fs::temp_directory_path() / ("varnel-backup-" + std::to_string(random()));
-    std::error_code ec;
-    if (fs::create_directory(candidate, ec)) root_ = candidate;
-  }
+  root_ = make_scratch_folder("varnel-backup-");
   path_ = leaf.empty() ? root_ : root_ / path_from_utf8(leaf).value();
   fs::create_directories(path_);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/path_text.h"
+#include "bridge/test_os.h"
 #include "storage/database.h"
 
 namespace varnel::test {
@@ -22,18 +23,7 @@ inline constexpr const char* kOtherKey = "f0e1d2c3b4a5968778695a4b3c2d1e0ff0e1d2
 // A folder of its own for one test, removed afterwards.
 class TempDir {
  public:
-  TempDir() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const auto candidate = std::filesystem::temp_directory_path() / ("varnel-db-" + std::to_string(random()));
-      std::error_code ec;
-      if (std::filesystem::create_directory(candidate, ec)) {
-        path_ = candidate;
-        return;
-      }
-    }
-    throw std::runtime_error("no scratch folder could be made");
-  }
+  TempDir() : path_(make_scratch_folder("varnel-db-")) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
