@@ -78,7 +78,7 @@ TEST(OpenDatabase, PlainUnencryptedFileFailsTheKeyCheck) {
   const auto path = dir / "plain.db";
   {
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(path_text(path).c_str(), &raw), SQLITE_OK);
     Connection plain(raw);
     exec(raw, "CREATE TABLE t(x); INSERT INTO t VALUES (1);");
   }

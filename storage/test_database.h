@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/path_text.h"
 #include "bridge/test_os.h"
 #include "storage/database.h"
 
@@ -28,7 +29,7 @@ class TempDir {
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / path_from_utf8(name).value(); }
 
  private:
   std::filesystem::path path_;
@@ -79,7 +80,7 @@ inline std::vector<std::string> rows(sqlite3* db, const std::string& sql) {
 // The file opened by hand with the raw key, bypassing open_database (no check, no migration).
 inline Connection open_keyed_by_hand(const std::filesystem::path& path, const char* key = kKey) {
   sqlite3* raw = nullptr;
-  if (sqlite3_open(path.c_str(), &raw) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path;
+  if (sqlite3_open(path_text(path).c_str(), &raw) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path;
   Connection db(raw);
   exec(raw, std::string("PRAGMA key = \"x'") + key + "'\";");
   return db;
