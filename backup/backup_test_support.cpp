@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 #include "bridge/path_text.h"

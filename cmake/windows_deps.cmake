@@ -29,14 +29,12 @@ varnel_windows_library(PkgConfig::SODIUM PREFIX ${VARNEL_WIN_SODIUM} LIBS sodium
 varnel_windows_library(PkgConfig::ARGON2 PREFIX ${VARNEL_WIN_ARGON2} LIBS argon2)
 varnel_windows_library(PkgConfig::BROTLI PREFIX ${VARNEL_WIN_BROTLI}
   LIBS brotlienc-static brotlidec-static brotlicommon-static)
-varnel_windows_library(PkgConfig::CURL PREFIX ${VARNEL_WIN_CURL} LIBS curl
-  SYSTEM_LIBS ws2_32 crypt32 secur32 bcrypt advapi32 normaliz DEFINES CURL_STATICLIB)
 
-# Header-only libraries: Debian's own headers, reached through a folder that holds only them (the
+# JSON is header-only: Debian's own headers, reached through a folder that holds only them (the
 # Linux /usr/include must stay out of a Windows build).
 set(VARNEL_WIN_HEADERS ${CMAKE_BINARY_DIR}/linux-headers)
 file(MAKE_DIRECTORY ${VARNEL_WIN_HEADERS})
-foreach(header nlohmann httplib.h)
+foreach(header nlohmann)
   if(NOT EXISTS /usr/include/${header})
     message(FATAL_ERROR "/usr/include/${header} is missing: run `make deps`")
   endif()
@@ -46,7 +44,7 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${VARNEL_WIN_HEADERS})
 add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED GLOBAL)
 set_target_properties(PkgConfig::HTTPLIB PROPERTIES
-  INTERFACE_INCLUDE_DIRECTORIES ${VARNEL_WIN_HEADERS}
+  INTERFACE_INCLUDE_DIRECTORIES ${VARNEL_WIN_HTTPLIB}/include
   INTERFACE_LINK_LIBRARIES "ws2_32;crypt32")
 
 # GoogleTest, built for mingw from Debian's googletest sources.

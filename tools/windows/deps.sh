@@ -63,10 +63,12 @@ plan() {
     version=$(dpkg-query -W -f='${Version}' "$name")
   fi
   builder[$name]=$2 source_of[$name]=$package version_of[$name]=$version
+  # An epoch's colon would end a file name in a Makefile rule.
+  local kept=${version//:/_}
   if [ -z "$package" ] || [ "$package" = "$name" ]; then
-    prefix[$name]=$cache/$name-$version
+    prefix[$name]=$cache/$name-$kept
   else
-    prefix[$name]=$cache/$name-from-$package-$version
+    prefix[$name]=$cache/$name-from-$package-$kept
   fi
 }
 
@@ -108,6 +110,23 @@ lane() {
   for name in "$@"; do build_in_cache "$name"; done
 }
 
+# keep_only_api LIBRARY PATTERN...: joins a static library's objects into one and makes every
+# symbol local but those matching the patterns. libsodium and the reference Argon2 both carry an
+# Argon2 core under the same internal names (argon2_ctx, blake2b_long...), with different
+# signatures; a shared library keeps those private, and so must a static one.
+keep_only_api() {
+  local library=$1 pattern keep=() objects
+  shift
+  for pattern in "$@"; do keep+=(--keep-global-symbol="$pattern"); done
+  objects=$(mktemp -d)
+  (cd "$objects" && $host-ar x "$library")
+  $host-ld -r "$objects"/*.o -o "$objects/joined.o"
+  $host-objcopy -w "${keep[@]}" "$objects/joined.o"
+  rm "$library"
+  $AR rcs "$library" "$objects/joined.o"
+  rm -rf "$objects"
+}
+
 # libcrypto only: SQLCipher's cipher, HMAC, PBKDF2 and random source, and OPENSSL_cleanse.
 build_openssl() {
   local to=$1
@@ -130,6 +149,7 @@ build_libsodium() {
   ./configure --host=$host --prefix="$to" --disable-shared --enable-static --disable-dependency-tracking \
     --disable-pie --disable-ssp
   make -j"$jobs" -C src/libsodium install
+  keep_only_api "$to/lib/libsodium.a" 'crypto_*' 'sodium_*' 'randombytes_*'
 }
 
 # The reference Argon2 with the portable core (libsodium carries the optimised one). The archive
@@ -143,6 +163,7 @@ build_argon2() {
     $CC -O2 -std=c89 -I. -Iblake2 -c "$f.c" -o "obj/${f//\//_}.o"
   done
   $AR rcs "$to/lib/libargon2.a" obj/*.o
+  keep_only_api "$to/lib/libargon2.a" 'argon2*'
   cp argon2.h "$to/include/"
 }
 
@@ -156,16 +177,12 @@ build_brotli() {
   cp out/libbrotlienc-static.a out/libbrotlidec-static.a out/libbrotlicommon-static.a "$to/lib/"
 }
 
-# HTTP and HTTPS only, on the system's own TLS (Schannel) and certificate store.
-build_curl() {
+# Debian's cpp-httplib package installs only declarations (its code is a Linux library); the
+# source package's httplib.h is the whole library in one header.
+build_httplib() {
   local to=$1
-  cmake -S . -B out -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$to" -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
-    -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF \
-    -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
-    -DENABLE_UNICODE=ON -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON -DENABLE_MANUAL=OFF
-  cmake --build out -j"$jobs" --target libcurl
-  cmake --install out
+  mkdir -p "$to/include"
+  cp httplib.h "$to/include/"
 }
 
 # GoogleTest from Debian's own copy of its sources.
@@ -182,15 +199,15 @@ plan openssl build_openssl openssl
 plan libsodium build_libsodium libsodium
 plan argon2 build_argon2 cryptsetup
 plan brotli build_brotli brotli
-plan curl build_curl curl
+plan httplib build_httplib cpp-httplib
 plan googletest build_googletest
 
 # Three lanes side by side: configure scripts run on one core, and OpenSSL's build is the longest.
 lane openssl &
 lanes=$!
-lane curl &
+lane libsodium argon2 &
 lanes="$lanes $!"
-lane libsodium argon2 brotli googletest &
+lane httplib brotli googletest &
 lanes="$lanes $!"
 failed=0
 for pid in $lanes; do wait "$pid" || failed=1; done
@@ -203,7 +220,7 @@ mkdir -p "$(dirname "$out")"
   echo "set(VARNEL_WIN_SODIUM \"${prefix[libsodium]}\")"
   echo "set(VARNEL_WIN_ARGON2 \"${prefix[argon2]}\")"
   echo "set(VARNEL_WIN_BROTLI \"${prefix[brotli]}\")"
-  echo "set(VARNEL_WIN_CURL \"${prefix[curl]}\")"
+  echo "set(VARNEL_WIN_HTTPLIB \"${prefix[httplib]}\")"
   echo "set(VARNEL_WIN_GTEST \"${prefix[googletest]}\")"
 } >"$out.tmp"
 mv "$out.tmp" "$out"

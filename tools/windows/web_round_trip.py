@@ -82,7 +82,7 @@ class Started:
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGINT)
             try:
-                self.process.wait(timeout=30)
+                self.process.wait(timeout=15)
             except subprocess.TimeoutExpired:
                 self.process.kill()
         code = self.process.wait(timeout=30)
@@ -97,8 +97,9 @@ class WebRoundTrip(unittest.TestCase):
     def setUpClass(cls):
         # Installed mode writes into the prefix: never into a developer's own.
         prefix = os.environ.get("WINEPREFIX", "")
-        if not os.path.isdir(prefix) or "varnel-wine." not in prefix:
-            raise unittest.SkipTest("needs the private prefix of tools/windows/with-wine.sh")
+        if not os.path.isdir(prefix) or "varnel-wine." not in os.path.basename(prefix):
+            raise RuntimeError("run it through tools/windows/with-wine.sh (make test-windows): "
+                               "it writes into the wine prefix")
         cls.prefix = prefix
 
     def setUp(self):
