@@ -5,7 +5,11 @@
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
-import { buildAccountRunningBalances, buildListTransactions } from '../ui/frame/transactions';
+import {
+  buildAccountRunningBalances,
+  buildCountTransactions,
+  buildListTransactions,
+} from '../ui/frame/transactions';
 import { ACCOUNT_BALANCES_SQL } from '../ui/screens/accounts/data';
 import { openShell, seed, serverPerFile } from './harness';
 
@@ -140,9 +144,15 @@ test('Accounts and the account reads on a book of 100,000 rows', async ({ page }
   const page1 = buildListTransactions(bookId, { accountId: 'acc_0' });
   const newest = (await select<{ id: string }>(page1.sql, page1.params)).map((r) => r.id);
   const running = buildAccountRunningBalances(bookId, 'acc_0', 100000, newest);
+  const count = buildCountTransactions(bookId, { accountId: 'acc_0' });
+  const bookPage = buildListTransactions(bookId, {});
+  const bookCount = buildCountTransactions(bookId, {});
   const reads: Array<[string, string, unknown[]]> = [
     ['account balances', ACCOUNT_BALANCES_SQL, [bookId]],
     ['first page of one account', page1.sql, page1.params],
+    ['count of one account', count.sql, count.params],
+    ['first page of the book', bookPage.sql, bookPage.params],
+    ['count of the book', bookCount.sql, bookCount.params],
     ['running balances of that page', running.sql, running.params],
   ];
   for (const [label, text, params] of reads) {
