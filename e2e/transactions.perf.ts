@@ -53,7 +53,7 @@ async function armClock(page: Page, type: string) {
   }, type);
 }
 
-type Sight = 'first page' | 'balances' | 'save dialog' | 'export done';
+type Sight = 'first page' | 'account page' | 'balances' | 'save dialog' | 'export done';
 
 /** Milliseconds from the armed event until the page shows `sight`, checked every frame. */
 async function elapsedUntil(page: Page, sight: Sight): Promise<number> {
@@ -66,6 +66,11 @@ async function elapsedUntil(page: Page, sight: Sight): Promise<number> {
           (document.querySelector('.count-line')?.textContent ?? '').startsWith(`${rows} transactions`);
         const seen = {
           'first page': pageDrawn,
+          // The account's rows (a quarter of the book), balances or not.
+          'account page': () =>
+            document.querySelectorAll('.txn-table tbody tr').length === 100 &&
+            !document.querySelector('.table-loading') &&
+            (document.querySelector('.count-line')?.textContent ?? '').startsWith(`${rows / 4} transactions`),
           balances: () =>
             document.querySelectorAll('.txn-table tbody tr').length === 100 &&
             !document.querySelector('.table-loading') &&
@@ -106,6 +111,7 @@ test('Transactions on a book of 100,000 rows', async ({ page }) => {
   report('first page after choosing the screen (the first run loads the screen code)', firstPage);
 
   const filtered: number[] = [];
+  const filteredRows: number[] = [];
   const accountFilter = page.getByRole('combobox', { name: 'Account' });
   for (let i = 0; i < RUNS; i++) {
     await accountFilter.selectOption('');
@@ -113,8 +119,15 @@ test('Transactions on a book of 100,000 rows', async ({ page }) => {
     await expect(page.locator('.table-loading')).toHaveCount(0);
     await armClock(page, 'change');
     await accountFilter.selectOption({ label: 'Savings (bank)' });
-    filtered.push(await elapsedUntil(page, 'balances'));
+    // Both clocks run from the same change; the page is watched for both at once.
+    const [rowsAt, balancesAt] = await Promise.all([
+      elapsedUntil(page, 'account page'),
+      elapsedUntil(page, 'balances'),
+    ]);
+    filteredRows.push(rowsAt);
+    filtered.push(balancesAt);
   }
+  report("first page with the account filter: the account's rows", filteredRows);
   report('first page with the account filter and its running balances', filtered);
   await accountFilter.selectOption('');
 

@@ -2,7 +2,8 @@
 // Indexes that serve the screens' reads by account, by holding, by recurring rule and of a book's
 // live rows. They are made when a database opens, not by a migration: the schema version stays
 // that of the numbered migrations, and an older copy of the program opens the file as before
-// (SQLite keeps any index current on every write, whoever writes). Their names sit outside the "idx_" names a migration may take.
+// (SQLite keeps any index current on every write, whoever writes). Their names sit outside the
+// "idx_" names a migration may take.
 
 #include <array>
 #include <expected>
