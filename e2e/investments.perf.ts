@@ -6,6 +6,7 @@ import { expect, test } from '@playwright/test';
 import { INVESTMENT_TRANSACTIONS_SQL } from '../ui/frame/transactions';
 import { INVESTED_BY_INVESTMENT_SQL } from '../ui/screens/investments/data';
 import { openShell, seed, serverPerFile } from './harness';
+import { median, timeReads } from './perfReads';
 
 const ROWS = 100_000;
 const HOLDINGS = 8;
@@ -38,25 +39,12 @@ test.beforeAll(async () => {
   );
 });
 
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
-
 test('Investments on a book of 100,000 rows', async ({ page }) => {
   const reads: Array<[string, string, unknown[]]> = [
     ['invested by holding', INVESTED_BY_INVESTMENT_SQL, [bookId]],
     ["one holding's rows", INVESTMENT_TRANSACTIONS_SQL, ['inv_3']],
   ];
-  for (const [label, text, params] of reads) {
-    const plan = await select<{ detail: string }>(`EXPLAIN QUERY PLAN ${text}`, params);
-    const times: number[] = [];
-    for (let i = 0; i < 5; i++) {
-      const started = performance.now();
-      await select(text, params);
-      times.push(performance.now() - started);
-    }
-    console.log(
-      `  read ${label}: median ${median(times).toFixed(1)} ms; plan: ${plan.map((p) => p.detail).join(' | ')}`,
-    );
-  }
+  await timeReads(select, reads);
 
   await openShell(page, files.server(), '/overview', { activeBook: bookId });
   const nav = page.getByRole('navigation', { name: 'Main' });

@@ -12,6 +12,7 @@ import {
 } from '../ui/frame/transactions';
 import { ACCOUNT_BALANCES_SQL } from '../ui/screens/accounts/data';
 import { openShell, seed, serverPerFile } from './harness';
+import { median, timeReads } from './perfReads';
 
 const ROWS = 100_000;
 const RUNS = 5;
@@ -92,7 +93,6 @@ async function elapsedUntil(page: Page, sight: Sight): Promise<number> {
   );
 }
 
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
 const report = (label: string, xs: number[]) =>
   console.log(`${label}: median ${Math.round(median(xs))} ms, runs ${xs.map(Math.round).join(', ')}`);
 
@@ -168,18 +168,7 @@ test('Accounts and the account reads on a book of 100,000 rows', async ({ page }
     ['count of the book', bookCount.sql, bookCount.params],
     ['running balances of that page', running.sql, running.params],
   ];
-  for (const [label, text, params] of reads) {
-    const plan = await select<{ detail: string }>(`EXPLAIN QUERY PLAN ${text}`, params);
-    const times: number[] = [];
-    for (let i = 0; i < 5; i++) {
-      const started = performance.now();
-      await select(text, params);
-      times.push(performance.now() - started);
-    }
-    console.log(
-      `  read ${label}: median ${median(times).toFixed(1)} ms; plan: ${plan.map((p) => p.detail).join(' | ')}`,
-    );
-  }
+  await timeReads(select, reads);
 
   await openShell(page, files.server(), '/settings', { activeBook: bookId });
   const balances: number[] = [];
