@@ -90,12 +90,16 @@ test('form screenshots', async ({ browser }) => {
     await shot('transactions-add-transfer', dialog(page));
     await closeDialog();
     await page.goto(server.url.replace('/#', '/transactions#'));
+    await shot('transactions-filters', page.getByRole('toolbar', { name: 'Filters' }));
     await page.locator('.txn-row').first().click();
     await shot('transactions-edit', dialog(page));
     await closeDialog();
 
     await open('/loans');
     await shot('loans-add', page.locator('.add-card'));
+    await page.getByRole('button', { name: 'Mark EMI paid' }).click();
+    await shot('loans-mark-paid', dialog(page));
+    await closeDialog();
     await page.getByRole('checkbox', { name: 'Revolving (credit card)' }).check();
     await shot('loans-add-revolving', page.locator('.add-card'));
     await page.goto(server.url.replace('/#', '/loans/loan_home#'));

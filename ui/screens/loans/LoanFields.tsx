@@ -1,7 +1,8 @@
 import { useId, type ReactNode, type Ref } from 'react';
 import type { Account } from '../../frame/accounts';
-import { accountLabel, InputField, SelectField } from '../../frame/elements';
-import { amountTyping, aprTyping, digitsTyping, type LoanTermsForm } from './rules';
+import { AccountOptions, InputField, SelectField } from '../../frame/elements';
+import { amountTyping, digitsTyping } from '../../frame/money';
+import { aprTyping, type LoanTermsForm } from './rules';
 
 export interface LoanFieldsProps {
   form: LoanTermsForm;
@@ -75,12 +76,7 @@ export function LoanFields({
         value={form.accountId}
         onChange={(e) => set({ accountId: e.target.value })}
       >
-        {adding && <option value="">Pick account…</option>}
-        {accounts.map((a) => (
-          <option key={a.id} value={a.id}>
-            {accountLabel(a)}
-          </option>
-        ))}
+        <AccountOptions accounts={accounts} empty={adding ? 'Pick account…' : undefined} />
       </SelectField>
       <label className="check-row loan-check">
         <input type="checkbox" checked={form.revolving} onChange={(e) => toggleRevolving(e.target.checked)} />

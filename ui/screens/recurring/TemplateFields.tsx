@@ -2,14 +2,8 @@ import { useId } from 'react';
 import type { Account } from '../../frame/accounts';
 import type { Category } from '../../frame/categories';
 import { accountLabel, InputField, SelectField, type SelectFieldProps } from '../../frame/elements';
-import {
-  accountChoices,
-  amountTyping,
-  categoriesByName,
-  NOTES_MAX,
-  TEMPLATE_TYPES,
-  type TemplateInput,
-} from './rules';
+import { amountTyping } from '../../frame/money';
+import { accountChoices, categoriesByName, NOTES_MAX, TEMPLATE_TYPES, type TemplateInput } from './rules';
 
 export interface TemplateFieldsProps {
   value: TemplateInput;
