@@ -5,7 +5,7 @@ import { listCategories, type Category } from '../../frame/categories';
 import { csvFileName, transactionsToCsv } from '../../frame/csv';
 import { MONTH_NAMES, stepMonth } from '../../frame/dates';
 import { saveCsvFile } from '../../frame/dialogs';
-import { accountLabel, Button, Card, Chip, MoneyText } from '../../frame/elements';
+import { AccountOptions, Button, Card, Chip, MoneyText } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import {
@@ -287,12 +287,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
             value={filters.accountId}
             onChange={(e) => changeFilters({ accountId: e.target.value })}
           >
-            <option value="">All accounts</option>
-            {(loaded?.accounts ?? []).map((a) => (
-              <option key={a.id} value={a.id}>
-                {accountLabel(a)}
-              </option>
-            ))}
+            <AccountOptions accounts={loaded?.accounts ?? []} empty="All accounts" />
           </select>
           <select
             className="select select-small"
