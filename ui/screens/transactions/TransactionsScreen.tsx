@@ -37,6 +37,8 @@ interface Loaded {
   accounts: Account[];
   categories: Category[];
   count: number;
+  /** With an account filter: the account's running balance after each of `rows`. */
+  balances: { accountId: string; map: Map<string, number> } | null;
 }
 
 type Dialog = { mode: 'add' } | { mode: 'edit'; row: Transaction } | null;
@@ -150,21 +152,18 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
       listCategories(bookId),
       countTransactions(bookId, effective),
     ]);
-    return { rows, accounts, categories, count };
+    // The running balance follows the account filter and every fresh load (account list,
+    // page). Read with the rows, so the page is drawn once, balances and all.
+    const accountId = effective.accountId;
+    let balances: Loaded['balances'] = null;
+    if (accountId) {
+      const opening = accounts.find((a) => a.id === accountId)?.openingBalanceMinor ?? 0;
+      const ids = rows.map((r) => r.id);
+      balances = { accountId, map: await accountRunningBalances(bookId, accountId, opening, ids) };
+    }
+    return { rows, accounts, categories, count, balances };
   }, [bookId, effective, page]);
 
-  // The running balance follows the account filter and every fresh load (account list, page).
-  const accountFilter = filters.accountId;
-  const { data: balances } = useKeyedLoad(
-    async () => {
-      if (!accountFilter || !loaded) return null;
-      const opening = loaded.accounts.find((a) => a.id === accountFilter)?.openingBalanceMinor ?? 0;
-      const ids = loaded.rows.map((r) => r.id);
-      return { key: accountFilter, map: await accountRunningBalances(bookId, accountFilter, opening, ids) };
-    },
-    [bookId, accountFilter, loaded],
-    { onError: setError },
-  );
   const exportAction = useExclusiveAction(setError);
   const exporting = exportAction.busy;
 
@@ -218,7 +217,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
   const accountById = new Map((loaded?.accounts ?? []).map((a) => [a.id, a]));
   const categoryById = new Map((loaded?.categories ?? []).map((c) => [c.id, c]));
   const showBalance = filters.accountId !== '';
-  const balanceMap = balances?.key === filters.accountId ? balances.map : undefined;
+  const balanceMap = loaded?.balances?.accountId === filters.accountId ? loaded.balances.map : undefined;
   const years = month ? Array.from({ length: 11 }, (_, i) => month.year - 5 + i) : [];
 
   return (
