@@ -98,8 +98,8 @@ export function transactionsToCsv(
   return lines.join('\r\n');
 }
 
-/** Reads any CSV text into records keyed by the header row. Never fails. */
-export function parseCsv(text: string): Record<string, string>[] {
+/** Reads any CSV text into its rows of fields, blank lines included. Never fails. */
+export function parseCsvRows(text: string): string[][] {
   const records: string[][] = [];
   let record: string[] = [];
   let field = '';
@@ -140,8 +140,12 @@ export function parseCsv(text: string): Record<string, string>[] {
     }
   }
   if (field !== '' || record.length > 0) endRecord();
+  return records;
+}
 
-  const [header, ...body] = records;
+/** Reads any CSV text into records keyed by the header row. Never fails. */
+export function parseCsv(text: string): Record<string, string>[] {
+  const [header, ...body] = parseCsvRows(text);
   if (!header) return [];
   return body.map((fields) => {
     const out: Record<string, string> = {};

@@ -2,6 +2,7 @@ export {
   TRANSACTION_CSV_COLUMNS,
   transactionsToCsv,
   parseCsv,
+  parseCsvRows,
   csvFileName,
   type CsvTransactionRow,
   type CsvLookup,

@@ -31,6 +31,8 @@ const context = (over: Partial<ImportContext> & { map?: Partial<ColumnMapping> }
 describe('autoMap', () => {
   it('maps a Varnel export: amount from amount_paise, account and category by id', () => {
     expect(autoMap(TRANSACTION_CSV_COLUMNS)).toEqual({
+      debit: SKIP,
+      credit: SKIP,
       id: 'id',
       date: 'date',
       type: 'type',
@@ -66,10 +68,10 @@ describe('lookupIndex', () => {
 describe('csvRowToTransaction', () => {
   it.each<[string, Record<string, string>, Partial<ColumnMapping>, string]>([
     [
-      'a date in another form',
-      { Date: ' 28/04/2026', Amount: '5' },
+      'a date in no known form',
+      { Date: ' 28th April', Amount: '5' },
       {},
-      'bad date " 28/04/2026"; expected YYYY-MM-DD',
+      'bad date " 28th April"; expected YYYY-MM-DD',
     ],
     [
       'an unmapped date',

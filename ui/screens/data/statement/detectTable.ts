@@ -1,0 +1,88 @@
+// Finding the table inside a statement file: banks put the account holder, the account number and
+// an opening balance above the header, and totals or a closing balance below the last row.
+import { looksLikeDate } from './parseDate';
+
+export interface StatementRow {
+  /** The row's line in the file, counting from 1. */
+  line: number;
+  record: Record<string, string>;
+}
+
+export interface StatementTable {
+  headers: string[];
+  /** Line of the header row, counting from 1. */
+  headerLine: number;
+  rows: StatementRow[];
+}
+
+const HEADER_SEARCH = 100;
+
+/** A header cell as letters and digits only, lower case: "Withdrawal Amt. (INR)" → "withdrawalamtinr". */
+export function headerKey(header: string): string {
+  return header.toLowerCase().replace(/[^a-z0-9]/g, '');
+}
+
+const isDateHeader = (key: string) => key === 'date' || key.endsWith('date');
+const isAmountHeader = (key: string) =>
+  /^(amount|debit|credit|withdrawal|deposit|dr|cr)/.test(key) || key.startsWith('amount');
+
+const isBlankRow = (cells: ReadonlyArray<string>) => cells.every((c) => c.trim() === '');
+
+/** The index of the header row: the first that names a date column and an amount column. */
+export function findHeaderRow(rows: ReadonlyArray<ReadonlyArray<string>>): number {
+  const limit = Math.min(rows.length, HEADER_SEARCH);
+  for (let i = 0; i < limit; i++) {
+    const keys = (rows[i] ?? []).map(headerKey);
+    if (keys.some(isDateHeader) && keys.some(isAmountHeader)) return i;
+  }
+  const first = rows.findIndex((r) => !isBlankRow(r));
+  return first < 0 ? 0 : first;
+}
+
+function toRecord(headers: ReadonlyArray<string>, cells: ReadonlyArray<string>): Record<string, string> {
+  const out: Record<string, string> = {};
+  headers.forEach((name, i) => {
+    // defineProperty keeps a header such as "__proto__" an ordinary member.
+    Object.defineProperty(out, name, {
+      value: cells[i] ?? '',
+      enumerable: true,
+      writable: true,
+      configurable: true,
+    });
+  });
+  return out;
+}
+
+/** The header row and every non-blank row below it; null when the file holds no rows at all. */
+export function detectTable(rows: ReadonlyArray<ReadonlyArray<string>>): StatementTable | null {
+  if (rows.every(isBlankRow)) return null;
+  const headerIndex = findHeaderRow(rows);
+  const headers = [...(rows[headerIndex] ?? [])];
+  const body: StatementRow[] = [];
+  for (let i = headerIndex + 1; i < rows.length; i++) {
+    const cells = rows[i] ?? [];
+    if (!isBlankRow(cells)) body.push({ line: i + 1, record: toRecord(headers, cells) });
+  }
+  return { headers, headerLine: headerIndex + 1, rows: body };
+}
+
+export interface Trimmed {
+  rows: StatementRow[];
+  /** Rows dropped above the first dated row and below the last one. */
+  above: number;
+  below: number;
+}
+
+/**
+ * Drops the rows before the first and after the last whose date cell reads as a day: opening
+ * balances, totals and closing lines. Undated rows between two dated ones stay, to be reported.
+ */
+export function trimUndated(rows: ReadonlyArray<StatementRow>, dateHeader: string | null): Trimmed {
+  if (dateHeader === null) return { rows: [...rows], above: 0, below: 0 };
+  const dated = (r: StatementRow) => looksLikeDate(r.record[dateHeader] ?? '');
+  const first = rows.findIndex(dated);
+  if (first < 0) return { rows: [...rows], above: 0, below: 0 };
+  let last = rows.length - 1;
+  while (last > first && !dated(rows[last] as StatementRow)) last--;
+  return { rows: rows.slice(first, last + 1), above: first, below: rows.length - 1 - last };
+}
