@@ -16,7 +16,13 @@ export interface CategoryRulesEditorProps {
  * The user's own rules, and the learned ones this file uses. Changing a learned rule's category
  * makes it the user's own; own rules win over learned ones.
  */
-export function CategoryRulesEditor({ own, learned, categories, disabled, onChange }: CategoryRulesEditorProps) {
+export function CategoryRulesEditor({
+  own,
+  learned,
+  categories,
+  disabled,
+  onChange,
+}: CategoryRulesEditorProps) {
   const id = useId();
   const [pattern, setPattern] = useState('');
   const [categoryId, setCategoryId] = useState('');
@@ -29,8 +35,7 @@ export function CategoryRulesEditor({ own, learned, categories, disabled, onChan
       ))}
     </>
   );
-  const setRule = (rule: CategoryRule) =>
-    onChange([...own.filter((r) => r.pattern !== rule.pattern), rule]);
+  const setRule = (rule: CategoryRule) => onChange([...own.filter((r) => r.pattern !== rule.pattern), rule]);
   const add = () => {
     if (pattern.trim() === '' || categoryId === '') return;
     setRule({ pattern: pattern.trim(), categoryId });
@@ -46,36 +51,37 @@ export function CategoryRulesEditor({ own, learned, categories, disabled, onChan
       </p>
       {own.length + learned.length > 0 && (
         <ul className="import-rule-list">
-          {[...own.map((r) => ({ ...r, learned: false })), ...learned.map((r) => ({ ...r, learned: true }))].map(
-            (r) => (
-              <li key={`${r.learned ? 'l' : 'o'}:${r.pattern}`}>
-                <span className="import-rule-pattern">{r.pattern}</span>
-                {r.learned && <span className="import-rule-kind">learned</span>}
-                <select
-                  className="select"
-                  aria-label={`Category for “${r.pattern}”`}
-                  value={r.categoryId}
-                  disabled={disabled}
-                  onChange={(e) => setRule({ pattern: r.pattern, categoryId: e.target.value })}
-                >
-                  {!categories.some((c) => c.id === r.categoryId) && (
-                    <option value={r.categoryId}>{nameOf(r.categoryId)}</option>
-                  )}
-                  {options}
-                </select>
-                {!r.learned && (
-                  <Button
-                    size="small"
-                    disabled={disabled}
-                    aria-label={`Remove rule “${r.pattern}”`}
-                    onClick={() => onChange(own.filter((o) => o.pattern !== r.pattern))}
-                  >
-                    Remove
-                  </Button>
+          {[
+            ...own.map((r) => ({ ...r, learned: false })),
+            ...learned.map((r) => ({ ...r, learned: true })),
+          ].map((r) => (
+            <li key={`${r.learned ? 'l' : 'o'}:${r.pattern}`}>
+              <span className="import-rule-pattern">{r.pattern}</span>
+              {r.learned && <span className="import-rule-kind">learned</span>}
+              <select
+                className="select"
+                aria-label={`Category for “${r.pattern}”`}
+                value={r.categoryId}
+                disabled={disabled}
+                onChange={(e) => setRule({ pattern: r.pattern, categoryId: e.target.value })}
+              >
+                {!categories.some((c) => c.id === r.categoryId) && (
+                  <option value={r.categoryId}>{nameOf(r.categoryId)}</option>
                 )}
-              </li>
-            ),
-          )}
+                {options}
+              </select>
+              {!r.learned && (
+                <Button
+                  size="small"
+                  disabled={disabled}
+                  aria-label={`Remove rule “${r.pattern}”`}
+                  onClick={() => onChange(own.filter((o) => o.pattern !== r.pattern))}
+                >
+                  Remove
+                </Button>
+              )}
+            </li>
+          ))}
         </ul>
       )}
       <form

@@ -157,7 +157,8 @@ export function CsvImportWizard({
   const applySaved = (saved: SavedMapping) => {
     setMapping(saved.mapping);
     setAnsweredOrder(saved.dateOrder);
-    if (accountChoices.some((a) => a.id === saved.defaultAccountId)) setDefaultAccountId(saved.defaultAccountId);
+    if (accountChoices.some((a) => a.id === saved.defaultAccountId))
+      setDefaultAccountId(saved.defaultAccountId);
     setDefaultType(saved.defaultType);
     setMappingName(saved.name);
   };
@@ -325,8 +326,8 @@ export function CsvImportWizard({
             </>
           ) : (
             <p className="hint">
-              A Varnel export or a bank statement as the bank gives it: lines above and below the table, Debit /
-              Credit columns, “Dr” / “Cr”, and dates such as 05/04/2026 or 05-Apr-2026 are read as they are.
+              A Varnel export or a bank statement as the bank gives it: lines above and below the table, Debit
+              / Credit columns, “Dr” / “Cr”, and dates such as 05/04/2026 or 05-Apr-2026 are read as they are.
             </p>
           )}
         </section>
@@ -410,7 +411,8 @@ export function CsvImportWizard({
               </div>
               <p className="hint">
                 * Date, and either an Amount or a Debit / Credit pair.
-                {balanceHeaders.length > 0 && ` The ${balanceHeaders.join(', ')} column is a running balance and is not imported.`}
+                {balanceHeaders.length > 0 &&
+                  ` The ${balanceHeaders.join(', ')} column is a running balance and is not imported.`}
               </p>
               {detectedOrder === 'ask' && (
                 <DateOrderQuestion
@@ -458,7 +460,12 @@ export function CsvImportWizard({
                     </details>
                   )}
                   {!checking && (
-                    <ImportPreview rows={preview} categoryName={categoryName} disabled={busy} onSkip={setSkip} />
+                    <ImportPreview
+                      rows={preview}
+                      categoryName={categoryName}
+                      disabled={busy}
+                      onSkip={setSkip}
+                    />
                   )}
                   <CategoryRulesEditor
                     own={own}
@@ -480,7 +487,9 @@ export function CsvImportWizard({
                       disabled={busy}
                       onChange={(e) => setMappingName(e.target.value)}
                     />
-                    <span className="hint">Offered again for files with the same columns. Leave empty not to keep it.</span>
+                    <span className="hint">
+                      Offered again for files with the same columns. Leave empty not to keep it.
+                    </span>
                   </div>
                 </>
               )}

@@ -22,7 +22,9 @@ export function DateOrderQuestion({ examples, value, disabled, onChange }: DateO
   ];
   return (
     <fieldset className="date-order" aria-describedby={`${id}-examples`}>
-      <legend className="date-order-legend">Which comes first in this file's dates, the day or the month?</legend>
+      <legend className="date-order-legend">
+        Which comes first in this file's dates, the day or the month?
+      </legend>
       <table className="date-order-examples" id={`${id}-examples`}>
         <thead>
           <tr>

@@ -11,7 +11,8 @@ import { parseDate, type DateOrder } from './statement/parseDate';
 
 export const SKIP = '__skip__';
 
-export type Target = 'date' | 'amount' | 'debit' | 'credit' | 'type' | 'account' | 'category' | 'notes' | 'id';
+export type Target =
+  'date' | 'amount' | 'debit' | 'credit' | 'type' | 'account' | 'category' | 'notes' | 'id';
 
 export const TARGETS: ReadonlyArray<{ target: Target; label: string; required: boolean }> = [
   { target: 'date', label: 'Date (YYYY-MM-DD)', required: true },
@@ -77,7 +78,9 @@ function statementTarget(key: string): Target | null {
   if (/^(debit|withdrawal|dr$|drinr)/.test(key)) return 'debit';
   if (/^(credit|deposit|cr$|crinr)/.test(key)) return 'credit';
   if (key.startsWith('amount') || key === 'transactionamount' || key === 'txnamount') return 'amount';
-  if (/^(description|narration|particulars|details|remarks|transactiondetails|transactionremarks)/.test(key)) {
+  if (
+    /^(description|narration|particulars|details|remarks|transactiondetails|transactionremarks)/.test(key)
+  ) {
     return 'notes';
   }
   if (key === 'drcr' || key === 'crdr' || key === 'transactiontype' || key === 'txntype') return 'type';
@@ -266,7 +269,9 @@ export function validateRecords(
 
 /** Whether the mapping names a date and an amount, as one column or as a Debit / Credit pair. */
 export function amountAndDateMapped(mapping: ColumnMapping): boolean {
-  return mapping.date !== SKIP && (mapping.amount !== SKIP || mapping.debit !== SKIP || mapping.credit !== SKIP);
+  return (
+    mapping.date !== SKIP && (mapping.amount !== SKIP || mapping.debit !== SKIP || mapping.credit !== SKIP)
+  );
 }
 
 export const INVALID_SHOWN = 50;

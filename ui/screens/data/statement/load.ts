@@ -22,7 +22,8 @@ export async function loadExisting(
 ): Promise<Map<string, Existing[]>> {
   const entries = await Promise.all(
     [...ranges].map(
-      async ([accountId, r]) => [accountId, await listAccountRowsBetween(bookId, accountId, r.from, r.to)] as const,
+      async ([accountId, r]) =>
+        [accountId, await listAccountRowsBetween(bookId, accountId, r.from, r.to)] as const,
     ),
   );
   return new Map(entries);

@@ -8,11 +8,10 @@ import { rupeesToPaise } from '../../../frame/money';
 export type Direction = 'out' | 'in';
 
 export type AmountResult =
-  | { ok: true; minor: number; direction: Direction | null }
-  | { ok: false; reason: string };
+  { ok: true; minor: number; direction: Direction | null } | { ok: false; reason: string };
 
 const CURRENCY = /^(₹|rs\.?|inr)\s*/i;
-const SUFFIX = /\s*\b(dr|cr)\.?$/i;
+const SUFFIX = /(?<![a-z])\s*(dr|cr)\.?$/i;
 // Western grouping (1,234,567) or Indian (12,34,567); anything else is not a number we can trust.
 const GROUPED = /^(\d{1,3}(,\d{3})+|\d{1,2}(,\d{2})*,\d{3})$/;
 const PLAIN = /^\d+$/;

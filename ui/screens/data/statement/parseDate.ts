@@ -6,7 +6,10 @@ export type DateOrder = 'dmy' | 'mdy';
 export type DateResult = { ok: true; date: string } | { ok: false; reason: string };
 
 const MONTHS: ReadonlyMap<string, number> = new Map(
-  ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'].map((m, i) => [m, i + 1]),
+  ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'].map((m, i) => [
+    m,
+    i + 1,
+  ]),
 );
 const MONTH_NAMES = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
@@ -28,8 +31,20 @@ function fullYear(text: string): number {
   return text.length === 2 ? 2000 + n : n;
 }
 
-const FULL_NAMES = ['january', 'february', 'march', 'april', 'may', 'june', 'july', 'august', 'september',
-  'october', 'november', 'december'];
+const FULL_NAMES = [
+  'january',
+  'february',
+  'march',
+  'april',
+  'may',
+  'june',
+  'july',
+  'august',
+  'september',
+  'october',
+  'november',
+  'december',
+];
 
 /** "Apr", "April", "Sept" and "SEPTEMBER" name a month; a mere start such as "Aprx" does not. */
 function monthOf(name: string): number | undefined {
@@ -39,7 +54,10 @@ function monthOf(name: string): number | undefined {
   return FULL_NAMES[month - 1]?.startsWith(lower) ? month : undefined;
 }
 
-const badDate = (raw: string): DateResult => ({ ok: false, reason: `bad date "${raw}"; expected YYYY-MM-DD` });
+const badDate = (raw: string): DateResult => ({
+  ok: false,
+  reason: `bad date "${raw}"; expected YYYY-MM-DD`,
+});
 
 function build(raw: string, year: number, month: number, day: number): DateResult {
   if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) {

@@ -72,7 +72,10 @@ export function decodeRules(text: string | null): { pattern: string; categoryId:
   }
   if (!Array.isArray(value)) return [];
   return value.flatMap((r: unknown) =>
-    isRecord(r) && typeof r.pattern === 'string' && typeof r.categoryId === 'string' && r.pattern.trim() !== ''
+    isRecord(r) &&
+    typeof r.pattern === 'string' &&
+    typeof r.categoryId === 'string' &&
+    r.pattern.trim() !== ''
       ? [{ pattern: r.pattern.trim(), categoryId: r.categoryId }]
       : [],
   );

@@ -76,7 +76,10 @@ export async function insertTransactionsAtOnce(
 }
 
 /** Soft-deletes the rows an import wrote, in one statement: the undo of that import. */
-export async function softDeleteTransactionsAtOnce(ids: ReadonlyArray<string>, now: number = Date.now()): Promise<void> {
+export async function softDeleteTransactionsAtOnce(
+  ids: ReadonlyArray<string>,
+  now: number = Date.now(),
+): Promise<void> {
   if (ids.length === 0) return;
   const db = await getDb();
   await db.execute(
