@@ -31,7 +31,7 @@ import { DateOrderQuestion } from './DateOrderQuestion';
 import { ImportPreview } from './ImportPreview';
 import { importRecords, type ImportCounts } from './importRun';
 import { ruleBook, type CategoryRule } from './statement/categoryRules';
-import { detectTable, trimUndated, type StatementTable } from './statement/detectTable';
+import { detectTable, dropBalanceLines, trimUndated, type StatementTable } from './statement/detectTable';
 import type { Existing } from './statement/duplicates';
 import { loadExisting, loadRules } from './statement/load';
 import { ambiguousExamples, detectDateOrder, type DateOrder } from './statement/parseDate';
@@ -110,7 +110,14 @@ export function CsvImportWizard({
     [accounts, categories],
   );
   const dateHeader = mapping.date === SKIP ? null : mapping.date;
-  const trimmed = useMemo(() => trimUndated(table?.rows ?? [], dateHeader), [table, dateHeader]);
+  const amountHeaders = [mapping.amount, mapping.debit, mapping.credit]
+    .filter((h) => h !== SKIP)
+    .join('\u0000');
+  const trimmed = useMemo(() => {
+    const dated = trimUndated(table?.rows ?? [], dateHeader);
+    const real = dropBalanceLines(dated.rows, amountHeaders === '' ? [] : amountHeaders.split('\u0000'));
+    return { rows: real.rows, skipped: dated.above + dated.below + real.dropped };
+  }, [table, dateHeader, amountHeaders]);
   const dateValues = useMemo(
     () => (dateHeader === null ? [] : trimmed.rows.map((r) => r.record[dateHeader] ?? '')),
     [trimmed, dateHeader],
@@ -269,7 +276,7 @@ export function CsvImportWizard({
     id === null ? '—' : (categories.find((c) => c.id === id)?.name ?? '—');
   const lines = invalidLines(validation.invalid);
   const loadError = rules.error || existing.error;
-  const skippedLines = trimmed.above + trimmed.below + (table ? table.headerLine - 1 : 0);
+  const skippedLines = trimmed.skipped + (table ? table.headerLine - 1 : 0);
 
   return (
     <Backdrop onDismiss={close} locked={busy}>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { parseCsvRows } from '../../../frame/csv';
-import { detectTable, findHeaderRow, headerKey, trimUndated } from './detectTable';
+import { detectTable, dropBalanceLines, findHeaderRow, headerKey, trimUndated } from './detectTable';
 
 const STATEMENT = [
   'Statement of account',
@@ -77,5 +77,30 @@ describe('detectTable', () => {
 
   it('keys a header by its letters and digits', () => {
     expect(headerKey(' Withdrawal Amt. (INR) ')).toBe('withdrawalamtinr');
+  });
+});
+
+describe('dropBalanceLines', () => {
+  const rows =
+    detectTable(
+      parseCsvRows(
+        [
+          'Date,Particulars,Amount,Balance',
+          '02-Mar-2026,Opening Balance,,"45,000.00 Cr"',
+          '03-Mar-2026,CASH DEPOSIT,"20,000.00 Cr","65,000.00 Cr"',
+          '04-Mar-2026,REFUND OF OPENING BALANCE FEE,10.00 Cr,"65,010.00 Cr"',
+          '31-Mar-2026,Balance c/f,,"65,010.00 Cr"',
+        ].join('\n'),
+      ),
+    )?.rows ?? [];
+
+  it('drops dated rows that only state a balance, keeps movements that mention one', () => {
+    const kept = dropBalanceLines(rows, ['Amount']);
+    expect(kept.rows.map((r) => r.line)).toEqual([3, 4]);
+    expect(kept.dropped).toBe(2);
+  });
+
+  it('keeps everything when no amount column is mapped', () => {
+    expect(dropBalanceLines(rows, []).rows).toHaveLength(4);
   });
 });

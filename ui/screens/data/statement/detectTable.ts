@@ -86,3 +86,22 @@ export function trimUndated(rows: ReadonlyArray<StatementRow>, dateHeader: strin
   while (last > first && !dated(rows[last] as StatementRow)) last--;
   return { rows: rows.slice(first, last + 1), above: first, below: rows.length - 1 - last };
 }
+
+const BALANCE_LINE = /\b(opening|closing) balance\b|\bbalance (b\/f|c\/f|brought forward|carried forward)\b/i;
+
+/**
+ * Drops dated rows that only state a balance ("Opening Balance" with no amount): they are the
+ * bank's bookkeeping, not movements. `amountHeaders` are the mapped amount columns.
+ */
+export function dropBalanceLines(
+  rows: ReadonlyArray<StatementRow>,
+  amountHeaders: ReadonlyArray<string>,
+): { rows: StatementRow[]; dropped: number } {
+  const kept = rows.filter((r) => {
+    const cells = Object.values(r.record);
+    const noAmount =
+      amountHeaders.length > 0 && amountHeaders.every((h) => (r.record[h] ?? '').trim() === '');
+    return !(noAmount && cells.some((c) => BALANCE_LINE.test(c)));
+  });
+  return { rows: kept, dropped: rows.length - kept.length };
+}
