@@ -444,7 +444,7 @@ export function CsvImportWizard({
                     {validation.invalid.length > 0 && (
                       <span className="import-invalid">{validation.invalid.length} invalid</span>
                     )}
-                    {repeats > 0 && <span className="import-repeats">{repeats} already in the book?</span>}
+                    {repeats > 0 && <span className="import-repeats">{repeats} likely already in the book</span>}
                   </p>
                   {checking && (
                     <p className="hint" role="status">

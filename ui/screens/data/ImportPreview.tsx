@@ -21,7 +21,7 @@ export function ImportPreview({ rows, categoryName, disabled, onSkip }: ImportPr
   return (
     <>
       {repeats.length > 0 && (
-        <div className="import-table-wrap">
+        <div className="import-table-wrap" role="region" aria-label="Likely already in the book" tabIndex={0}>
           <table className="import-table import-dupes">
             <caption>
               Likely already in the book. Ticked rows are skipped; untick a row to import it anyway.
@@ -64,7 +64,7 @@ export function ImportPreview({ rows, categoryName, disabled, onSkip }: ImportPr
         </div>
       )}
       {written.length > 0 && (
-        <div className="import-table-wrap">
+        <div className="import-table-wrap" role="region" aria-label="Rows to import" tabIndex={0}>
           <table className="import-table import-new">
             <caption>Rows to import</caption>
             <thead>

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { asExisting } from './load';
 import type { CsvTransaction } from '../csvMapping';
 import { accountRanges, matchRows, previewRows, rangesKey } from './plan';
 
@@ -51,5 +52,17 @@ describe('matchRows and previewRows', () => {
       true,
       false,
     ]);
+  });
+});
+
+describe('asExisting', () => {
+  it.each<[string, string, string, number]>([
+    ['an expense of the account', 'acc_a', 'expense', -500],
+    ['an income of the account', 'acc_a', 'income', 500],
+    ['a transfer out of the account', 'acc_a', 'transfer', -500],
+    ['a transfer into the account', 'acc_other', 'transfer', 500],
+  ])('signs %s', (_name, accountId, type, signed) => {
+    const row = { id: 't', date: '2026-01-01', notes: null, type, amountMinor: 500, accountId };
+    expect(asExisting(row, 'acc_a').signedMinor).toBe(signed);
   });
 });

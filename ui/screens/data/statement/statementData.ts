@@ -1,32 +1,38 @@
+// Placeholders are bound in the order they first appear, so each one is used once, in order.
 // The statements a statement import needs beyond the transaction module's: the account's rows in
 // the statement's days, the book's categorised descriptions, a whole import in one INSERT, its
 // undo, and the two settings kept in schema_meta. File content only ever travels as parameters.
 import { getDb } from '../../../frame/db';
 import { rowId } from '../../../frame/statements';
-import { signedAmountSql } from '../../../frame/transactions';
 import type { CategorisedUse } from './categoryRules';
-import type { Existing } from './duplicates';
+
+export interface AccountRow {
+  id: string;
+  date: string;
+  notes: string | null;
+  type: string;
+  amountMinor: number;
+  accountId: string;
+}
 
 /**
- * The live rows that moved `accountId` between two days, inclusive, with the signed amount they
- * moved it by (a transfer into the account counts as money in). One read; the book/date index
- * bounds it to the statement's days.
+ * The live rows that moved `accountId` between two days, inclusive: its own and the transfers
+ * into it. One read; the book/date index bounds it to the statement's days.
  */
 export async function listAccountRowsBetween(
   bookId: string,
   accountId: string,
   from: string,
   to: string,
-): Promise<Existing[]> {
+): Promise<AccountRow[]> {
   const db = await getDb();
-  return db.select<Existing>(
-    `SELECT id, date, notes,
-            CASE WHEN t.account_id = $2 THEN ${signedAmountSql('t')} ELSE t.amount_minor END AS signedMinor
-       FROM transaction_ t
-      WHERE t.book_id = $1 AND t.date >= $3 AND t.date <= $4 AND t.deleted_at IS NULL
-        AND (t.account_id = $2 OR t.transfer_account_id = $2)
-      ORDER BY t.date, t.created_at`,
-    [bookId, accountId, from, to],
+  return db.select<AccountRow>(
+    `SELECT id, date, notes, type, amount_minor AS amountMinor, account_id AS accountId
+       FROM transaction_
+      WHERE book_id = $1 AND (account_id = $2 OR transfer_account_id = $3) AND date >= $4 AND date <= $5
+        AND deleted_at IS NULL
+      ORDER BY date, created_at`,
+    [bookId, accountId, accountId, from, to],
   );
 }
 
