@@ -71,6 +71,19 @@ const PROGRESS_INTERVAL_MS = 100;
 const NO_RULES: CategoryRule[] = [];
 const NO_ROWS: ReadonlyMap<string, Existing[]> = new Map();
 
+const lines = (n: number) => `${n} ${n === 1 ? 'line' : 'lines'}`;
+
+/** "2 lines above the table, 1 line below it, 1 balance line", or '' when nothing was skipped. */
+function skippedText(above: number, below: number, balances: number): string {
+  return [
+    above > 0 ? `${lines(above)} above the table` : '',
+    below > 0 ? `${lines(below)} below it` : '',
+    balances > 0 ? `${balances} balance ${balances === 1 ? 'line' : 'lines'}` : '',
+  ]
+    .filter(Boolean)
+    .join(', ');
+}
+
 export function CsvImportWizard({
   bookId,
   accounts,
@@ -116,7 +129,7 @@ export function CsvImportWizard({
   const trimmed = useMemo(() => {
     const dated = trimUndated(table?.rows ?? [], dateHeader);
     const real = dropBalanceLines(dated.rows, amountHeaders === '' ? [] : amountHeaders.split('\u0000'));
-    return { rows: real.rows, skipped: dated.above + dated.below + real.dropped };
+    return { rows: real.rows, above: dated.above, below: dated.below, balances: real.dropped };
   }, [table, dateHeader, amountHeaders]);
   const dateValues = useMemo(
     () => (dateHeader === null ? [] : trimmed.rows.map((r) => r.record[dateHeader] ?? '')),
@@ -276,7 +289,11 @@ export function CsvImportWizard({
     id === null ? '—' : (categories.find((c) => c.id === id)?.name ?? '—');
   const lines = invalidLines(validation.invalid);
   const loadError = rules.error || existing.error;
-  const skippedLines = trimmed.skipped + (table ? table.headerLine - 1 : 0);
+  const skipped = skippedText(
+    table ? table.headerLine - 1 + trimmed.above : 0,
+    trimmed.below,
+    trimmed.balances,
+  );
 
   return (
     <Backdrop onDismiss={close} locked={busy}>
@@ -323,11 +340,9 @@ export function CsvImportWizard({
               <p className="hint">
                 {trimmed.rows.length} rows · {table.headers.length} columns
               </p>
-              {skippedLines > 0 && (
+              {skipped && (
                 <p className="hint">
-                  Table header on line {table.headerLine}; {skippedLines}{' '}
-                  {skippedLines === 1 ? 'line' : 'lines'} above and below the table skipped (account details,
-                  balances, totals).
+                  Table header on line {table.headerLine}. Skipped as not transactions: {skipped}.
                 </p>
               )}
             </>
@@ -417,7 +432,8 @@ export function CsvImportWizard({
                 </div>
               </div>
               <p className="hint">
-                * Date, and either an Amount or a Debit / Credit pair.
+                * Date, and either an Amount or a Debit / Credit pair. Dates may be written as 2026-04-05,
+                05/04/2026, 05-04-26 or 05-Apr-2026.
                 {balanceHeaders.length > 0 &&
                   ` The ${balanceHeaders.join(', ')} column is a running balance and is not imported.`}
               </p>
@@ -444,7 +460,12 @@ export function CsvImportWizard({
                     {validation.invalid.length > 0 && (
                       <span className="import-invalid">{validation.invalid.length} invalid</span>
                     )}
-                    {repeats > 0 && <span className="import-repeats">{repeats} likely already in the book</span>}
+                    {repeats > 0 && (
+                      <span className="import-repeats">{repeats} likely already in the book</span>
+                    )}
+                    {!checking && preview.length > 0 && (
+                      <span className="import-repeats">{toWrite.length} to import</span>
+                    )}
                   </p>
                   {checking && (
                     <p className="hint" role="status">

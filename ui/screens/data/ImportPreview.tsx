@@ -44,6 +44,9 @@ export function ImportPreview({ rows, categoryName, disabled, onSkip }: ImportPr
                       aria-label={`Skip line ${p.line}`}
                       onChange={(e) => onSkip(p.line, e.target.checked)}
                     />
+                    <span className="import-skip-state" aria-hidden="true">
+                      {p.skip ? 'skipped' : 'imported'}
+                    </span>
                   </td>
                   <td>
                     <span className="import-cell-date">
@@ -81,7 +84,9 @@ export function ImportPreview({ rows, categoryName, disabled, onSkip }: ImportPr
               {written.slice(0, ROWS_SHOWN).map((p) => (
                 <tr key={p.line}>
                   <td>{p.row.date}</td>
-                  <td className="import-cell-notes">{p.row.notes ?? '—'}</td>
+                  <td className="import-cell-notes" title={p.row.notes ?? undefined}>
+                    {p.row.notes ?? '—'}
+                  </td>
                   <td>
                     {categoryName(p.row.categoryId)}
                     {p.row.rule && <span className="import-rule"> (rule “{p.row.rule}”)</span>}
