@@ -64,7 +64,9 @@ test('a statement as the bank writes it: table found, columns mapped, rules appl
   const w = wizard(page);
   await expect(w.getByText('10 rows · 6 columns')).toBeVisible();
   await expect(
-    w.getByText('Table header on line 7. Skipped as not transactions: 6 lines above the table, 4 lines below it.'),
+    w.getByText(
+      'Table header on line 7. Skipped as not transactions: 6 lines above the table, 4 lines below it.',
+    ),
   ).toBeVisible();
   await expect(w.getByLabel('Date (YYYY-MM-DD) *')).toHaveValue('Txn Date');
   await expect(w.getByLabel('Amount (₹ or paise) *')).toHaveValue('__skip__');

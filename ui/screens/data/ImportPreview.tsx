@@ -1,5 +1,6 @@
+import { useState } from 'react';
+import { Button, MoneyText } from '../../frame/elements';
 import { accountSign } from '../../frame/transactions';
-import { MoneyText } from '../../frame/elements';
 import type { PreviewRow } from './statement/plan';
 
 // A few hundred rows are enough to check a reading; drawing five thousand would slow every tick.
@@ -16,6 +17,7 @@ const signed = (p: PreviewRow) => accountSign(p.row.type) * p.row.amountMinor;
 
 /** The likely repeats, each beside the row it repeats, and the first rows that will be written. */
 export function ImportPreview({ rows, categoryName, disabled, onSkip }: ImportPreviewProps) {
+  const [repeatsShown, setRepeatsShown] = useState(ROWS_SHOWN);
   const repeats = rows.filter((p) => p.match);
   const written = rows.filter((p) => !p.skip);
   return (
@@ -34,7 +36,7 @@ export function ImportPreview({ rows, categoryName, disabled, onSkip }: ImportPr
               </tr>
             </thead>
             <tbody>
-              {repeats.map((p) => (
+              {repeats.slice(0, repeatsShown).map((p) => (
                 <tr key={p.line} className={p.skip ? 'is-skipped' : undefined}>
                   <td className="import-skip">
                     <input
@@ -64,6 +66,16 @@ export function ImportPreview({ rows, categoryName, disabled, onSkip }: ImportPr
               ))}
             </tbody>
           </table>
+          {repeats.length > repeatsShown && (
+            <div className="import-more">
+              <span className="hint">
+                Showing {repeatsShown} of {repeats.length}; the rest are skipped too unless you untick them.
+              </span>
+              <Button size="small" onClick={() => setRepeatsShown((n) => n + ROWS_SHOWN)}>
+                Show {Math.min(ROWS_SHOWN, repeats.length - repeatsShown)} more
+              </Button>
+            </div>
+          )}
         </div>
       )}
       {written.length > 0 && (
