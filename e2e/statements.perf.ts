@@ -2,14 +2,22 @@
 // 5,000), a fifth of them already in a book of BOOK_ROWS rows (default 100,000) of the same
 // account. Prints the time from choosing the account to a preview with its repeats found, and the
 // time of the import; asserts only that the repeats were found and every new row arrived once.
+// PROFILE=<file> also writes a CPU profile of the page while the preview is made.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { expect, test } from '@playwright/test';
+import { expect, test, type Page } from '@playwright/test';
 import { openShell, seed, serverPerFile } from './harness';
 
 const STATEMENT_ROWS = Number(process.env.STATEMENT_ROWS ?? 5_000);
 const BOOK_ROWS = Number(process.env.BOOK_ROWS ?? 100_000);
 const REPEATS = Math.floor(STATEMENT_ROWS / 5);
+
+/** Waits for a text on the page, checking every frame, so the time is not rounded up to a poll. */
+const shown = (page: Page, text: string) =>
+  page.waitForFunction((t) => document.body.innerText.includes(t), text, {
+    polling: 'raf',
+    timeout: 120_000,
+  });
 
 const files = serverPerFile({ unlocked: true });
 const { book, account, sql, select } = seed(files.server);
@@ -49,21 +57,27 @@ test('statement preview and import against a large book', async ({ page }) => {
   const wizard = page.getByRole('dialog', { name: 'Import transactions from CSV' });
   const chosen = performance.now();
   await wizard.locator('input[type="file"]').setInputFiles(file);
-  await expect(wizard.getByText(`${STATEMENT_ROWS} rows · 4 columns`)).toBeVisible({ timeout: 60_000 });
+  await shown(page, `${STATEMENT_ROWS} rows · 4 columns`);
   const readMs = performance.now() - chosen;
 
+  const cdp = process.env.PROFILE ? await page.context().newCDPSession(page) : null;
+  if (cdp) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.start');
+  }
   const started = performance.now();
   await wizard.getByLabel('Default account (fallback)').selectOption('acc_bank');
-  await expect(wizard.getByText(`${STATEMENT_ROWS - REPEATS} to import`)).toBeVisible({ timeout: 60_000 });
+  await shown(page, `${STATEMENT_ROWS - REPEATS} to import`);
+  if (cdp) {
+    const { profile } = await cdp.send('Profiler.stop');
+    writeFileSync(process.env.PROFILE ?? '', JSON.stringify(profile));
+  }
   const previewMs = performance.now() - started;
   await expect(wizard.getByText(`${REPEATS} likely already in the book`)).toBeVisible();
 
   const importing = performance.now();
   await wizard.getByRole('button', { name: `Import ${STATEMENT_ROWS - REPEATS} rows` }).click();
-  await expect(page.locator('.data-summary')).toContainText(
-    `Imported ${STATEMENT_ROWS - REPEATS} transactions · ${REPEATS} skipped`,
-    { timeout: 120_000 },
-  );
+  await shown(page, `Imported ${STATEMENT_ROWS - REPEATS} transactions · ${REPEATS} skipped`);
   const importMs = performance.now() - importing;
 
   const [row] = await select<{ c: number }>(
