@@ -147,19 +147,25 @@ export function parseCsvRows(text: string): string[][] {
 export function parseCsv(text: string): Record<string, string>[] {
   const [header, ...body] = parseCsvRows(text);
   if (!header) return [];
-  return body.map((fields) => {
-    const out: Record<string, string> = {};
-    header.forEach((name, i) => {
-      // defineProperty keeps a header such as "__proto__" an ordinary member.
-      Object.defineProperty(out, name, {
-        value: fields[i] ?? '',
-        enumerable: true,
-        writable: true,
-        configurable: true,
-      });
+  return body.map((fields) => csvRecord(header, fields));
+}
+
+/** One row's fields keyed by the header's names; a missing field is empty text. */
+export function csvRecord(
+  header: ReadonlyArray<string>,
+  fields: ReadonlyArray<string>,
+): Record<string, string> {
+  const out: Record<string, string> = {};
+  header.forEach((name, i) => {
+    // defineProperty keeps a header such as "__proto__" an ordinary member.
+    Object.defineProperty(out, name, {
+      value: fields[i] ?? '',
+      enumerable: true,
+      writable: true,
+      configurable: true,
     });
-    return out;
   });
+  return out;
 }
 
 /** Suggested export name: "{book}-transactions-YYYYMMDD-HHmm.csv". */

@@ -3,6 +3,7 @@ export {
   transactionsToCsv,
   parseCsv,
   parseCsvRows,
+  csvRecord,
   csvFileName,
   type CsvTransactionRow,
   type CsvLookup,

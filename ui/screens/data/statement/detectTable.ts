@@ -1,5 +1,6 @@
 // Finding the table inside a statement file: banks put the account holder, the account number and
 // an opening balance above the header, and totals or a closing balance below the last row.
+import { csvRecord } from '../../../frame/csv';
 import { looksLikeDate } from './parseDate';
 
 export interface StatementRow {
@@ -39,20 +40,6 @@ export function findHeaderRow(rows: ReadonlyArray<ReadonlyArray<string>>): numbe
   return first < 0 ? 0 : first;
 }
 
-function toRecord(headers: ReadonlyArray<string>, cells: ReadonlyArray<string>): Record<string, string> {
-  const out: Record<string, string> = {};
-  headers.forEach((name, i) => {
-    // defineProperty keeps a header such as "__proto__" an ordinary member.
-    Object.defineProperty(out, name, {
-      value: cells[i] ?? '',
-      enumerable: true,
-      writable: true,
-      configurable: true,
-    });
-  });
-  return out;
-}
-
 /** The header row and every non-blank row below it; null when the file holds no rows at all. */
 export function detectTable(rows: ReadonlyArray<ReadonlyArray<string>>): StatementTable | null {
   if (rows.every(isBlankRow)) return null;
@@ -61,7 +48,7 @@ export function detectTable(rows: ReadonlyArray<ReadonlyArray<string>>): Stateme
   const body: StatementRow[] = [];
   for (let i = headerIndex + 1; i < rows.length; i++) {
     const cells = rows[i] ?? [];
-    if (!isBlankRow(cells)) body.push({ line: i + 1, record: toRecord(headers, cells) });
+    if (!isBlankRow(cells)) body.push({ line: i + 1, record: csvRecord(headers, cells) });
   }
   return { headers, headerLine: headerIndex + 1, rows: body };
 }
