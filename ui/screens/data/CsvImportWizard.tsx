@@ -192,8 +192,14 @@ export function CsvImportWizard({
         setError('File is empty or has no data rows.');
         return;
       }
-      const stored = await readSetting(mappingKey(found.headers));
-      const saved = stored === null ? null : decodeMapping(stored, found.headers);
+      let saved: SavedMapping | null = null;
+      try {
+        const stored = await readSetting(mappingKey(found.headers));
+        saved = stored === null ? null : decodeMapping(stored, found.headers);
+      } catch (e) {
+        // The file is still worth reading; only the offer of a saved mapping is lost.
+        setError(`Saved mappings could not be read: ${errorText(e)}`);
+      }
       setTable(found);
       setFileName(file.name);
       setChoices(new Map());
