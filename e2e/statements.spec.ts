@@ -156,6 +156,11 @@ test('the same file again adds nothing', async ({ page }) => {
   ).toBeVisible();
   await expect(w.getByRole('button', { name: 'Import 0 rows' })).toBeDisabled();
   await expect(w.locator('.import-new')).toHaveCount(0);
+  // Leaving the saved mapping maps the columns afresh and keeps the chosen account.
+  await w.getByRole('button', { name: 'Map by hand instead' }).click();
+  await expect(w.getByText('Using your saved mapping')).toHaveCount(0);
+  await expect(w.getByLabel('Debit / Withdrawal')).toHaveValue('Withdrawal Amt.');
+  await expect(w.getByText('9 likely already in the book')).toBeVisible();
   await w.getByRole('button', { name: 'Cancel' }).click();
   expect(await accountRows('acc_kestrel')).toHaveLength(16);
 });

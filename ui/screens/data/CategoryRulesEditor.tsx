@@ -1,6 +1,6 @@
 import { useId, useState } from 'react';
 import type { Category } from '../../frame/categories';
-import { Button } from '../../frame/elements';
+import { Button, InputField, SelectField } from '../../frame/elements';
 import type { CategoryRule } from './statement/categoryRules';
 
 export interface CategoryRulesEditorProps {
@@ -91,34 +91,24 @@ export function CategoryRulesEditor({
           add();
         }}
       >
-        <div className="field">
-          <label className="field-label" htmlFor={`${id}-pattern`}>
-            Description words
-          </label>
-          <input
-            id={`${id}-pattern`}
-            className="input"
-            value={pattern}
-            placeholder="SWIGGY"
-            disabled={disabled}
-            onChange={(e) => setPattern(e.target.value)}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={`${id}-category`}>
-            Category
-          </label>
-          <select
-            id={`${id}-category`}
-            className="select"
-            value={categoryId}
-            disabled={disabled}
-            onChange={(e) => setCategoryId(e.target.value)}
-          >
-            <option value="">—</option>
-            {options}
-          </select>
-        </div>
+        <InputField
+          label="Description words"
+          id={`${id}-pattern`}
+          value={pattern}
+          placeholder="SWIGGY"
+          disabled={disabled}
+          onChange={(e) => setPattern(e.target.value)}
+        />
+        <SelectField
+          label="Category"
+          id={`${id}-category`}
+          value={categoryId}
+          disabled={disabled}
+          onChange={(e) => setCategoryId(e.target.value)}
+        >
+          <option value="">—</option>
+          {options}
+        </SelectField>
         <Button type="submit" disabled={disabled || pattern.trim() === '' || categoryId === ''}>
           Add rule
         </Button>

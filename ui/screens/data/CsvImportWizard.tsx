@@ -2,7 +2,7 @@ import { useId, useMemo, useRef, useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import type { Category } from '../../frame/categories';
 import { parseCsvRows } from '../../frame/csv';
-import { Backdrop, Button, useEscapeKey } from '../../frame/elements';
+import { Backdrop, Button, InputField, SelectField, useEscapeKey } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useKeyedLoad } from '../../frame/hooks';
 import {
@@ -378,64 +378,49 @@ export function CsvImportWizard({
               )}
               <div className="import-map">
                 {TARGETS.map(({ target, label, required }) => (
-                  <div className="field" key={target}>
-                    <label className="field-label" htmlFor={`${ids.map}-${target}`}>
-                      {label}
-                      {required ? ' *' : ''}
-                    </label>
-                    <select
-                      id={`${ids.map}-${target}`}
-                      className="select"
-                      value={mapping[target]}
-                      disabled={busy}
-                      onChange={(e) => setTarget(target, e.target.value)}
-                    >
-                      <option value={SKIP}>(skip)</option>
-                      {table.headers.map((h) => (
-                        <option key={h} value={h}>
-                          {h}
-                        </option>
-                      ))}
-                    </select>
-                  </div>
+                  <SelectField
+                    key={target}
+                    label={`${label}${required ? ' *' : ''}`}
+                    id={`${ids.map}-${target}`}
+                    value={mapping[target]}
+                    disabled={busy}
+                    onChange={(e) => setTarget(target, e.target.value)}
+                  >
+                    <option value={SKIP}>(skip)</option>
+                    {table.headers.map((h) => (
+                      <option key={h} value={h}>
+                        {h}
+                      </option>
+                    ))}
+                  </SelectField>
                 ))}
-                <div className="field">
-                  <label className="field-label" htmlFor={ids.account}>
-                    Default account (fallback)
-                  </label>
-                  <select
-                    id={ids.account}
-                    className="select"
-                    value={defaultAccountId}
-                    disabled={busy}
-                    onChange={(e) => setDefaultAccountId(e.target.value)}
-                  >
-                    <option value="">—</option>
-                    {accountChoices.map((a) => (
-                      <option key={a.id} value={a.id}>
-                        {a.label}
-                      </option>
-                    ))}
-                  </select>
-                </div>
-                <div className="field">
-                  <label className="field-label" htmlFor={ids.type}>
-                    Default type (fallback)
-                  </label>
-                  <select
-                    id={ids.type}
-                    className="select"
-                    value={defaultType}
-                    disabled={busy}
-                    onChange={(e) => setDefaultType(e.target.value as TransactionType)}
-                  >
-                    {TRANSACTION_TYPES.map((t) => (
-                      <option key={t} value={t}>
-                        {t}
-                      </option>
-                    ))}
-                  </select>
-                </div>
+                <SelectField
+                  label="Default account (fallback)"
+                  id={ids.account}
+                  value={defaultAccountId}
+                  disabled={busy}
+                  onChange={(e) => setDefaultAccountId(e.target.value)}
+                >
+                  <option value="">—</option>
+                  {accountChoices.map((a) => (
+                    <option key={a.id} value={a.id}>
+                      {a.label}
+                    </option>
+                  ))}
+                </SelectField>
+                <SelectField
+                  label="Default type (fallback)"
+                  id={ids.type}
+                  value={defaultType}
+                  disabled={busy}
+                  onChange={(e) => setDefaultType(e.target.value as TransactionType)}
+                >
+                  {TRANSACTION_TYPES.map((t) => (
+                    <option key={t} value={t}>
+                      {t}
+                    </option>
+                  ))}
+                </SelectField>
               </div>
               <p className="hint">
                 * Date, and either an Amount or a Debit / Credit pair. Dates may be written as 2026-04-05,
@@ -508,13 +493,10 @@ export function CsvImportWizard({
                     disabled={busy || rules.loading}
                     onChange={(next) => void saveRules(next)}
                   />
-                  <div className="field import-name">
-                    <label className="field-label" htmlFor={ids.name}>
-                      Remember this mapping as
-                    </label>
-                    <input
+                  <div className="import-name">
+                    <InputField
+                      label="Remember this mapping as"
                       id={ids.name}
-                      className="input"
                       value={mappingName}
                       maxLength={NAME_MAX}
                       placeholder="e.g. Savings account statement"
