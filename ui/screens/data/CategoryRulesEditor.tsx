@@ -57,7 +57,7 @@ export function CategoryRulesEditor({
           ].map((r) => (
             <li key={`${r.learned ? 'l' : 'o'}:${r.pattern}`}>
               <span className="import-rule-pattern">{r.pattern}</span>
-              {r.learned && <span className="import-rule-kind">learned</span>}
+              <span className="import-rule-kind">{r.learned ? 'learned' : 'yours'}</span>
               <select
                 className="select"
                 aria-label={`Category for “${r.pattern}”`}
