@@ -38,8 +38,8 @@ const accountRows = (accountId: string) =>
 test.beforeAll(async () => {
   bookId = await book('Household', 1);
   await account(bookId, 'acc_kestrel', 'Kestrel Savings', 'bank', 1);
-  await account(bookId, 'acc_card', 'Northgate Card', 'credit_card', 2);
-  await account(bookId, 'acc_madhuban', 'Madhuban Current', 'bank', 3);
+  await account(bookId, 'acc_card', 'Lanternfly Card', 'credit_card', 2);
+  await account(bookId, 'acc_tamarind', 'Tamarind Current', 'bank', 3);
   await category(bookId, 'cat_food', 'Food', 'expense');
   await category(bookId, 'cat_fun', 'Fun', 'expense');
   await category(bookId, 'cat_salary', 'Salary', 'income');
@@ -50,7 +50,7 @@ test.beforeAll(async () => {
       date: `2025-12-0${i + 1}`,
       amount: 30000,
       type: 'expense',
-      account: 'acc_madhuban',
+      account: 'acc_tamarind',
       category: cat,
       notes: `UPI/60000${i}/SWIGGY/Bengaluru`,
       createdAt: 10 + i,
@@ -166,7 +166,7 @@ test('the same file again adds nothing', async ({ page }) => {
 });
 
 test('dates that read both ways are asked about once, with two rows shown both ways', async ({ page }) => {
-  await openWizard(page, 'northgate-card-2026-03.csv');
+  await openWizard(page, 'lanternfly-card-2026-03.csv');
   const w = wizard(page);
   const question = w.getByRole('group', {
     name: "Which comes first in this file's dates, the day or the month?",
@@ -176,7 +176,7 @@ test('dates that read both ways are asked about once, with two rows shown both w
     '01/03/261 Mar 20263 Jan 2026',
     '02/03/262 Mar 20263 Feb 2026',
   ]);
-  await w.getByLabel('Default account (fallback)').selectOption({ label: 'Northgate Card (credit_card)' });
+  await w.getByLabel('Default account (fallback)').selectOption({ label: 'Lanternfly Card (credit_card)' });
   await expect(w.getByText('Answer which comes first in the dates above to see the rows.')).toBeVisible();
   await expect(w.getByRole('button', { name: /^Import \d+ rows$/ })).toBeDisabled();
   await expectAccessible(page, 'statement wizard, date question');
@@ -195,14 +195,14 @@ test('dates that read both ways are asked about once, with two rows shown both w
 });
 
 test('an import can be undone from its summary', async ({ page }) => {
-  await openWizard(page, 'madhuban-current-2026-03.csv');
+  await openWizard(page, 'tamarind-current-2026-03.csv');
   const w = wizard(page);
   await expect(w.getByLabel('Amount (₹ or paise) *')).toHaveValue('Amount');
-  await w.getByLabel('Default account (fallback)').selectOption({ label: 'Madhuban Current (bank)' });
+  await w.getByLabel('Default account (fallback)').selectOption({ label: 'Tamarind Current (bank)' });
   await expect(w.getByText('5 valid')).toBeVisible();
   await w.getByRole('button', { name: 'Import 5 rows' }).click();
   await expect(summary(page)).toHaveText(/Imported 5 transactions/);
-  const march = async () => (await accountRows('acc_madhuban')).filter((r) => r.date.startsWith('2026-03'));
+  const march = async () => (await accountRows('acc_tamarind')).filter((r) => r.date.startsWith('2026-03'));
   expect((await march()).map((r) => [r.type, r.amount])).toEqual([
     ['income', 2000000],
     ['expense', 1825000],
@@ -213,7 +213,7 @@ test('an import can be undone from its summary', async ({ page }) => {
   await summary(page).getByRole('button', { name: 'Undo this import' }).click();
   await expect(page.getByText('Import undone: 5 transactions removed.')).toBeVisible();
   expect(await march()).toEqual([]);
-  expect(await accountRows('acc_madhuban')).toHaveLength(3);
+  expect(await accountRows('acc_tamarind')).toHaveLength(3);
 });
 
 test('the wizard before a file is chosen, and a file with no rows', async ({ page }) => {

@@ -20,7 +20,7 @@ test('statement import screenshots', async ({ page }) => {
     const { book, account, category } = seed(server);
     const bookId = await book('Household', 1);
     await account(bookId, 'acc_kestrel', 'Kestrel Savings', 'bank', 1);
-    await account(bookId, 'acc_card', 'Northgate Card', 'credit_card', 2);
+    await account(bookId, 'acc_card', 'Lanternfly Card', 'credit_card', 2);
     await category(bookId, 'cat_food', 'Food', 'expense');
     await category(bookId, 'cat_salary', 'Salary', 'income');
     const shot = (name: string) => page.screenshot({ path: `${outDir}/statements-${name}.png` });
@@ -55,7 +55,7 @@ test('statement import screenshots', async ({ page }) => {
     await shot('6-repeat-unticked');
     await wizard.getByRole('button', { name: 'Cancel' }).click();
 
-    await open('northgate-card-2026-03.csv');
+    await open('lanternfly-card-2026-03.csv');
     await shot('7-date-question');
   } finally {
     await server.stop();

@@ -41,9 +41,9 @@ describe('the statement fixtures', () => {
     // file, rows, money out, money in (paise), date order found
     ['kestrel-savings-2026-04.csv', 10, 4365750, 9810400, 'dmy'],
     ['kestrel-savings-2026-05.csv', 9, 4755300, 8610400, 'dmy'],
-    ['madhuban-current-2026-03.csv', 5, 2277800, 14500000, 'dmy'],
-    ['northgate-card-2026-03.csv', 5, 354640, 200000, 'ask'],
-    ['sahyadri-joint-2026-02.csv', 5, 542200, 10000000, 'dmy'],
+    ['tamarind-current-2026-03.csv', 5, 2277800, 14500000, 'dmy'],
+    ['lanternfly-card-2026-03.csv', 5, 354640, 200000, 'ask'],
+    ['pinecrest-joint-2026-02.csv', 5, 542200, 10000000, 'dmy'],
   ])('%s reads whole: every row valid, totals as the bank states them', (name, rows, out, inflow, order) => {
     const { valid, invalid, detected } = read(name);
     expect(invalid).toEqual([]);
