@@ -80,6 +80,11 @@ describe('autoMap of bank statements', () => {
       { date: 'Date', notes: 'Description', amount: 'Amount' },
     ],
     [
+      'abbreviated headers',
+      ['Tran Dt', 'Remarks', 'Withdrawal (Dr)', 'Deposit (Cr)', 'Avl Balance'],
+      { date: 'Tran Dt', notes: 'Remarks', debit: 'Withdrawal (Dr)', credit: 'Deposit (Cr)' },
+    ],
+    [
       'Debit and Credit beside an Amount: the pair wins',
       ['Date', 'Details', 'Amount', 'Debit', 'Credit'],
       { date: 'Date', notes: 'Details', debit: 'Debit', credit: 'Credit' },

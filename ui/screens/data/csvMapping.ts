@@ -5,7 +5,7 @@ import { paise, readDecimal } from '../../frame/money';
 import { errorText } from '../../frame/errors';
 import type { TransactionType } from '../../frame/transactions';
 import { ruleFor, type RuleBook } from './statement/categoryRules';
-import { headerKey } from './statement/detectTable';
+import { headerKey, isDateHeaderKey } from './statement/detectTable';
 import { parseAmount, parseDebitCredit, type Direction } from './statement/parseAmount';
 import { parseDate, type DateOrder } from './statement/parseDate';
 
@@ -74,7 +74,7 @@ export function emptyMapping(): ColumnMapping {
 
 // How banks name their columns, read from the header's letters and digits only.
 function statementTarget(key: string): Target | null {
-  if (key === 'date' || key.endsWith('date')) return 'date';
+  if (isDateHeaderKey(key)) return 'date';
   if (/^(debit|withdrawal|dr$|drinr)/.test(key)) return 'debit';
   if (/^(credit|deposit|cr$|crinr)/.test(key)) return 'credit';
   if (key.startsWith('amount') || key === 'transactionamount' || key === 'txnamount') return 'amount';

@@ -23,7 +23,8 @@ export function headerKey(header: string): string {
   return header.toLowerCase().replace(/[^a-z0-9]/g, '');
 }
 
-const isDateHeader = (key: string) => key === 'date' || key.endsWith('date');
+/** "Date", "Txn Date", "Value Dt": a header that names the day of a row. */
+export const isDateHeaderKey = (key: string) => key.endsWith('date') || key.endsWith('dt');
 const isAmountHeader = (key: string) =>
   /^(amount|debit|credit|withdrawal|deposit|dr|cr)/.test(key) || key.startsWith('amount');
 
@@ -34,7 +35,7 @@ export function findHeaderRow(rows: ReadonlyArray<ReadonlyArray<string>>): numbe
   const limit = Math.min(rows.length, HEADER_SEARCH);
   for (let i = 0; i < limit; i++) {
     const keys = (rows[i] ?? []).map(headerKey);
-    if (keys.some(isDateHeader) && keys.some(isAmountHeader)) return i;
+    if (keys.some(isDateHeaderKey) && keys.some(isAmountHeader)) return i;
   }
   const first = rows.findIndex((r) => !isBlankRow(r));
   return first < 0 ? 0 : first;
