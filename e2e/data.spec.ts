@@ -148,7 +148,7 @@ test('a bank statement mapped by hand: negatives become expenses, the default ty
   const w = wizard(page);
   await expect(w.getByText('3 rows · 3 columns')).toBeVisible();
   await expect(w.getByLabel('Date (YYYY-MM-DD) *')).toHaveValue('Date');
-  await expect(w.getByLabel('Amount (₹ or paise) *')).toHaveValue('__skip__');
+  await expect(w.getByLabel('Amount (₹ or paise) *')).toHaveValue('Amount');
   await expect(w.getByRole('button', { name: /^Import \d+ rows$/ })).toBeDisabled();
   await expectAccessible(page, 'CSV wizard, unmapped');
 
