@@ -169,10 +169,10 @@ describe('csvRowToTransaction', () => {
     expect(result).toMatchObject({ ok: true, value: { amountMinor: minor } });
   });
 
-  it('keeps an impossible day as written', () => {
-    expect(csvRowToTransaction({ Date: ' 2024-13-45 ', Amount: '1' }, context())).toMatchObject({
-      ok: true,
-      value: { date: '2024-13-45' },
+  it('refuses a day that does not exist', () => {
+    expect(csvRowToTransaction({ Date: ' 2024-13-45 ', Amount: '1' }, context())).toEqual({
+      ok: false,
+      reason: 'bad date " 2024-13-45 "; no such day',
     });
   });
 

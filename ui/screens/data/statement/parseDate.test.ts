@@ -34,9 +34,13 @@ describe('parseDate', () => {
     expect(parseDate(text, order)).toEqual({ ok: false, reason });
   });
 
-  it('keeps an impossible ISO day as written, as the export round trip always has', () => {
-    expect(parseDate('2024-13-45')).toEqual({ ok: true, date: '2024-13-45' });
-  });
+  // A transaction dated 2024-13-45 would sort, sum and export as a day that never was.
+  it.each(['2024-13-45', '2025-02-29', '2026-04-31', '2026-00-10'])(
+    'refuses the ISO day %s that does not exist',
+    (text) => {
+      expect(parseDate(text)).toEqual({ ok: false, reason: `bad date "${text}"; no such day` });
+    },
+  );
 
   it('tells dates from other cells in either order', () => {
     expect(looksLikeDate('12/31/2026')).toBe(true);

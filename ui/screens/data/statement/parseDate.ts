@@ -13,7 +13,6 @@ const MONTHS: ReadonlyMap<string, number> = new Map(
 );
 const MONTH_NAMES = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
-const ISO = /^\d{4}-\d{2}-\d{2}$/;
 const ISO_LOOSE = /^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})$/;
 const NUMERIC = /^(\d{1,2})([/.-])(\d{1,2})\2(\d{4}|\d{2})$/;
 const NAMED = /^(\d{1,2})[\s/-]*([A-Za-z]{3,9})\.?[\s/,-]*(\d{4}|\d{2})$/;
@@ -66,13 +65,9 @@ function build(raw: string, year: number, month: number, day: number): DateResul
   return { ok: true, date: `${year}-${pad(month)}-${pad(day)}` };
 }
 
-/**
- * One cell as a calendar day. "YYYY-MM-DD" is taken as written, as a Varnel export has always
- * been; every other form must name a day that exists.
- */
+/** One cell as a calendar day; every form, "YYYY-MM-DD" too, must name a day that exists. */
 export function parseDate(raw: string, order: DateOrder = 'dmy'): DateResult {
   const text = raw.trim().replace(TIME, '');
-  if (ISO.test(text)) return { ok: true, date: text };
   let m = ISO_LOOSE.exec(text);
   if (m) return build(raw, Number(m[1]), Number(m[2]), Number(m[3]));
   m = NUMERIC.exec(text);
