@@ -41,6 +41,7 @@ TEST(OpenDatabase, NewPathIsCreatedEncryptedAndMigratedToVersionEight) {
   EXPECT_EQ(one(db.get(), "PRAGMA user_version"), "8");
   EXPECT_EQ(one(db.get(), "PRAGMA foreign_keys"), "1");
   EXPECT_EQ(one(db.get(), "PRAGMA busy_timeout"), "5000");
+  EXPECT_EQ(one(db.get(), "PRAGMA cache_size"), "-32768");  // KiB: decrypted pages kept for the reads
   EXPECT_EQ(one(db.get(), "PRAGMA cipher_version"), "4.5.5 community");
   db = Connection();
   const std::string bytes = test::file_bytes(path);
