@@ -22,10 +22,11 @@ TEST(RoundTrip, BackupImportRevertInANonAsciiFolder) {
   const std::string count_books = "SELECT count(*) FROM book";
   const std::string books_before = test::one(live.db(), count_books);
 
-  fs::create_directories(live.outside("B\xC3\xA4ckups \xC3\xBC"));
-  const fs::path file = live.outside("B\xC3\xA4ckups \xC3\xBC") / fs::path(u8"März backup.varnelbackup");
+  fs::create_directories(live.outside("B\xC3\xA4" "ckups \xC3\xBC"));
+  const fs::path file = live.outside("B\xC3\xA4" "ckups \xC3\xBC") / fs::path(u8"März backup.varnelbackup");
   const std::string file_text = path_text(file);
-  ASSERT_TRUE(backup_database(*live.state, file_text, SecretText(test::kPassphrase)).has_value());
+  const auto saved = backup_database(*live.state, file_text, SecretText(test::kPassphrase));
+  ASSERT_TRUE(saved.has_value()) << saved.error();
   EXPECT_TRUE(fs::is_regular_file(file));
   // Nothing but the backup itself is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
