@@ -114,7 +114,7 @@ TEST(BackupExport, ReplacesAnExistingFileEvenWhenReadOnly) {
   EXPECT_EQ(test::one(file->db, "SELECT name FROM book"), "N");
 
   sqlite3* old = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(dest.c_str(), &old, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(path_text(dest).c_str(), &old, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   test::exec(old, "PRAGMA key = 'first passphrase'");
   sqlite3_stmt* stmt = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(old, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr), SQLITE_NOTADB);

@@ -9,6 +9,12 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "bridge/wide_text_win.h"
+#endif
+
 namespace varnel::test {
 
 // A new folder, readable by its owner only, named `stem` and random letters, in the temporary
@@ -29,10 +35,14 @@ inline std::filesystem::path make_scratch_folder(const std::string& stem) {
   throw std::runtime_error("no scratch folder could be made in " + base.string());
 }
 
-// Windows keeps no variable with an empty value: there, setting "" removes it.
+// Windows keeps no variable with an empty value: there, setting "" removes it. Values are UTF-8;
+// Windows keeps its environment in UTF-16, and the narrow calls would take the ANSI code page.
 inline void set_env(const char* name, const char* value) {
 #ifdef _WIN32
-  _putenv_s(name, value);
+  const std::wstring wide_name = to_wide(name).value_or(L"");
+  const std::wstring wide_value = to_wide(value).value_or(L"");
+  _wputenv_s(wide_name.c_str(), wide_value.c_str());
+  ::SetEnvironmentVariableW(wide_name.c_str(), wide_value.empty() ? nullptr : wide_value.c_str());
 #else
   ::setenv(name, value, 1);
 #endif
@@ -40,7 +50,7 @@ inline void set_env(const char* name, const char* value) {
 
 inline void unset_env(const char* name) {
 #ifdef _WIN32
-  _putenv_s(name, "");
+  set_env(name, "");
 #else
   ::unsetenv(name);
 #endif

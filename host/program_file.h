@@ -26,10 +26,12 @@ class StagedProgram {
   const std::filesystem::path& path() const { return staging_; }
 
  private:
-  StagedProgram(std::filesystem::path program, std::filesystem::path staging, int fd);
+  // The open staging file: a descriptor, or a Windows HANDLE; -1 is none.
+  using Native = std::intptr_t;
+  StagedProgram(std::filesystem::path program, std::filesystem::path staging, Native file);
   std::filesystem::path program_;
   std::filesystem::path staging_;
-  int fd_ = -1;
+  Native file_ = -1;
   bool installed_ = false;
 };
 

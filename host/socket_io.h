@@ -4,6 +4,9 @@
 // the wait from another thread. One implementation file per platform.
 
 #include <httplib.h>
+#ifndef _WIN32
+#include <poll.h>  // Winsock declares the same records itself
+#endif
 
 #include <cstddef>
 #include <memory>

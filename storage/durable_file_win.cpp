@@ -96,8 +96,19 @@ std::expected<void, int> sync_folder_of(const fs::path&) { return {}; }
 
 std::expected<void, int> move_into_place(const fs::path& from, const fs::path& to, bool refuse_existing) {
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (refuse_existing ? 0 : MOVEFILE_REPLACE_EXISTING);
-  if (!::MoveFileExW(from.c_str(), to.c_str(), flags)) return fail_last();
-  return {};
+  if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return {};
+  const DWORD error = ::GetLastError();
+  // A read-only file is replaced as on Linux, where only the folder's permission counts.
+  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  if (refuse_existing || error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+      !::SetFileAttributesW(to.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
+    return fail(error);
+  }
+  if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return {};
+  const DWORD again = ::GetLastError();
+  ::SetFileAttributesW(to.c_str(), attributes);
+  return fail(again);
 }
 
 std::expected<void, int> replace_file(const fs::path& path, std::string_view bytes, const ReplaceOptions& options) {

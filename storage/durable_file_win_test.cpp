@@ -45,6 +45,15 @@ TEST_F(DurableFileWin, ReplacesWholeAndLeavesNoTemporaryBehind) {
   EXPECT_EQ(names(), (std::set<std::wstring>{L"k\u00FCy file.json"}));
 }
 
+TEST_F(DurableFileWin, ReplacesAReadOnlyFileAsLinuxDoes) {
+  const fs::path file = root_ / L"b\u00FC.varnelbackup";
+  ASSERT_TRUE(replace_file(file, "old"));
+  ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(replace_file(file, "new"));
+  EXPECT_EQ(read_whole_file(file).value(), "new");
+  EXPECT_EQ(names().size(), 1u);
+}
+
 TEST_F(DurableFileWin, RefusesAnExistingFileWithTheSystemsError) {
   const fs::path file = root_ / "varnel.portable.json";
   ASSERT_TRUE(replace_file(file, "salt", {.refuse_existing = true}));

@@ -3,18 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "bridge/wide_text_win.h"
-#endif
-
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "bridge/commands.h"
+#include "bridge/test_os.h"
 #include "storage/storage_commands.h"
 #include "storage/storage_state.h"
 
@@ -41,29 +36,23 @@ class ScopedEnv {
       const char* old = std::getenv(name);
       saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
     }
-    put(name, value);
+    if (value != nullptr) {
+      set_env(name, value);
+    } else {
+      unset_env(name);
+    }
   }
   ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) put(name.c_str(), value ? value->c_str() : nullptr);
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        set_env(name.c_str(), value->c_str());
+      } else {
+        unset_env(name.c_str());
+      }
+    }
   }
 
  private:
-  // Values are UTF-8; Windows keeps its environment in UTF-16.
-  static void put(const char* name, const char* value) {
-#ifdef _WIN32
-    const std::wstring wide_name = to_wide(name).value_or(L"");
-    const std::wstring wide_value = value != nullptr ? to_wide(value).value_or(L"") : L"";
-    ::_wputenv_s(wide_name.c_str(), wide_value.c_str());
-    ::SetEnvironmentVariableW(wide_name.c_str(), value != nullptr ? wide_value.c_str() : nullptr);
-#else
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-#endif
-  }
-
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
