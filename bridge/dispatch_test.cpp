@@ -2,9 +2,13 @@
 
 #include "bridge/args.h"
 #include "bridge/commands.h"
+#include "bridge/dispatch_test_support.h"
 
 namespace varnel {
 namespace {
+
+using test::Answer;
+using test::call;
 
 CommandOutcome echo(const CommandCall& call) {
   auto text = arg_string(call, "text");
@@ -16,18 +20,6 @@ CommandTable test_table() {
   CommandTable t;
   t.add({"echo", false, &echo});
   return t;
-}
-
-struct Answer {
-  int calls = 0;
-  CommandOutcome outcome;
-};
-
-bool call(const CommandTable& t, StorageState* s, const char* name, const Json& args, Answer& a) {
-  return dispatch_command(t, s, name, args, [&a](const CommandOutcome& o) {
-    ++a.calls;
-    a.outcome = o;
-  });
 }
 
 TEST(Dispatch, UnknownNameAnswersNothingAndIsReported) {

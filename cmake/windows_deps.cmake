@@ -29,8 +29,6 @@ varnel_windows_library(PkgConfig::SODIUM PREFIX ${VARNEL_WIN_SODIUM} LIBS sodium
 varnel_windows_library(PkgConfig::ARGON2 PREFIX ${VARNEL_WIN_ARGON2} LIBS argon2)
 varnel_windows_library(PkgConfig::BROTLI PREFIX ${VARNEL_WIN_BROTLI}
   LIBS brotlienc-static brotlidec-static brotlicommon-static)
-varnel_windows_library(PkgConfig::CURL PREFIX ${VARNEL_WIN_CURL} LIBS curl
-  SYSTEM_LIBS ws2_32 crypt32 secur32 bcrypt advapi32 normaliz DEFINES CURL_STATICLIB)
 
 # JSON is header-only: Debian's own headers, reached through a folder that holds only them (the
 # Linux /usr/include must stay out of a Windows build).

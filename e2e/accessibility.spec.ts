@@ -212,11 +212,11 @@ test('every action by keyboard; focus stays in a dialog and returns to its opene
   await expect(add).toBeFocused();
   await expect(page.locator('.count-line')).toHaveText('3 transactions · page 1 of 1');
 
-  // The account menu: open, arrow down to an item, Escape back to its button.
+  // The account menu: opening puts the keyboard on its first item, arrows move, Escape goes back
+  // to its button.
   const menuButton = page.getByRole('button', { name: 'Account menu' });
   await menuButton.focus();
   await page.keyboard.press('Enter');
-  await page.keyboard.press('Tab');
   await expect(page.getByRole('menuitem', { name: 'Books' })).toBeFocused();
   await page.keyboard.press('ArrowDown');
   await expect(page.getByRole('menuitem', { name: 'Accounts' })).toBeFocused();
@@ -226,8 +226,8 @@ test('every action by keyboard; focus stays in a dialog and returns to its opene
   await page.keyboard.press('Escape');
   await expect(page.getByRole('menu')).toHaveCount(0);
   await expect(menuButton).toBeFocused();
-  await page.keyboard.press('Enter');
-  await page.keyboard.press('Tab');
+  await page.keyboard.press('Space');
+  await expect(page.getByRole('menuitem', { name: 'Books' })).toBeFocused();
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
   await expect(page).toHaveURL(/\/settings\/accounts$/);

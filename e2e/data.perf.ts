@@ -1,7 +1,7 @@
 // Times a CSV import through the data settings wizard: a bank statement of ROWS lines (default
-// 10,000; DATA_IMPORT_ROWS to change), written one record at a time. For scale it also times the
-// same number of bare inserts sent straight to the server, so the page's own share shows as a
-// ratio within one run. Prints the figures; asserts only that every row arrived.
+// 10,000; DATA_IMPORT_ROWS to change), whose rows without an id go in as one statement. For scale
+// it also times the same number of bare inserts sent one by one straight to the server, so the
+// gain shows as a ratio within one run. Prints the figures; asserts only that every row arrived.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test } from '@playwright/test';

@@ -148,7 +148,7 @@ test('a bank statement mapped by hand: negatives become expenses, the default ty
   const w = wizard(page);
   await expect(w.getByText('3 rows · 3 columns')).toBeVisible();
   await expect(w.getByLabel('Date (YYYY-MM-DD) *')).toHaveValue('Date');
-  await expect(w.getByLabel('Amount (₹ or paise) *')).toHaveValue('__skip__');
+  await expect(w.getByLabel('Amount (₹ or paise) *')).toHaveValue('Amount');
   await expect(w.getByRole('button', { name: /^Import \d+ rows$/ })).toBeDisabled();
   await expectAccessible(page, 'CSV wizard, unmapped');
 
@@ -160,19 +160,20 @@ test('a bank statement mapped by hand: negatives become expenses, the default ty
   await expect(w.locator('.import-invalid-rows li')).toHaveText([
     'line 2: no account; pick a default or map an Account column',
     'line 3: no account; pick a default or map an Account column',
-    'line 4: no account; pick a default or map an Account column',
+    'line 4: bad date "2026-13-45"; no such day',
   ]);
   await expect(w.getByRole('button', { name: 'Import 0 rows' })).toBeDisabled();
   await expectAccessible(page, 'CSV wizard, invalid rows');
 
   await w.getByLabel('Default account (fallback)').selectOption({ label: 'HDFC (bank)' });
   await w.getByLabel('Default type (fallback)').selectOption('income');
-  await expect(w.getByText('3 valid')).toBeVisible();
-  await w.getByRole('button', { name: 'Import 3 rows' }).click();
+  await expect(w.getByText('2 valid')).toBeVisible();
+  await expect(w.getByText('1 invalid')).toBeVisible();
+  await w.getByRole('button', { name: 'Import 2 rows' }).click();
   await expect(summary(page)).toHaveText(
-    /Imported 3 transactions · 0 skipped \(already present\) · 0 failed\./,
+    /Imported 2 transactions · 0 skipped \(already present\) · 0 failed\./,
   );
-  expect(await liveCount(activeBook ?? '')).toBe((before ?? 0) + 3);
+  expect(await liveCount(activeBook ?? '')).toBe((before ?? 0) + 2);
   const written = await select<{ date: string; type: string; amount: number; account: string }>(
     `SELECT date, type, amount_minor AS amount, account_id AS account FROM transaction_
       WHERE book_id = $1 AND notes IN ('Coffee', 'Refund', 'Odd day') ORDER BY notes`,
@@ -180,7 +181,6 @@ test('a bank statement mapped by hand: negatives become expenses, the default ty
   );
   expect(written).toEqual([
     { date: '2026-05-01', type: 'expense', amount: 125050, account: 'acc_bank' },
-    { date: '2026-13-45', type: 'income', amount: 1000, account: 'acc_bank' },
     { date: '2026-05-02', type: 'income', amount: 30000, account: 'acc_bank' },
   ]);
 });

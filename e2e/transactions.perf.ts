@@ -5,9 +5,14 @@
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
-import { buildAccountRunningBalances, buildListTransactions } from '../ui/frame/transactions';
+import {
+  buildAccountRunningBalances,
+  buildCountTransactions,
+  buildListTransactions,
+} from '../ui/frame/transactions';
 import { ACCOUNT_BALANCES_SQL } from '../ui/screens/accounts/data';
 import { openShell, seed, serverPerFile } from './harness';
+import { median, timeReads } from './perfReads';
 
 const ROWS = 100_000;
 const RUNS = 5;
@@ -49,7 +54,7 @@ async function armClock(page: Page, type: string) {
   }, type);
 }
 
-type Sight = 'first page' | 'balances' | 'save dialog' | 'export done';
+type Sight = 'first page' | 'account page' | 'balances' | 'save dialog' | 'export done';
 
 /** Milliseconds from the armed event until the page shows `sight`, checked every frame. */
 async function elapsedUntil(page: Page, sight: Sight): Promise<number> {
@@ -62,6 +67,11 @@ async function elapsedUntil(page: Page, sight: Sight): Promise<number> {
           (document.querySelector('.count-line')?.textContent ?? '').startsWith(`${rows} transactions`);
         const seen = {
           'first page': pageDrawn,
+          // The account's rows (a quarter of the book), balances or not.
+          'account page': () =>
+            document.querySelectorAll('.txn-table tbody tr').length === 100 &&
+            !document.querySelector('.table-loading') &&
+            (document.querySelector('.count-line')?.textContent ?? '').startsWith(`${rows / 4} transactions`),
           balances: () =>
             document.querySelectorAll('.txn-table tbody tr').length === 100 &&
             !document.querySelector('.table-loading') &&
@@ -83,7 +93,6 @@ async function elapsedUntil(page: Page, sight: Sight): Promise<number> {
   );
 }
 
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
 const report = (label: string, xs: number[]) =>
   console.log(`${label}: median ${Math.round(median(xs))} ms, runs ${xs.map(Math.round).join(', ')}`);
 
@@ -102,6 +111,7 @@ test('Transactions on a book of 100,000 rows', async ({ page }) => {
   report('first page after choosing the screen (the first run loads the screen code)', firstPage);
 
   const filtered: number[] = [];
+  const filteredRows: number[] = [];
   const accountFilter = page.getByRole('combobox', { name: 'Account' });
   for (let i = 0; i < RUNS; i++) {
     await accountFilter.selectOption('');
@@ -109,8 +119,15 @@ test('Transactions on a book of 100,000 rows', async ({ page }) => {
     await expect(page.locator('.table-loading')).toHaveCount(0);
     await armClock(page, 'change');
     await accountFilter.selectOption({ label: 'Savings (bank)' });
-    filtered.push(await elapsedUntil(page, 'balances'));
+    // Both clocks run from the same change; the page is watched for both at once.
+    const [rowsAt, balancesAt] = await Promise.all([
+      elapsedUntil(page, 'account page'),
+      elapsedUntil(page, 'balances'),
+    ]);
+    filteredRows.push(rowsAt);
+    filtered.push(balancesAt);
   }
+  report("first page with the account filter: the account's rows", filteredRows);
   report('first page with the account filter and its running balances', filtered);
   await accountFilter.selectOption('');
 
@@ -140,23 +157,18 @@ test('Accounts and the account reads on a book of 100,000 rows', async ({ page }
   const page1 = buildListTransactions(bookId, { accountId: 'acc_0' });
   const newest = (await select<{ id: string }>(page1.sql, page1.params)).map((r) => r.id);
   const running = buildAccountRunningBalances(bookId, 'acc_0', 100000, newest);
+  const count = buildCountTransactions(bookId, { accountId: 'acc_0' });
+  const bookPage = buildListTransactions(bookId, {});
+  const bookCount = buildCountTransactions(bookId, {});
   const reads: Array<[string, string, unknown[]]> = [
     ['account balances', ACCOUNT_BALANCES_SQL, [bookId]],
     ['first page of one account', page1.sql, page1.params],
+    ['count of one account', count.sql, count.params],
+    ['first page of the book', bookPage.sql, bookPage.params],
+    ['count of the book', bookCount.sql, bookCount.params],
     ['running balances of that page', running.sql, running.params],
   ];
-  for (const [label, text, params] of reads) {
-    const plan = await select<{ detail: string }>(`EXPLAIN QUERY PLAN ${text}`, params);
-    const times: number[] = [];
-    for (let i = 0; i < 5; i++) {
-      const started = performance.now();
-      await select(text, params);
-      times.push(performance.now() - started);
-    }
-    console.log(
-      `  read ${label}: median ${median(times).toFixed(1)} ms; plan: ${plan.map((p) => p.detail).join(' | ')}`,
-    );
-  }
+  await timeReads(select, reads);
 
   await openShell(page, files.server(), '/settings', { activeBook: bookId });
   const balances: number[] = [];

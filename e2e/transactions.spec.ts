@@ -567,6 +567,43 @@ test('deleting the only row of the last page moves to the new last page', async 
   await expectAccessible(page, 'transactions, with the pager');
 });
 
+test('deleting from the dialog hands the keyboard to the next row, the previous one, then the add button', async ({
+  page,
+}) => {
+  const kept = await book('Focus', 9_000);
+  await account(kept, 'acc_focus', 'Purse', 'cash', 1);
+  for (const i of [1, 2, 3])
+    await txn(kept, {
+      id: `txn_focus${i}`,
+      date: `2026-04-0${i}`,
+      amount: 100 * i,
+      type: 'expense',
+      account: 'acc_focus',
+      createdAt: i,
+    });
+  await openTransactions(page, kept);
+  const amounts = () => rows(page).locator('td:nth-child(5)');
+  await expect(amounts()).toHaveText(['−₹3.00', '−₹2.00', '−₹1.00']);
+  const deleteByKeyboard = async (row: Locator) => {
+    await row.focus();
+    await page.keyboard.press('Enter');
+    page.once('dialog', (box) => void box.accept());
+    await dialog(page).getByRole('button', { name: 'Delete' }).focus();
+    await page.keyboard.press('Enter');
+    await expect(dialog(page)).toHaveCount(0);
+  };
+
+  await deleteByKeyboard(rows(page).first());
+  await expect(amounts()).toHaveText(['−₹2.00', '−₹1.00']);
+  await expect(rows(page).first()).toBeFocused();
+  await deleteByKeyboard(rows(page).last());
+  await expect(amounts()).toHaveText(['−₹2.00']);
+  await expect(rows(page).first()).toBeFocused();
+  await deleteByKeyboard(rows(page).first());
+  await expect(rows(page)).toHaveCount(0);
+  await expect(page.getByRole('button', { name: /\+ Add transaction/ })).toBeFocused();
+});
+
 test('choosing a month while on page 3 returns to page 1', async ({ page }) => {
   const months = await book('Months', 7_000);
   await account(months, 'acc_m', 'Purse', 'cash', 1);

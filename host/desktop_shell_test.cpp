@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,35 @@ TEST(StartProgramAgain, PassesArgumentsAndEnvironmentButNoOpenFilesBeyondTheStan
 
   EXPECT_EQ(start_program_again("", argv.data()).error(), "the program's own path is unknown");
   EXPECT_EQ(start_program_again(folder / "missing", argv.data()).error(), "No such file or directory");
+}
+
+// The timing hooks are off unless asked for; the start page only with the log, and only on the
+// loopback address, so no setting can point the window at another site.
+TEST(TestHooks, TheFirstScreenTimingIsOptInAndItsStartPageLoopbackOnly) {
+  struct Case {
+    const char* log;
+    const char* page;
+    bool logged;
+    std::optional<std::string> start_page;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false, std::nullopt},
+      {nullptr, "http://127.0.0.1:8000/", false, std::nullopt},
+      {"", "http://127.0.0.1:8000/", false, std::nullopt},
+      {"/tmp/first-screen", nullptr, true, std::nullopt},
+      {"/tmp/first-screen", "http://127.0.0.1:8000/", true, "http://127.0.0.1:8000/"},
+      {"/tmp/first-screen", "https://example.com/", true, std::nullopt},
+      {"/tmp/first-screen", "http://127.0.0.1.example.com/", true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    c.log ? setenv("VARNEL_TEST_FIRST_SCREEN_LOG", c.log, 1) : unsetenv("VARNEL_TEST_FIRST_SCREEN_LOG");
+    c.page ? setenv("VARNEL_TEST_START_PAGE", c.page, 1) : unsetenv("VARNEL_TEST_START_PAGE");
+    const TestHooks hooks = test_hooks_from_env();
+    EXPECT_EQ(hooks.first_screen_log.has_value(), c.logged) << (c.log ? c.log : "(unset)");
+    EXPECT_EQ(hooks.start_page, c.start_page) << (c.page ? c.page : "(unset)");
+  }
+  unsetenv("VARNEL_TEST_FIRST_SCREEN_LOG");
+  unsetenv("VARNEL_TEST_START_PAGE");
 }
 
 }  // namespace

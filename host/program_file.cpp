@@ -39,26 +39,26 @@ std::expected<StagedProgram, std::string> StagedProgram::create(const std::files
   return StagedProgram(program, std::filesystem::path(buffer.data()), fd);
 }
 
-StagedProgram::StagedProgram(std::filesystem::path program, std::filesystem::path staging, Native file)
-    : program_(std::move(program)), staging_(std::move(staging)), file_(file) {}
+StagedProgram::StagedProgram(std::filesystem::path program, std::filesystem::path staging, int fd)
+    : program_(std::move(program)), staging_(std::move(staging)), fd_(fd) {}
 
 StagedProgram::StagedProgram(StagedProgram&& other) noexcept
     : program_(std::move(other.program_)),
       staging_(std::move(other.staging_)),
-      file_(other.file_),
+      fd_(other.fd_),
       installed_(other.installed_) {
-  other.file_ = -1;
+  other.fd_ = -1;
   other.installed_ = true;  // nothing left for the moved-from one to remove
 }
 
 StagedProgram::~StagedProgram() {
-  if (file_ != -1) ::close(static_cast<int>(file_));
+  if (fd_ >= 0) ::close(fd_);
   if (!installed_) ::unlink(staging_.c_str());
 }
 
 std::expected<void, std::string> StagedProgram::write(std::span<const unsigned char> bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(static_cast<int>(file_), bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected("the update could not be saved: " + os_error_text(errno));
@@ -71,10 +71,9 @@ std::expected<void, std::string> StagedProgram::write(std::span<const unsigned c
 std::expected<void, std::string> StagedProgram::install() {
   struct stat st {};
   const mode_t mode = ::stat(program_.c_str(), &st) == 0 ? (st.st_mode & 0777) | 0700 : 0755;
-  const int fd = static_cast<int>(file_);
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return std::unexpected(cannot_replace(program_, errno));
-  ::close(fd);
-  file_ = -1;
+  if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return std::unexpected(cannot_replace(program_, errno));
+  ::close(fd_);
+  fd_ = -1;
   if (::rename(staging_.c_str(), program_.c_str()) != 0) return std::unexpected(cannot_replace(program_, errno));
   installed_ = true;
   // The rename itself reaches the disk only with its folder.

@@ -26,12 +26,10 @@ class StagedProgram {
   const std::filesystem::path& path() const { return staging_; }
 
  private:
-  // The open staging file: a descriptor, or a Windows HANDLE; -1 is none.
-  using Native = std::intptr_t;
-  StagedProgram(std::filesystem::path program, std::filesystem::path staging, Native file);
+  StagedProgram(std::filesystem::path program, std::filesystem::path staging, int fd);
   std::filesystem::path program_;
   std::filesystem::path staging_;
-  Native file_ = -1;
+  int fd_ = -1;
   bool installed_ = false;
 };
 

@@ -201,6 +201,13 @@ TestHooks test_hooks_from_env() {
   if (auto v = env("VARNEL_TEST_DIALOG_LOG"); v && !v->empty()) hooks.dialog_log = *v;
   hooks.confirm_answer = env("VARNEL_TEST_CONFIRM_ANSWER") == "yes";
   hooks.file_answer = env("VARNEL_TEST_FILE_ANSWER");
+  if (auto v = env("VARNEL_TEST_FIRST_SCREEN_LOG"); v && !v->empty()) {
+    hooks.first_screen_log = *v;
+    // Only a loopback address, and only while timing.
+    if (auto page = env("VARNEL_TEST_START_PAGE"); page && page->starts_with("http://127.0.0.1:")) {
+      hooks.start_page = *page;
+    }
+  }
   return hooks;
 }
 

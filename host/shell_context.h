@@ -102,6 +102,12 @@ struct TestHooks {
   std::optional<std::filesystem::path> dialog_log;
   bool confirm_answer = false;
   std::optional<std::string> file_answer;
+  // Timing runs only (VARNEL_TEST_FIRST_SCREEN_LOG): when a screen's title is first on screen,
+  // one line with the monotonic clock in nanoseconds is appended to this file.
+  std::optional<std::filesystem::path> first_screen_log;
+  // Timing runs only (VARNEL_TEST_START_PAGE, with the log above): the window shows this
+  // http://127.0.0.1 address instead of the page, to time a trivial page in the same web view.
+  std::optional<std::string> start_page;
 };
 
 TestHooks test_hooks_from_env();

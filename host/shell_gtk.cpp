@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -46,6 +47,21 @@ constexpr const char* kLinkScript = R"JS((() => {
       .postMessage({ kind: 'shell', name: 'open_url', args: { url: url.href } })
       .catch(() => {});
   });
+})();)JS";
+
+// Timing runs only: once a screen's title (or a trivial page's h1) is in the page, the next
+// frame tells the shell, which notes the monotonic clock. Injected only under the hook.
+constexpr const char* kFirstScreenHandler = "varnelFirstScreen";
+constexpr const char* kFirstScreenScript = R"JS((() => {
+  const drawn = () => document.querySelector('main.screen h1, #root > h1');
+  const report = () => requestAnimationFrame(() => window.webkit.messageHandlers.varnelFirstScreen.postMessage(''));
+  if (drawn()) return report();
+  const watch = new MutationObserver(() => {
+    if (!drawn()) return;
+    watch.disconnect();
+    report();
+  });
+  watch.observe(document, { childList: true, subtree: true });
 })();)JS";
 
 // Set once in run_gtk_shell; the URL opener is a plain function pointer.
@@ -422,6 +438,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const std::string_view address = uri != nullptr ? uri : "";
   const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   if (!new_window && is_page_uri(address)) return FALSE;
+  if (!new_window && g_hooks.start_page && address == *g_hooks.start_page) return FALSE;
   // Nothing but the page itself is shown in the window. Web, mail and phone addresses the
   // user opened go to the system's handler; anything else is dropped.
   webkit_policy_decision_ignore(decision);
@@ -443,6 +460,29 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view",
                    G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) { return static_cast<Shell*>(d)->view; }),
                    data);
+}
+
+// Timing runs only: the first report of a drawn screen is appended to the hook's log.
+void add_first_screen_report(WebKitUserContentManager* content) {
+  g_signal_connect(content, "script-message-received::varnelFirstScreen",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer) {
+                     static bool reported = false;
+                     if (reported) return;
+                     reported = true;
+                     const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+                     if (!append_test_log(*g_hooks.first_screen_log, std::to_string(ns))) {
+                       g_printerr("varnel: could not write the first-screen log\n");
+                     }
+                   }),
+                   nullptr);
+  if (!webkit_user_content_manager_register_script_message_handler(content, kFirstScreenHandler)) {
+    g_printerr("varnel: the first-screen report could not be registered\n");
+  }
+  WebKitUserScript* script = webkit_user_script_new(kFirstScreenScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
 }
 
 }  // namespace
@@ -510,6 +550,7 @@ std::expected<ShellEnd, std::string> run_gtk_shell(const ShellSetup& setup) {
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, links);
   webkit_user_script_unref(links);
+  if (setup.hooks.first_screen_log) add_first_screen_report(content);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -562,7 +603,7 @@ std::expected<ShellEnd, std::string> run_gtk_shell(const ShellSetup& setup) {
                    G_CALLBACK(+[](WebKitWebView*, gpointer d) { g_main_loop_quit(static_cast<Shell*>(d)->loop); }),
                    &shell);
 
-  webkit_web_view_load_uri(shell.view, kPageStart);
+  webkit_web_view_load_uri(shell.view, setup.hooks.start_page ? setup.hooks.start_page->c_str() : kPageStart);
   gtk_widget_show_all(shell.window);
   g_main_loop_run(shell.loop);
   // A download still running stops; what it would have answered is dropped with the window.

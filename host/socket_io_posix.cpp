@@ -16,7 +16,7 @@ void start_sockets() {}
 
 void prepare_accepted(socket_t) {}
 
-void listener_options(socket_t s) { httplib::detail::default_socket_options(s); }
+void listener_options(socket_t s) { httplib::default_socket_options(s); }
 
 int poll_sockets(pollfd* fds, std::size_t count, int timeout_ms) {
   return ::poll(fds, static_cast<nfds_t>(count), timeout_ms);

@@ -94,6 +94,12 @@ std::expected<Connection, std::string> open_database(const std::filesystem::path
   if (auto fk = run(raw, "PRAGMA foreign_keys = ON;", "could not enable foreign keys"); !fk) {
     return std::unexpected(fk.error());
   }
+  // Every page read from the file is decrypted and checked first; with the default 2 MiB cache a
+  // book of 100,000 rows decrypts its indexes again on every read (the Accounts balances: 66 ms
+  // against 13 ms with this cache). The connection's own memory; nothing in the file changes.
+  if (auto cache = run(raw, "PRAGMA cache_size = -32768;", "could not size the page cache"); !cache) {
+    return std::unexpected(cache.error());
+  }
   const auto version = read_integer(raw, "PRAGMA user_version", "could not read schema version");
   if (!version) return std::unexpected(version.error());
   if (auto migrated = migrate(raw, *version); !migrated) return std::unexpected(migrated.error());

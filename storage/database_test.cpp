@@ -41,6 +41,7 @@ TEST(OpenDatabase, NewPathIsCreatedEncryptedAndMigratedToVersionEight) {
   EXPECT_EQ(one(db.get(), "PRAGMA user_version"), "8");
   EXPECT_EQ(one(db.get(), "PRAGMA foreign_keys"), "1");
   EXPECT_EQ(one(db.get(), "PRAGMA busy_timeout"), "5000");
+  EXPECT_EQ(one(db.get(), "PRAGMA cache_size"), "-32768");  // KiB: decrypted pages kept for the reads
   EXPECT_EQ(one(db.get(), "PRAGMA cipher_version"), "4.5.5 community");
   db = Connection();
   const std::string bytes = test::file_bytes(path);
@@ -100,7 +101,9 @@ TEST(OpenDatabase, OpenFailuresNameTheirStep) {
   const Case cases[] = {
       {"folder missing", dir / "no-such-folder/varnel.db", kKey,
        "could not open database: unable to open database file"},
+#ifndef _WIN32  // Windows paths are UTF-16: no such path can be made from text
       {"path not UTF-8", dir / "bad\xff.db", kKey, "could not open database: the path is not valid Unicode"},
+#endif
       {"key too short", dir / "a.db", "abcd",
        "could not set encryption key: the key is not 64 lowercase hexadecimal characters"},
       {"key with a quote", dir / "b.db", std::string(63, 'a') + "'",

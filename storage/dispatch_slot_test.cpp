@@ -6,10 +6,14 @@
 #include <stdexcept>
 
 #include "bridge/commands.h"
+#include "bridge/dispatch_test_support.h"
 #include "storage/storage_state.h"
 
 namespace varnel {
 namespace {
+
+using test::Answer;
+using test::call;
 
 CommandOutcome needs_storage(const CommandCall& call) { return Json(call.storage != nullptr); }
 
@@ -32,18 +36,6 @@ CommandTable test_table() {
   t.add({"throws_holding_lock", true, &throws_holding_lock});
   t.add({"uses_connection", true, &uses_connection});
   return t;
-}
-
-struct Answer {
-  int calls = 0;
-  CommandOutcome outcome;
-};
-
-bool call(const CommandTable& t, StorageState* s, const char* name, const Json& args, Answer& a) {
-  return dispatch_command(t, s, name, args, [&a](const CommandOutcome& o) {
-    ++a.calls;
-    a.outcome = o;
-  });
 }
 
 TEST(Dispatch, StorageIsPassedOnlyWhenStarted) {

@@ -4,16 +4,28 @@
 
 namespace varnel {
 
-// The account indexes carry what a balance sums, so the Accounts screen reads them alone and
-// never the rows (a balance read by a plain index fetched every row, no faster than a scan). The
-// two mostly-empty columns get partial indexes: an equality test on the column implies the
-// predicate, so the planner still uses them, at a fraction of the size.
-const std::array<std::string_view, 3> READ_INDEXES = {
+// The account indexes: the first two carry what a balance sums, so the Accounts screen reads them alone and never the
+// rows (a balance read by a plain index fetched every row, no faster than a scan); kept narrow,
+// since a balance reads every entry of its account. The two date-led ones add the walk order of
+// a running balance (date, creation time, id), so the sums before a page of one account are a
+// range of an index, read in order without a row. The mostly-empty columns get partial indexes:
+// an equality test on the column implies the predicate, so the planner still uses them, at a
+// fraction of the size.
+const std::array<std::string_view, 7> READ_INDEXES = {
     "CREATE INDEX IF NOT EXISTS read_idx_txn_account ON transaction_ (account_id, type, amount_minor, deleted_at)",
     "CREATE INDEX IF NOT EXISTS read_idx_txn_transfer_account ON transaction_ "
     "(transfer_account_id, type, amount_minor, deleted_at) WHERE transfer_account_id IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS read_idx_txn_account_date ON transaction_ "
+    "(account_id, date, created_at, id, type, amount_minor, book_id, deleted_at)",
+    "CREATE INDEX IF NOT EXISTS read_idx_txn_transfer_date ON transaction_ "
+    "(transfer_account_id, date, created_at, id, amount_minor, account_id, book_id, deleted_at) "
+    "WHERE transfer_account_id IS NOT NULL",
     "CREATE INDEX IF NOT EXISTS read_idx_txn_recurrence ON transaction_ (recurrence_id) "
     "WHERE recurrence_id IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS read_idx_txn_investment ON transaction_ "
+    "(investment_id, type, amount_minor, book_id, deleted_at) WHERE investment_id IS NOT NULL",
+    // The book's live rows, counted (a month of them too) without reading a row.
+    "CREATE INDEX IF NOT EXISTS read_idx_txn_book_live ON transaction_ (book_id, deleted_at, date)",
 };
 
 std::expected<void, std::string> create_read_indexes(sqlite3* db) {

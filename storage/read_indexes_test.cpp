@@ -22,8 +22,15 @@ using test::TempDir;
 
 const std::vector<std::string> kReadIndexes = {
     "read_idx_txn_account ON transaction_ (account_id,type,amount_minor,deleted_at)",
+    "read_idx_txn_account_date ON transaction_ (account_id,date,created_at,id,type,amount_minor,book_id,deleted_at)",
+    "read_idx_txn_book_live ON transaction_ (book_id,deleted_at,date)",
+    "read_idx_txn_investment ON transaction_ (investment_id,type,amount_minor,book_id,deleted_at) WHERE "
+    "investment_id IS NOT NULL",
     "read_idx_txn_recurrence ON transaction_ (recurrence_id) WHERE recurrence_id IS NOT NULL",
     "read_idx_txn_transfer_account ON transaction_ (transfer_account_id,type,amount_minor,deleted_at) WHERE "
+    "transfer_account_id IS NOT NULL",
+    "read_idx_txn_transfer_date ON transaction_ "
+    "(transfer_account_id,date,created_at,id,amount_minor,account_id,book_id,deleted_at) WHERE "
     "transfer_account_id IS NOT NULL",
 };
 
@@ -81,18 +88,37 @@ TEST(ReadIndexes, OneThatCannotBeMadeDoesNotFailTheOpen) {
   EXPECT_EQ(one(db->get(), "PRAGMA user_version"), "8");
 }
 
-// The plans of the reads by account and by rule: the balances read only their index, the rule's
-// latest payment finds its rows by its index instead of walking the book.
-TEST(ReadIndexes, ServeTheReadsByAccountAndByRule) {
+// The plans of the reads the indexes are for: the balances and counts read only their index, the
+// rule's latest payment and a holding's rows are found by their index instead of walking the book.
+TEST(ReadIndexes, ServeTheReadsTheyAreFor) {
   TempDir dir;
   Connection db = test::open_or_fail(dir / "varnel.db");
   const std::pair<const char*, const char*> cases[] = {
       {"SELECT SUM(CASE type WHEN 'income' THEN amount_minor ELSE -amount_minor END) FROM transaction_ "
        "WHERE account_id = 'acc_1' AND deleted_at IS NULL",
-       "COVERING INDEX read_idx_txn_account"},
+       "COVERING INDEX read_idx_txn_account "},
       {"SELECT SUM(amount_minor) FROM transaction_ WHERE transfer_account_id = 'acc_1' AND type = 'transfer' AND "
        "deleted_at IS NULL",
-       "COVERING INDEX read_idx_txn_transfer_account"},
+       "COVERING INDEX read_idx_txn_transfer_account "},
+      // What comes before a page of an account's running balance: a range of the walk order.
+      {"SELECT SUM(amount_minor), COUNT(*) FROM transaction_ WHERE account_id = 'acc_1' AND deleted_at IS NULL "
+       "AND book_id = 'b' AND (date, created_at, id) < ('2026-01-01', 5, 'txn_1')",
+       "COVERING INDEX read_idx_txn_account_date (account_id=? AND (date,created_at,id)<(?,?,?))"},
+      {"SELECT SUM(amount_minor) FROM transaction_ WHERE transfer_account_id = 'acc_1' AND deleted_at IS NULL "
+       "AND book_id = 'b' AND (date, created_at, id) < ('2026-01-01', 5, 'txn_1')",
+       "COVERING INDEX read_idx_txn_transfer_date (transfer_account_id=? AND (date,created_at,id)<(?,?,?))"},
+      // A holding's rows, and what the book put into each holding, read without walking the book.
+      {"SELECT id FROM transaction_ WHERE investment_id = 'inv_1' AND deleted_at IS NULL",
+       "INDEX read_idx_txn_investment (investment_id=?)"},
+      {"SELECT investment_id, SUM(amount_minor), COUNT(*) FROM transaction_ WHERE +book_id = 'b' AND deleted_at IS "
+       "NULL AND investment_id IS NOT NULL AND type IN ('investment_out', 'investment_in') GROUP BY investment_id",
+       "COVERING INDEX read_idx_txn_investment"},
+      // The book's count, whole and of a month.
+      {"SELECT COUNT(*) FROM transaction_ WHERE book_id = 'b' AND deleted_at IS NULL",
+       "COVERING INDEX read_idx_txn_book_live (book_id=? AND deleted_at=?)"},
+      {"SELECT COUNT(*) FROM transaction_ WHERE book_id = 'b' AND deleted_at IS NULL AND date >= '2026-01-01' AND "
+       "date <= '2026-01-31'",
+       "COVERING INDEX read_idx_txn_book_live (book_id=? AND deleted_at=? AND date>? AND date<?)"},
       // The overview names the book with a unary plus, so the planner does not walk the book instead.
       {"SELECT id FROM transaction_ WHERE +book_id = 'b' AND recurrence_id = 'rec_1' AND deleted_at IS NULL "
        "ORDER BY date DESC, created_at DESC LIMIT 1",

@@ -5,7 +5,7 @@ import { BootGate } from './frame/BootGate';
 import { PathDialogHost } from './frame/dialogs/PathDialog';
 import { applyDisplaySize, readDisplaySize } from './frame/displaySize';
 import { captureToken, isInsideShell } from './frame/transport';
-import { makeRouter, preloadScreen } from './router';
+import { makeRouter } from './router';
 import { readDbStatus } from './frame/storageStatus';
 import './frame/tokens.css';
 import './frame/frame.css';
@@ -14,10 +14,10 @@ import './frame/frame.css';
 applyDisplaySize(readDisplaySize());
 if (!isInsideShell()) captureToken();
 
-// The status read and the current screen's code travel while React starts.
+// The status read and the current screen's code (the router starts on it) travel while React
+// starts.
 const firstCheck = readDbStatus();
 firstCheck.catch(() => undefined); // handled by the boot gate
-preloadScreen(window.location.pathname);
 const router = makeRouter();
 const container = document.getElementById('root');
 if (container) {

@@ -1,26 +1,47 @@
 // The route table. Each screen's code loads on its first visit, so the first drawing after
-// unlock needs only the shell.
-import { lazy, type ComponentType } from 'react';
-import { createBrowserRouter, matchRoutes, Navigate, type RouteObject } from 'react-router';
+// unlock needs only the shell. The router loads a screen's code before it shows the screen (the
+// screen you are on stays until then), never behind a Suspense fallback: React holds back
+// content that replaces a fallback for a fixed interval, which would be added to every first
+// visit. The router starts on the current screen's code as soon as it is made, so that code
+// travels while the storage is checked.
+import { type ComponentType } from 'react';
+import { createBrowserRouter, replace, type RouteObject } from 'react-router';
 import { NotFound, Shell } from './frame/Shell';
 
-type Loader = () => Promise<unknown>;
-
-function screen<K extends string>(load: () => Promise<Record<K, ComponentType>>, name: K) {
-  const Screen: ComponentType = lazy(() => load().then((m) => ({ default: m[name] as ComponentType })));
-  return { element: <Screen />, handle: { preload: load as Loader } };
+/**
+ * A route whose screen is the export `name` of the module `load` brings. Code that fails to load
+ * makes a screen that fails to draw: the shell's boundary shows it in a card, as for any screen
+ * (a route left with a failed load would draw nothing at all).
+ */
+export function screen<K extends string>(
+  load: () => Promise<Record<K, ComponentType>>,
+  name: K,
+): Pick<RouteObject, 'lazy'> {
+  return {
+    lazy: async () => {
+      try {
+        return { Component: (await load())[name] };
+      } catch (error) {
+        return {
+          Component: () => {
+            throw error;
+          },
+        };
+      }
+    },
+  };
 }
 
 export const routes: RouteObject[] = [
   {
     path: '/',
     element: <Shell />,
+    // While the current screen's code is still on its way at start (the storage check usually
+    // takes longer, and the boot gate's splash is up meanwhile).
+    hydrateFallbackElement: <div className="splash" aria-busy="true" aria-label="Loading" />,
     children: [
-      {
-        index: true,
-        element: <Navigate to="/overview" replace />,
-        handle: { preload: (() => import('./screens/overview/OverviewScreen')) as Loader },
-      },
+      // Answered before anything is drawn, so the overview's code starts loading at once.
+      { index: true, loader: () => replace('/overview') },
       {
         path: 'overview',
         ...screen(() => import('./screens/overview/OverviewScreen'), 'OverviewScreen'),
@@ -68,14 +89,6 @@ export const routes: RouteObject[] = [
     ],
   },
 ];
-
-/** Starts loading the code of the screen at `pathname`, so it arrives while the storage is checked. */
-export function preloadScreen(pathname: string): void {
-  for (const match of matchRoutes(routes, pathname) ?? []) {
-    const preload = (match.route.handle as { preload?: Loader } | undefined)?.preload;
-    preload?.().catch(() => undefined);
-  }
-}
 
 export function makeRouter() {
   return createBrowserRouter(routes);

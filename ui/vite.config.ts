@@ -2,13 +2,14 @@
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import { preloadFirstScreen } from './preloadFirstScreen';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
 
 export default defineConfig({
   root,
   base: '/',
-  plugins: [react()],
+  plugins: [react(), preloadFirstScreen('/screens/overview/OverviewScreen.tsx')],
   build: {
     outDir: process.env.VARNEL_UI_OUT ?? `${root}/dist`,
     emptyOutDir: true,

@@ -36,7 +36,7 @@ test('data settings screenshots', async ({ page }) => {
     for (let i = 0; i < 400; i++)
       lines.push(
         i % 97 === 5
-          ? `05/01/2026,Bad date ${i},12`
+          ? `31/02/2026,Bad date ${i},12`
           : `2026-02-${String((i % 28) + 1).padStart(2, '0')},Shop ${i},-${i + 1}.50`,
       );
     writeFileSync(statement, lines.join('\r\n'));

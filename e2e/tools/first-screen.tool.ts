@@ -1,36 +1,105 @@
-// Time from navigation to the first screen with an unlocked store: the page is loaded afresh
-// (new context, empty cache) and the clock stops when the overview's title is on screen.
-// Prints the median of RUNS loads (default 15).
-import { test } from '@playwright/test';
+// Time from navigation to the first screen with an unlocked store, against a floor: a trivial
+// page (one small module script, two fetches, then an h1) served from this process. Each load
+// is afresh (new context, empty cache), the two pages taken in turn so both meet the same load
+// on the machine; the clock stops when the overview's title, or the floor's h1, is on screen.
+// Prints both medians of RUNS loads each (default 12) and their ratio.
+//   VARNEL_WEB=build/varnel-web npx playwright test --config e2e/tools/tools.config.ts first-screen
+// With TRACE=dir, one more load of each is traced into dir (open in chrome://tracing or Perfetto).
+import { createServer, type Server as HttpServer } from 'node:http';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { test, type Browser, type Page } from '@playwright/test';
 import { makeDataDir, removeDataDir, setUpPortable, startServer } from '../harness';
 
-test('first screen', async ({ browser }) => {
+const FLOOR_HTML = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Floor</title></head>
+<body><div id="root"></div><script type="module" src="/main.js"></script></body></html>`;
+const FLOOR_SCRIPT = `const first = await fetch('/status', { method: 'POST' }).then((r) => r.json());
+const second = await fetch('/select', { method: 'POST' }).then((r) => r.json());
+const h1 = document.createElement('h1');
+h1.textContent = first.ok.mode + ' ' + second.ok.length;
+document.getElementById('root').append(h1);`;
+
+/** The floor's server: the page, its script, and two small JSON answers. */
+async function startFloor(): Promise<{ url: string; close(): Promise<void> }> {
+  const answers: Record<string, [string, string]> = {
+    '/': ['text/html', FLOOR_HTML],
+    '/main.js': ['text/javascript', FLOOR_SCRIPT],
+    '/status': ['application/json', JSON.stringify({ ok: { mode: 'portable', locked: false } })],
+    '/select': ['application/json', JSON.stringify({ ok: [{ id: 'book_1', name: 'Home' }] })],
+  };
+  const server: HttpServer = createServer((req, res) => {
+    const answer = answers[new URL(req.url ?? '/', 'http://x').pathname];
+    if (!answer) return void res.writeHead(404).end();
+    res.writeHead(200, { 'Content-Type': answer[0], 'Cache-Control': 'no-store' }).end(answer[1]);
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const address = server.address();
+  if (address === null || typeof address === 'string') throw new Error('the floor server has no port');
+  return {
+    url: `http://127.0.0.1:${address.port}/`,
+    close: () => new Promise<void>((resolve) => server.close(() => resolve())),
+  };
+}
+
+/** Milliseconds from navigation start until `selector` is in the page, polled every frame. */
+async function timeToSight(page: Page, url: string, selector: string): Promise<number> {
+  await page.goto(url);
+  const handle = await page.waitForFunction(
+    (s) => (document.querySelector(s) ? performance.now() : 0),
+    selector,
+    { polling: 'raf' },
+  );
+  return Number(await handle.jsonValue());
+}
+
+async function freshLoad(browser: Browser, url: string, selector: string, trace?: string): Promise<number> {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  if (trace) await browser.startTracing(page, { path: trace, screenshots: true });
+  try {
+    return await timeToSight(page, url, selector);
+  } finally {
+    if (trace) await browser.stopTracing();
+    await context.close();
+  }
+}
+
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
+const spread = (xs: number[]) =>
+  `median ${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, max ${Math.max(...xs).toFixed(0)})`;
+
+test('first screen against a trivial page', async ({ browser }) => {
   test.setTimeout(600_000);
-  const runs = Number(process.env.RUNS ?? 15);
+  const runs = Number(process.env.RUNS ?? 12);
   const dataDir = makeDataDir();
   const server = await startServer(dataDir);
+  const floor = await startFloor();
   try {
     await setUpPortable(server);
-    const times: number[] = [];
+    const varnelUrl = server.url.replace('/#', '/overview#');
+    const VARNEL_TITLE = 'main.screen h1';
+    // One load of each first, not counted: the server's and the browser's first-time costs.
+    await freshLoad(browser, varnelUrl, VARNEL_TITLE);
+    await freshLoad(browser, floor.url, 'h1');
+    const varnel: number[] = [];
+    const trivial: number[] = [];
     for (let i = 0; i < runs; i++) {
-      const context = await browser.newContext();
-      const page = await context.newPage();
-      await page.goto(server.url.replace('/#', '/overview#'));
-      // Polled every frame inside the page, so the time is the page's own (from navigation start).
-      const handle = await page.waitForFunction(
-        () => (document.querySelector('main.screen h1') ? performance.now() : 0),
-        null,
-        { polling: 'raf' },
-      );
-      times.push(Number(await handle.jsonValue()));
-      await context.close();
+      varnel.push(await freshLoad(browser, varnelUrl, VARNEL_TITLE));
+      trivial.push(await freshLoad(browser, floor.url, 'h1'));
     }
-    times.sort((a, b) => a - b);
-    const median = times[Math.floor(times.length / 2)] ?? NaN;
-    console.log(
-      `first screen: median ${median.toFixed(0)} ms, min ${times[0]?.toFixed(0)} ms, max ${times.at(-1)?.toFixed(0)} ms over ${runs} loads`,
-    );
+    console.log(`trivial page: ${spread(trivial)} over ${runs} loads`);
+    console.log(`Varnel first screen: ${spread(varnel)} over ${runs} loads`);
+    console.log(`ratio (Varnel / trivial, medians): ${(median(varnel) / median(trivial)).toFixed(2)}`);
+    const traceDir = process.env.TRACE;
+    if (traceDir) {
+      mkdirSync(traceDir, { recursive: true });
+      await freshLoad(browser, varnelUrl, VARNEL_TITLE, join(traceDir, 'varnel.json'));
+      await freshLoad(browser, floor.url, 'h1', join(traceDir, 'trivial.json'));
+      console.log(`traces written to ${traceDir}`);
+    }
   } finally {
+    await floor.close();
     await server.stop();
     removeDataDir(dataDir);
   }

@@ -15,3 +15,7 @@ echo "== kill_loop"
 "$build"/tools/bench/kill_loop --runs 1000
 echo "== passphrase_corpus"
 "$build"/tools/bench/passphrase_corpus --count 220
+if [ -f "$build/generated/asset_table.cpp" ]; then
+  echo "== asset_sizes"
+  python3 "$(dirname "$0")/asset_sizes.py" "$build/generated/asset_table.cpp"
+fi

@@ -177,18 +177,6 @@ build_brotli() {
   cp out/libbrotlienc-static.a out/libbrotlidec-static.a out/libbrotlicommon-static.a "$to/lib/"
 }
 
-# HTTP and HTTPS only, on the system's own TLS (Schannel) and certificate store.
-build_curl() {
-  local to=$1
-  cmake -S . -B out -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$to" -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
-    -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF \
-    -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
-    -DENABLE_UNICODE=ON -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON -DENABLE_MANUAL=OFF
-  cmake --build out -j"$jobs" --target libcurl
-  cmake --install out
-}
-
 # Debian's cpp-httplib package installs only declarations (its code is a Linux library); the
 # source package's httplib.h is the whole library in one header.
 build_httplib() {
@@ -212,14 +200,11 @@ plan libsodium build_libsodium libsodium
 plan argon2 build_argon2 cryptsetup
 plan brotli build_brotli brotli
 plan httplib build_httplib cpp-httplib
-plan curl build_curl curl
 plan googletest build_googletest
 
-# Four lanes side by side: configure scripts run on one core, and OpenSSL's build is the longest.
+# Three lanes side by side: configure scripts run on one core, and OpenSSL's build is the longest.
 lane openssl &
 lanes=$!
-lane curl &
-lanes="$lanes $!"
 lane libsodium argon2 &
 lanes="$lanes $!"
 lane httplib brotli googletest &
@@ -236,7 +221,6 @@ mkdir -p "$(dirname "$out")"
   echo "set(VARNEL_WIN_ARGON2 \"${prefix[argon2]}\")"
   echo "set(VARNEL_WIN_BROTLI \"${prefix[brotli]}\")"
   echo "set(VARNEL_WIN_HTTPLIB \"${prefix[httplib]}\")"
-  echo "set(VARNEL_WIN_CURL \"${prefix[curl]}\")"
   echo "set(VARNEL_WIN_GTEST \"${prefix[googletest]}\")"
 } >"$out.tmp"
 mv "$out.tmp" "$out"

@@ -69,6 +69,7 @@ function AccountMenu() {
   const navigate = useNavigate();
   const wrapper = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
   const menuId = useId();
 
   // Closing from inside the menu hands the keyboard back to its button.
@@ -87,6 +88,10 @@ function AccountMenu() {
     e.preventDefault();
   };
   useEffect(() => setOpen(false), [pathname]);
+  // Opening hands the keyboard to the first item.
+  useEffect(() => {
+    if (open) menu.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
+  }, [open]);
   useEffect(() => {
     if (!open) return;
     const onDown = (e: MouseEvent) => {
@@ -115,7 +120,7 @@ function AccountMenu() {
         </svg>
       </button>
       {open && (
-        <div className="menu card" role="menu" id={menuId} onKeyDown={moveFocus}>
+        <div className="menu card" role="menu" id={menuId} ref={menu} onKeyDown={moveFocus}>
           {MENU_ITEMS.map((item, i) =>
             item === 'separator' ? (
               <div key={`sep-${i}`} className="menu-separator" role="separator" />

@@ -1,5 +1,20 @@
 import { describe, expect, it } from 'vitest';
-import { fmtINR, paise, parseMoneyInput, rupeesToPaise } from './money';
+import { amountTyping, digitsTyping, fmtINR, paise, parseMoneyInput, rupeesToPaise } from './money';
+
+describe('typing filters', () => {
+  it.each([
+    [amountTyping, '₹ 1,23a,456.5x', '₹ 1,23,456.5'],
+    [amountTyping, '-12e3', '123'],
+    [amountTyping, '₹1,23,456.50 ', '₹1,23,456.50 '],
+    [amountTyping, '-12a3e4', '1234'],
+    [amountTyping, '5 000', '5 000'],
+    [amountTyping, '₹ 1,2a3.4-5e6', '₹ 1,23.456'],
+    [digitsTyping, '1a2.3 ', '123'],
+    [digitsTyping, '1a-2.3', '123'],
+  ])('%o keeps only what the field accepts: %j as %j', (filter, typed, kept) => {
+    expect(filter(typed)).toBe(kept);
+  });
+});
 
 describe('fmtINR', () => {
   it.each([

@@ -73,6 +73,12 @@ export function fmtINR(amountPaise: number, opts: FmtOptions = {}): string {
 
 const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
 
+/** What an amount field keeps while the user types: digits, ".", ",", "₹" and blanks. */
+export const amountTyping = (text: string): string => text.replace(/[^\d.,₹\s]/g, '');
+
+/** What a whole-number field (a tenure, a period, a day) keeps while the user types. */
+export const digitsTyping = (text: string): string => text.replace(/\D/g, '');
+
 /** Strips commas, white space and "₹" from typed text (the common amount-field reading). */
 export function cleanAmountText(text: string): string {
   return text.replace(/[,\s₹]/g, '');

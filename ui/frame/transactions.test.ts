@@ -74,7 +74,7 @@ describe('filter conditions', () => {
     const n = params.length;
     expect(oneLine(list.sql)).toMatch(
       new RegExp(
-        `FROM transaction_ ${where.replace(/[$]/g, '\\$')} ORDER BY date DESC, created_at DESC LIMIT \\$${n + 1} OFFSET \\$${n + 2}$`,
+        `FROM transaction_ ${where.replace(/[$]/g, '\\$')} ORDER BY date DESC, created_at DESC, id DESC LIMIT \\$${n + 1} OFFSET \\$${n + 2}$`,
       ),
     );
     expect(list.params).toEqual([...params, 100, 200]);
@@ -224,7 +224,7 @@ describe('buildAccountRunningBalances', () => {
     const { sql, params } = buildAccountRunningBalances('book_1', 'acc_1', -500, ['txn_a', 'txn_b', 'txn_c']);
     const firstUses = [...new Set(sql.match(/\$\d+/g))];
     expect(firstUses).toEqual(['$1', '$2', '$3', '$4', '$5', '$6', '$7']);
-    expect(oneLine(sql)).toMatch(/running\.id IN \(\$5, \$6, \$7\)$/);
+    expect(oneLine(sql)).toContain('WHERE t.id IN ($5, $6, $7) AND');
     expect(params).toEqual(['book_1', 'acc_1', 100000, -500, 'txn_a', 'txn_b', 'txn_c']);
   });
 
@@ -256,8 +256,9 @@ describe('the account sign rule', () => {
 
   it('is the rule the running balance walks by', () => {
     const { sql } = buildAccountRunningBalances('b', 'a', 0, ['x']);
+    expect(oneLine(sql)).toContain(`SELECT COALESCE(SUM(${signedAmountSql('t')}), 0) AS total`);
     expect(oneLine(sql)).toContain(
-      `SUM(CASE WHEN t.account_id = p.acc THEN ${signedAmountSql('t')} ELSE 0 END`,
+      `${signedAmountSql('t')} + CASE WHEN t.transfer_account_id = $2 THEN t.amount_minor ELSE 0 END AS moved`,
     );
   });
 });

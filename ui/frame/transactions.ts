@@ -73,6 +73,15 @@ export const TRANSACTION_COLUMNS = `id, book_id AS bookId, date, amount_minor AS
        recurrence_id AS recurrenceId, notes, tags, attachment_path AS attachmentPath,
        created_at AS createdAt, updated_at AS updatedAt, deleted_at AS deletedAt`;
 
+/**
+ * The order an account's balance is walked in, oldest first: date, then creation time, then id
+ * so that rows alike in both still have one fixed place. The list reads the exact reverse.
+ */
+const WALK_ORDER = (t: string) => `${t}.date ASC, ${t}.created_at ASC, ${t}.id ASC`;
+const LIST_ORDER = 'date DESC, created_at DESC, id DESC';
+/** A row's place in the walk as one comparable value, for a range of the walk. */
+const walkKey = (t: string) => `(${t}.date, ${t}.created_at, ${t}.id)`;
+
 const FILTER_CONDITIONS: ReadonlyArray<readonly [keyof TransactionFilters, string]> = [
   ['dateFrom', 'date >='],
   ['dateTo', 'date <='],
@@ -103,7 +112,7 @@ export function buildListTransactions(
   const where = filteredWhere(bookId, filters);
   const params = [...where.params, limit, offset];
   return {
-    sql: `SELECT ${TRANSACTION_COLUMNS} FROM transaction_ ${where.sql} ORDER BY date DESC, created_at DESC LIMIT $${params.length - 1} OFFSET $${params.length}`,
+    sql: `SELECT ${TRANSACTION_COLUMNS} FROM transaction_ ${where.sql} ORDER BY ${LIST_ORDER} LIMIT $${params.length - 1} OFFSET $${params.length}`,
     params,
   };
 }
@@ -165,7 +174,7 @@ export async function listAccountTransactions(
   return db.select<Transaction>(
     `SELECT ${TRANSACTION_COLUMNS} FROM transaction_
       WHERE book_id = $1 AND deleted_at IS NULL AND (account_id = $2 OR transfer_account_id = $3)
-      ORDER BY date ASC, created_at ASC LIMIT $4`,
+      ORDER BY date ASC, created_at ASC, id ASC LIMIT $4`,
     [bookId, accountId, accountId, limit],
   );
 }
@@ -321,20 +330,23 @@ export async function loanHasTransactionBetween(
   return (row?.c ?? 0) > 0;
 }
 
+export const INVESTMENT_TRANSACTIONS_SQL = `SELECT ${TRANSACTION_COLUMNS} FROM transaction_
+      WHERE investment_id = $1 AND deleted_at IS NULL ORDER BY date DESC, created_at DESC`;
+
 export async function listInvestmentTransactions(investmentId: string): Promise<Transaction[]> {
   const db = await getDb();
-  return db.select<Transaction>(
-    `SELECT ${TRANSACTION_COLUMNS} FROM transaction_
-      WHERE investment_id = $1 AND deleted_at IS NULL ORDER BY date DESC, created_at DESC`,
-    [investmentId],
-  );
+  return db.select<Transaction>(INVESTMENT_TRANSACTIONS_SQL, [investmentId]);
 }
 
 /**
  * The running balance of an account after each of the given rows: the opening balance plus,
- * oldest first (date, then creation time) over the rows `listAccountTransactions` reads, each
- * own row moved by `ACCOUNT_SIGN`, and each transfer into the account added. The database walks the rows and only the asked-for balances come back, so a
- * page of an account with many rows costs one scan instead of shipping every row to the page.
+ * in walk order over the rows `listAccountTransactions` reads, each own row moved by
+ * `ACCOUNT_SIGN` and each transfer into the account added. Rows past the first `limit` of the
+ * walk get none, like the list read.
+ *
+ * Only the page's stretch of the walk is summed row by row: everything older than the page's
+ * oldest row comes from two sums over the account indexes, which carry the walk order and what a
+ * balance sums, so a page of an account with many rows reads no table row outside the page.
  */
 export function buildAccountRunningBalances(
   bookId: string,
@@ -344,20 +356,42 @@ export function buildAccountRunningBalances(
   limit: number = TRANSACTION_READ_LIMIT,
 ): Statement {
   const marks = rowIds.map((_, i) => `$${i + 5}`).join(', ');
-  // One window gives both the running total and the row's place in the walk, so the rows are
-  // sorted once; the place keeps the walk to the first `limit` rows like the list read.
+  const own = `t.account_id = $2 AND t.deleted_at IS NULL AND t.book_id = $1`;
+  // Rows that are the account's own are counted once, by the own side.
+  const into = `t.transfer_account_id = $2 AND t.deleted_at IS NULL AND t.book_id = $1`;
+  // The page's rows are found by id alone ("+" keeps the planner off the book's date index).
   return {
     sql: `WITH p AS (SELECT $1 AS book, $2 AS acc, $3 AS lim, $4 AS opening),
+     page AS (
+       SELECT t.date, t.created_at, t.id FROM transaction_ t
+        WHERE t.id IN (${marks}) AND +t.book_id = $1 AND +t.deleted_at IS NULL
+          AND (+t.account_id = $2 OR +t.transfer_account_id = $2)),
+     lo AS (SELECT * FROM page t ORDER BY ${WALK_ORDER('t')} LIMIT 1),
+     hi AS (SELECT * FROM page t ORDER BY ${LIST_ORDER} LIMIT 1),
+     own_before AS (
+       SELECT COALESCE(SUM(${signedAmountSql('t')}), 0) AS total, COUNT(*) AS n FROM transaction_ t
+        WHERE ${own} AND ${walkKey('t')} < (SELECT date, created_at, id FROM lo)),
+     into_before AS (
+       SELECT COALESCE(SUM(t.amount_minor), 0) AS total, COALESCE(SUM(t.account_id <> $2), 0) AS n
+         FROM transaction_ t
+        WHERE ${into} AND ${walkKey('t')} < (SELECT date, created_at, id FROM lo)),
+     stretch AS (
+       SELECT t.date, t.created_at, t.id,
+              ${signedAmountSql('t')} + CASE WHEN t.transfer_account_id = $2 THEN t.amount_minor ELSE 0 END AS moved
+         FROM transaction_ t
+        WHERE ${own} AND ${walkKey('t')} >= (SELECT date, created_at, id FROM lo)
+          AND ${walkKey('t')} <= (SELECT date, created_at, id FROM hi)
+       UNION ALL
+       SELECT t.date, t.created_at, t.id, t.amount_minor FROM transaction_ t
+        WHERE ${into} AND t.account_id <> $2
+          AND ${walkKey('t')} >= (SELECT date, created_at, id FROM lo)
+          AND ${walkKey('t')} <= (SELECT date, created_at, id FROM hi)),
      running AS (
-       SELECT t.id,
-              SUM(CASE WHEN t.account_id = p.acc THEN ${signedAmountSql('t')} ELSE 0 END
-                + CASE WHEN t.transfer_account_id = p.acc THEN t.amount_minor ELSE 0 END) OVER w AS total,
-              ROW_NUMBER() OVER w AS place
-         FROM transaction_ t, p
-        WHERE t.book_id = p.book AND t.deleted_at IS NULL AND (t.account_id = p.acc OR t.transfer_account_id = p.acc)
-       WINDOW w AS (ORDER BY t.date ASC, t.created_at ASC ROWS UNBOUNDED PRECEDING))
-     SELECT running.id AS id, p.opening + running.total AS balanceMinor FROM running, p
-      WHERE running.place <= p.lim AND running.id IN (${marks})`,
+       SELECT t.id, SUM(t.moved) OVER w AS total, ROW_NUMBER() OVER w AS place FROM stretch t
+       WINDOW w AS (ORDER BY ${WALK_ORDER('t')} ROWS UNBOUNDED PRECEDING))
+     SELECT running.id AS id, p.opening + own_before.total + into_before.total + running.total AS balanceMinor
+       FROM running, own_before, into_before, p
+      WHERE own_before.n + into_before.n + running.place <= p.lim AND running.id IN (SELECT id FROM page)`,
     params: [bookId, accountId, limit, openingBalanceMinor, ...rowIds],
   };
 }

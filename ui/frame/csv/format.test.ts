@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   csvFileName,
   parseCsv,
+  parseCsvRows,
   TRANSACTION_CSV_COLUMNS,
   transactionsToCsv,
   type CsvTransactionRow,
@@ -122,6 +123,17 @@ describe('parseCsv', () => {
     const [record] = parseCsv('__proto__,b\n1,2');
     expect(Object.keys(record ?? {})).toEqual(['__proto__', 'b']);
     expect(record?.['__proto__']).toBe('1');
+  });
+});
+
+describe('parseCsvRows', () => {
+  it('keeps every line as a row of fields, blank lines and ragged rows included', () => {
+    expect(parseCsvRows('Bank,"A, B"\r\n\r\nDate,Amount\n01/04/2026,"1,250.00",extra')).toEqual([
+      ['Bank', 'A, B'],
+      [''],
+      ['Date', 'Amount'],
+      ['01/04/2026', '1,250.00', 'extra'],
+    ]);
   });
 });
 

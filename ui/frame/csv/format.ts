@@ -98,8 +98,8 @@ export function transactionsToCsv(
   return lines.join('\r\n');
 }
 
-/** Reads any CSV text into records keyed by the header row. Never fails. */
-export function parseCsv(text: string): Record<string, string>[] {
+/** Reads any CSV text into its rows of fields, blank lines included. Never fails. */
+export function parseCsvRows(text: string): string[][] {
   const records: string[][] = [];
   let record: string[] = [];
   let field = '';
@@ -140,22 +140,32 @@ export function parseCsv(text: string): Record<string, string>[] {
     }
   }
   if (field !== '' || record.length > 0) endRecord();
+  return records;
+}
 
-  const [header, ...body] = records;
+/** Reads any CSV text into records keyed by the header row. Never fails. */
+export function parseCsv(text: string): Record<string, string>[] {
+  const [header, ...body] = parseCsvRows(text);
   if (!header) return [];
-  return body.map((fields) => {
-    const out: Record<string, string> = {};
-    header.forEach((name, i) => {
-      // defineProperty keeps a header such as "__proto__" an ordinary member.
-      Object.defineProperty(out, name, {
-        value: fields[i] ?? '',
-        enumerable: true,
-        writable: true,
-        configurable: true,
-      });
+  return body.map((fields) => csvRecord(header, fields));
+}
+
+/** One row's fields keyed by the header's names; a missing field is empty text. */
+export function csvRecord(
+  header: ReadonlyArray<string>,
+  fields: ReadonlyArray<string>,
+): Record<string, string> {
+  const out: Record<string, string> = {};
+  header.forEach((name, i) => {
+    // defineProperty keeps a header such as "__proto__" an ordinary member.
+    Object.defineProperty(out, name, {
+      value: fields[i] ?? '',
+      enumerable: true,
+      writable: true,
+      configurable: true,
     });
-    return out;
   });
+  return out;
 }
 
 /** Suggested export name: "{book}-transactions-YYYYMMDD-HHmm.csv". */

@@ -7,6 +7,7 @@ export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
 export { FormDialog, type FormDialogProps } from './FormDialog';
 export { useEscapeKey } from './useEscapeKey';
 export { accountLabel } from './accountLabel';
+export { AccountOptions, type AccountOptionsProps } from './AccountOptions';
 export {
   Field,
   InputField,

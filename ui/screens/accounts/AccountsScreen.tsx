@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import { Link } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { Button, Card, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
+import { Button, Card, Chip, ConfirmDialog, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { parseMoneyInput } from '../../frame/money';
@@ -107,44 +107,32 @@ function AccountsForBook({ bookId }: { bookId: string }) {
             create();
           }}
         >
-          <div className="field field-grow">
-            <label className="field-label" htmlFor={ids.name}>
-              Name
-            </label>
-            <input
-              id={ids.name}
-              className="input"
-              placeholder="e.g. Checking ••1234"
-              maxLength={64}
-              value={name}
-              onChange={(e) => setName(e.target.value)}
-            />
-          </div>
-          <div className="field">
-            <label className="field-label" htmlFor={ids.kind}>
-              Kind
-            </label>
-            <select id={ids.kind} className="select" value={kind} onChange={(e) => setKind(e.target.value)}>
-              {ACCOUNT_KINDS.map((k) => (
-                <option key={k} value={k}>
-                  {k}
-                </option>
-              ))}
-            </select>
-          </div>
-          <div className="field field-grow">
-            <label className="field-label" htmlFor={ids.opening}>
-              Opening balance
-            </label>
-            <input
-              id={ids.opening}
-              className="input num"
-              inputMode="decimal"
-              placeholder="Opening balance (e.g. 2500.50)"
-              value={opening}
-              onChange={(e) => setOpening(e.target.value)}
-            />
-          </div>
+          <InputField
+            label="Name"
+            id={ids.name}
+            fieldClassName="field-grow"
+            placeholder="e.g. Checking ••1234"
+            maxLength={64}
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+          />
+          <SelectField label="Kind" id={ids.kind} value={kind} onChange={(e) => setKind(e.target.value)}>
+            {ACCOUNT_KINDS.map((k) => (
+              <option key={k} value={k}>
+                {k}
+              </option>
+            ))}
+          </SelectField>
+          <InputField
+            label="Opening balance"
+            id={ids.opening}
+            fieldClassName="field-grow"
+            className="num"
+            inputMode="decimal"
+            placeholder="Opening balance (e.g. 2500.50)"
+            value={opening}
+            onChange={(e) => setOpening(e.target.value)}
+          />
           <Button variant="primary" type="submit" disabled={!name.trim() || busy} aria-busy={busy}>
             Create
           </Button>

@@ -1,6 +1,6 @@
 import { useId, useState } from 'react';
 import { bookListChanged, listBooks, repairActiveBookOnBooksScreen, type Book } from '../../frame/books';
-import { Button, Card, Chip, FormDialog } from '../../frame/elements';
+import { Button, Card, Chip, FormDialog, InputField, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
@@ -56,22 +56,21 @@ function DeleteBookDialog({
         accounts, categories, transactions, loans, investments and lending. This can&apos;t be undone from the
         app.
       </p>
-      <div className="field">
-        <label className="field-label" htmlFor={fieldId}>
-          Type <code>{book.name}</code> to confirm
-        </label>
-        <input
-          id={fieldId}
-          className="input"
-          placeholder={book.name}
-          autoFocus
-          autoComplete="off"
-          spellCheck={false}
-          value={typed}
-          disabled={deleting}
-          onChange={(e) => setTyped(e.target.value)}
-        />
-      </div>
+      <InputField
+        label={
+          <>
+            Type <code>{book.name}</code> to confirm
+          </>
+        }
+        id={fieldId}
+        placeholder={book.name}
+        autoFocus
+        autoComplete="off"
+        spellCheck={false}
+        value={typed}
+        disabled={deleting}
+        onChange={(e) => setTyped(e.target.value)}
+      />
     </FormDialog>
   );
 }
@@ -149,31 +148,22 @@ export function BooksScreen() {
             create();
           }}
         >
-          <div className="field field-grow">
-            <label className="field-label" htmlFor={nameId}>
-              Name
-            </label>
-            <input
-              id={nameId}
-              className="input"
-              placeholder="e.g. Personal, Business"
-              maxLength={64}
-              value={name}
-              onChange={(e) => setName(e.target.value)}
-            />
-          </div>
-          <div className="field">
-            <label className="field-label" htmlFor={kindId}>
-              Kind
-            </label>
-            <select id={kindId} className="select" value={kind} onChange={(e) => setKind(e.target.value)}>
-              {BOOK_KINDS.map((k) => (
-                <option key={k} value={k}>
-                  {k}
-                </option>
-              ))}
-            </select>
-          </div>
+          <InputField
+            label="Name"
+            id={nameId}
+            fieldClassName="field-grow"
+            placeholder="e.g. Personal, Business"
+            maxLength={64}
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+          />
+          <SelectField label="Kind" id={kindId} value={kind} onChange={(e) => setKind(e.target.value)}>
+            {BOOK_KINDS.map((k) => (
+              <option key={k} value={k}>
+                {k}
+              </option>
+            ))}
+          </SelectField>
           <Button variant="primary" type="submit" disabled={!name.trim() || creating} aria-busy={creating}>
             Create
           </Button>

@@ -1,6 +1,6 @@
 import { useId, useState } from 'react';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { Button, Card, Chip, ConfirmDialog } from '../../frame/elements';
+import { Button, Card, Chip, ConfirmDialog, InputField, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
@@ -85,39 +85,30 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
             create();
           }}
         >
-          <div className="field field-grow">
-            <label className="field-label" htmlFor={ids.name}>
-              Name
-            </label>
-            <input
-              id={ids.name}
-              className="input"
-              placeholder="e.g. Groceries, Salary, Rent"
-              maxLength={64}
-              value={name}
-              onChange={(e) => setName(e.target.value)}
-            />
-          </div>
-          <div className="field">
-            <label className="field-label" htmlFor={ids.kind}>
-              Kind
-            </label>
-            <select
-              id={ids.kind}
-              className="select"
-              value={kind}
-              onChange={(e) => {
-                setKind(e.target.value);
-                setParentId('');
-              }}
-            >
-              {CATEGORY_KINDS.map((k) => (
-                <option key={k.kind} value={k.kind}>
-                  {k.label}
-                </option>
-              ))}
-            </select>
-          </div>
+          <InputField
+            label="Name"
+            id={ids.name}
+            fieldClassName="field-grow"
+            placeholder="e.g. Groceries, Salary, Rent"
+            maxLength={64}
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+          />
+          <SelectField
+            label="Kind"
+            id={ids.kind}
+            value={kind}
+            onChange={(e) => {
+              setKind(e.target.value);
+              setParentId('');
+            }}
+          >
+            {CATEGORY_KINDS.map((k) => (
+              <option key={k.kind} value={k.kind}>
+                {k.label}
+              </option>
+            ))}
+          </SelectField>
           <div className="field">
             <span className="field-label" id={ids.colour}>
               Colour
@@ -138,24 +129,19 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
             </div>
           </div>
           {parents.length > 0 && (
-            <div className="field">
-              <label className="field-label" htmlFor={ids.parent}>
-                Subcategory of (optional)
-              </label>
-              <select
-                id={ids.parent}
-                className="select"
-                value={parentId}
-                onChange={(e) => setParentId(e.target.value)}
-              >
-                <option value="">(none)</option>
-                {parents.map((p) => (
-                  <option key={p.id} value={p.id}>
-                    {p.name}
-                  </option>
-                ))}
-              </select>
-            </div>
+            <SelectField
+              label="Subcategory of (optional)"
+              id={ids.parent}
+              value={parentId}
+              onChange={(e) => setParentId(e.target.value)}
+            >
+              <option value="">(none)</option>
+              {parents.map((p) => (
+                <option key={p.id} value={p.id}>
+                  {p.name}
+                </option>
+              ))}
+            </SelectField>
           )}
           <Button variant="primary" type="submit" disabled={!name.trim() || busy} aria-busy={busy}>
             Create

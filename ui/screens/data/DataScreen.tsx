@@ -9,7 +9,8 @@ import { Button, Card } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { countTransactions, listTransactions, TRANSACTION_READ_LIMIT } from '../../frame/transactions';
 import { BackupRestoreCard } from './BackupRestoreCard';
-import { CsvImportWizard } from './CsvImportWizard';
+import { CsvImportWizard, type ImportOutcome } from './CsvImportWizard';
+import { softDeleteTransactionsAtOnce } from './statement/statementData';
 import { summaryText, type ImportCounts } from './importRun';
 import '../../frame/lists.css';
 import './data.css';
@@ -39,7 +40,9 @@ function DataForBook({ bookId }: { bookId: string }) {
   const { data, error, setError, reload } = useKeyedLoad(() => loadBookData(bookId), [bookId]);
   const exporting = useExclusiveAction(setError);
   const [wizardOpen, setWizardOpen] = useState(false);
-  const [summary, setSummary] = useState<ImportCounts | null>(null);
+  const [summary, setSummary] = useState<{ counts: ImportCounts; outcome: ImportOutcome } | null>(null);
+  const [undone, setUndone] = useState<number | null>(null);
+  const undoing = useExclusiveAction(setError);
   const importButton = useRef<HTMLButtonElement>(null);
   const count = data?.count ?? 0;
 
@@ -50,6 +53,16 @@ function DataForBook({ bookId }: { bookId: string }) {
       await saveCsvFile(csvFileName(await bookName(bookId)), text);
       setError('');
     }, 'export');
+
+  const undoImport = () =>
+    undoing.run(async () => {
+      const ids = summary?.outcome.written ?? [];
+      await softDeleteTransactionsAtOnce(ids);
+      setSummary(null);
+      setUndone(ids.length);
+      importButton.current?.focus();
+      await reload(true);
+    }, 'undo');
 
   const closeWizard = () => {
     setWizardOpen(false);
@@ -65,13 +78,32 @@ function DataForBook({ bookId }: { bookId: string }) {
       )}
       {summary && (
         <Card className="data-summary" role="status">
-          <span>{summaryText(summary)}</span>
+          <div className="data-summary-text">
+            <span>{summaryText(summary.counts)}</span>
+            {summary.outcome.note && <span className="data-summary-note">{summary.outcome.note}</span>}
+          </div>
+          {summary.outcome.written.length > 0 && (
+            <Button size="small" onClick={() => void undoImport()} disabled={undoing.busy}>
+              {undoing.busy ? 'Undoing...' : 'Undo this import'}
+            </Button>
+          )}
           <button
             type="button"
             className="close-button"
             aria-label="Dismiss"
             onClick={() => setSummary(null)}
+            disabled={undoing.busy}
           >
+            ×
+          </button>
+        </Card>
+      )}
+      {undone !== null && (
+        <Card className="data-summary" role="status">
+          <span>
+            Import undone: {undone} {undone === 1 ? 'transaction' : 'transactions'} removed.
+          </span>
+          <button type="button" className="close-button" aria-label="Dismiss" onClick={() => setUndone(null)}>
             ×
           </button>
         </Card>
@@ -101,6 +133,7 @@ function DataForBook({ bookId }: { bookId: string }) {
               variant="accent"
               onClick={() => {
                 setSummary(null);
+                setUndone(null);
                 setWizardOpen(true);
               }}
             >
@@ -117,9 +150,9 @@ function DataForBook({ bookId }: { bookId: string }) {
           bookId={bookId}
           accounts={data?.accounts ?? NONE}
           categories={data?.categories ?? NONE}
-          onImported={(counts) => {
+          onImported={(counts, outcome) => {
             closeWizard();
-            setSummary(counts);
+            setSummary({ counts, outcome });
             void reload(true);
           }}
           onStopped={() => void reload(true)}

@@ -12,6 +12,7 @@ import {
   type ColumnMapping,
   type ImportContext,
 } from './csvMapping';
+import { ruleBook } from './statement/categoryRules';
 
 const accounts = [
   { id: 'acc_Bank', name: '  HDFC Savings ', kind: 'bank', archived: 0 },
@@ -31,6 +32,8 @@ const context = (over: Partial<ImportContext> & { map?: Partial<ColumnMapping> }
 describe('autoMap', () => {
   it('maps a Varnel export: amount from amount_paise, account and category by id', () => {
     expect(autoMap(TRANSACTION_CSV_COLUMNS)).toEqual({
+      debit: SKIP,
+      credit: SKIP,
       id: 'id',
       date: 'date',
       type: 'type',
@@ -51,6 +54,50 @@ describe('autoMap', () => {
   });
 });
 
+describe('autoMap of bank statements', () => {
+  it.each<[string, string[], Partial<ColumnMapping>]>([
+    [
+      'Date, Narration, split Withdrawal / Deposit, Balance ignored',
+      [
+        'Txn Date',
+        'Value Date',
+        'Narration',
+        'Chq./Ref.No.',
+        'Withdrawal Amt.',
+        'Deposit Amt.',
+        'Closing Balance',
+      ],
+      { date: 'Txn Date', notes: 'Narration', debit: 'Withdrawal Amt.', credit: 'Deposit Amt.' },
+    ],
+    [
+      'Amount with a Dr / Cr column',
+      ['Transaction Date', 'Particulars', 'Amount (INR)', 'Dr / Cr', 'Balance (INR)'],
+      { date: 'Transaction Date', notes: 'Particulars', amount: 'Amount (INR)', type: 'Dr / Cr' },
+    ],
+    [
+      'Date, Description, Amount',
+      ['Date', 'Description', 'Amount'],
+      { date: 'Date', notes: 'Description', amount: 'Amount' },
+    ],
+    [
+      'abbreviated headers',
+      ['Tran Dt', 'Remarks', 'Withdrawal (Dr)', 'Deposit (Cr)', 'Avl Balance'],
+      { date: 'Tran Dt', notes: 'Remarks', debit: 'Withdrawal (Dr)', credit: 'Deposit (Cr)' },
+    ],
+    [
+      'Debit and Credit beside an Amount: the pair wins',
+      ['Date', 'Details', 'Amount', 'Debit', 'Credit'],
+      { date: 'Date', notes: 'Details', debit: 'Debit', credit: 'Credit' },
+    ],
+  ])('maps %s', (_name, headers, expected) => {
+    expect(autoMap(headers)).toEqual({ ...emptyMapping(), ...expected });
+  });
+
+  it('leaves a Balance column unmapped', () => {
+    expect(Object.values(autoMap(['Date', 'Amount', 'Balance']))).not.toContain('Balance');
+  });
+});
+
 describe('lookupIndex', () => {
   it('finds an entry by id, lower-cased id and trimmed lower-cased name; later entries win', () => {
     const index = lookupIndex([
@@ -66,10 +113,10 @@ describe('lookupIndex', () => {
 describe('csvRowToTransaction', () => {
   it.each<[string, Record<string, string>, Partial<ColumnMapping>, string]>([
     [
-      'a date in another form',
-      { Date: ' 28/04/2026', Amount: '5' },
+      'a date in no known form',
+      { Date: ' 28th April', Amount: '5' },
       {},
-      'bad date " 28/04/2026"; expected YYYY-MM-DD',
+      'bad date " 28th April"; expected YYYY-MM-DD',
     ],
     [
       'an unmapped date',
@@ -122,10 +169,10 @@ describe('csvRowToTransaction', () => {
     expect(result).toMatchObject({ ok: true, value: { amountMinor: minor } });
   });
 
-  it('keeps an impossible day as written', () => {
-    expect(csvRowToTransaction({ Date: ' 2024-13-45 ', Amount: '1' }, context())).toMatchObject({
-      ok: true,
-      value: { date: '2024-13-45' },
+  it('refuses a day that does not exist', () => {
+    expect(csvRowToTransaction({ Date: ' 2024-13-45 ', Amount: '1' }, context())).toEqual({
+      ok: false,
+      reason: 'bad date " 2024-13-45 "; no such day',
     });
   });
 
@@ -201,6 +248,99 @@ describe('csvRowToTransaction', () => {
   });
 });
 
+describe('csvRowToTransaction on statements', () => {
+  const split = { amount: SKIP, debit: 'Debit', credit: 'Credit', notes: 'Narration' };
+  it.each<[string, Record<string, string>, Partial<ImportContext>, Partial<ColumnMapping>, object]>([
+    ['DD/MM/YYYY day first', { Date: '05/04/2026', Amount: '10' }, {}, {}, { date: '2026-04-05' }],
+    [
+      'MM/DD/YYYY when asked',
+      { Date: '05/04/2026', Amount: '10' },
+      { dateOrder: 'mdy' },
+      {},
+      { date: '2026-05-04' },
+    ],
+    ['DD-Mon-YYYY', { Date: '05-Apr-2026', Amount: '10' }, {}, {}, { date: '2026-04-05' }],
+    [
+      'a trailing Dr',
+      { Date: '2026-04-05', Amount: '1,234.00 Dr' },
+      { defaultType: 'income' },
+      {},
+      { amountMinor: 123400, type: 'expense' },
+    ],
+    [
+      'a trailing Cr',
+      { Date: '2026-04-05', Amount: '1,234.00 Cr' },
+      {},
+      {},
+      { amountMinor: 123400, type: 'income' },
+    ],
+    [
+      'parentheses',
+      { Date: '2026-04-05', Amount: '(1,234.00)' },
+      { defaultType: 'income' },
+      {},
+      { type: 'expense' },
+    ],
+    [
+      'an empty debit with a credit',
+      { Date: '2026-04-05', Debit: '', Credit: '50,000.00', Narration: 'NEFT SALARY' },
+      {},
+      split,
+      { amountMinor: 5000000, type: 'income', notes: 'NEFT SALARY' },
+    ],
+    [
+      'a debit with an empty credit',
+      { Date: '2026-04-05', Debit: '250.00', Credit: '', Narration: 'UPI' },
+      { defaultType: 'income' },
+      split,
+      { amountMinor: 25000, type: 'expense' },
+    ],
+  ])('reads %s', (_name, record, over, map, value) => {
+    expect(csvRowToTransaction(record, context({ ...over, map }))).toMatchObject({ ok: true, value });
+  });
+
+  it.each<[string, Record<string, string>, Partial<ColumnMapping>, string]>([
+    [
+      '29/02 in a year that is not leap',
+      { Date: '29/02/2025', Amount: '1' },
+      {},
+      'bad date "29/02/2025"; no such day',
+    ],
+    [
+      'a footer total',
+      { Date: 'Total', Debit: '1,250.00', Credit: '' },
+      split,
+      'bad date "Total"; expected YYYY-MM-DD',
+    ],
+    [
+      'both sides filled',
+      { Date: '2026-04-05', Debit: '1', Credit: '2' },
+      split,
+      'both debit "1" and credit "2"',
+    ],
+    ['neither side filled', { Date: '2026-04-05', Debit: '', Credit: '' }, split, 'amount missing'],
+  ])('refuses %s', (_name, record, map, reason) => {
+    expect(csvRowToTransaction(record, context({ map }))).toEqual({ ok: false, reason });
+  });
+
+  it('takes the category from the file first, then from the rules', () => {
+    const rules = ruleBook([{ pattern: 'SWIGGY', categoryId: 'cat_Food' }], []);
+    const map = { notes: 'N', category: 'C' };
+    expect(
+      csvRowToTransaction(
+        { Date: '2026-04-05', Amount: '1', N: 'UPI/1/SWIGGY', C: '' },
+        context({ map, rules }),
+      ),
+    ).toMatchObject({ ok: true, value: { categoryId: 'cat_Food', rule: 'SWIGGY' } });
+    const fromFile = csvRowToTransaction(
+      { Date: '2026-04-05', Amount: '1', N: 'UPI/1/SWIGGY', C: 'cat_other' },
+      context({ map, rules, categories: lookupIndex([...categories, { id: 'cat_other', name: 'Other' }]) }),
+    );
+    expect(fromFile).toMatchObject({ ok: true, value: { categoryId: 'cat_other' } });
+    expect(fromFile.ok && 'rule' in fromFile.value).toBe(false);
+  });
+});
+
 describe('validateRecords and invalidLines', () => {
   it('numbers lines from 2 and lists the first 50 invalid ones', () => {
     const records = Array.from({ length: 60 }, (_, i) => ({
@@ -215,6 +355,19 @@ describe('validateRecords and invalidLines', () => {
     expect(lines[49]).toBe('line 52: amount missing');
     expect(lines[50]).toBe('… and 9 more');
     expect(invalidLines(invalid.slice(0, 50))).toHaveLength(50);
+  });
+
+  it('numbers lines as the caller says, for a table below header lines', () => {
+    const { validLines, invalid } = validateRecords(
+      [
+        { Date: '2026-04-28', Amount: '5' },
+        { Date: 'Page 2', Amount: '' },
+      ],
+      context(),
+      (i) => i + 9,
+    );
+    expect(validLines).toEqual([9]);
+    expect(invalid).toEqual([{ line: 10, reason: 'bad date "Page 2"; expected YYYY-MM-DD' }]);
   });
 });
 

@@ -1,17 +1,24 @@
 // How the columns of an arbitrary CSV file become transactions: the seven targets, the automatic
 // mapping of a Varnel export, and the reading of one record with the first failure as its reason.
 import { accountLabel } from '../../frame/elements/accountLabel';
-import { cleanAmountText, paise, readDecimal, rupeesToPaise } from '../../frame/money';
+import { paise, readDecimal } from '../../frame/money';
 import { errorText } from '../../frame/errors';
 import type { TransactionType } from '../../frame/transactions';
+import { ruleFor, type RuleBook } from './statement/categoryRules';
+import { headerKey, isDateHeaderKey } from './statement/detectTable';
+import { parseAmount, parseDebitCredit, type Direction } from './statement/parseAmount';
+import { parseDate, type DateOrder } from './statement/parseDate';
 
 export const SKIP = '__skip__';
 
-export type Target = 'date' | 'amount' | 'type' | 'account' | 'category' | 'notes' | 'id';
+export type Target =
+  'date' | 'amount' | 'debit' | 'credit' | 'type' | 'account' | 'category' | 'notes' | 'id';
 
 export const TARGETS: ReadonlyArray<{ target: Target; label: string; required: boolean }> = [
   { target: 'date', label: 'Date (YYYY-MM-DD)', required: true },
   { target: 'amount', label: 'Amount (₹ or paise)', required: true },
+  { target: 'debit', label: 'Debit / Withdrawal', required: false },
+  { target: 'credit', label: 'Credit / Deposit', required: false },
   { target: 'type', label: 'Type', required: false },
   { target: 'account', label: 'Account (name or id)', required: false },
   { target: 'category', label: 'Category (name or id)', required: false },
@@ -47,19 +54,62 @@ const TYPE_WORDS: ReadonlyMap<string, TransactionType> = new Map<string, Transac
   ['withdrawal', 'expense'],
   ['credit', 'income'],
   ['deposit', 'income'],
+  ['dr', 'expense'],
+  ['cr', 'income'],
 ]);
 
 export function emptyMapping(): ColumnMapping {
-  return { date: SKIP, amount: SKIP, type: SKIP, account: SKIP, category: SKIP, notes: SKIP, id: SKIP };
+  return {
+    date: SKIP,
+    amount: SKIP,
+    debit: SKIP,
+    credit: SKIP,
+    type: SKIP,
+    account: SKIP,
+    category: SKIP,
+    notes: SKIP,
+    id: SKIP,
+  };
 }
 
-/** Headers in file order; the first header that names a target takes it. */
+// How banks name their columns, read from the header's letters and digits only.
+function statementTarget(key: string): Target | null {
+  if (isDateHeaderKey(key)) return 'date';
+  if (/^(debit|withdrawal|dr$|drinr)/.test(key)) return 'debit';
+  if (/^(credit|deposit|cr$|crinr)/.test(key)) return 'credit';
+  if (key.startsWith('amount') || key === 'transactionamount' || key === 'txnamount') return 'amount';
+  if (
+    /^(description|narration|particulars|details|remarks|transactiondetails|transactionremarks)/.test(key)
+  ) {
+    return 'notes';
+  }
+  if (key === 'drcr' || key === 'crdr' || key === 'transactiontype' || key === 'txntype') return 'type';
+  return null;
+}
+
+/** Whether a header is a running balance, which an import reads past. */
+export function isBalanceHeader(header: string): boolean {
+  return /balance/.test(headerKey(header));
+}
+
+/**
+ * Headers in file order; the first header that names a target takes it. The exact names of a
+ * Varnel export come first, then the names banks use for the targets still open. An Amount column
+ * and a Debit / Credit pair exclude each other: the pair wins, being the plainer reading.
+ */
 export function autoMap(headers: ReadonlyArray<string>): ColumnMapping {
   const mapping = emptyMapping();
   for (const header of headers) {
     const target = AUTO_TARGET.get(header.trim().toLowerCase());
     if (target && mapping[target] === SKIP) mapping[target] = header;
   }
+  const exact = { ...mapping };
+  for (const header of headers) {
+    if (isBalanceHeader(header)) continue;
+    const target = statementTarget(headerKey(header));
+    if (target && mapping[target] === SKIP && exact[target] === SKIP) mapping[target] = header;
+  }
+  if (exact.amount === SKIP && mapping.debit !== SKIP && mapping.credit !== SKIP) mapping.amount = SKIP;
   return mapping;
 }
 
@@ -86,6 +136,10 @@ export interface ImportContext {
   /** '' when no default account is chosen. */
   defaultAccountId: string;
   defaultType: TransactionType;
+  /** How a day written as 05/04/2026 is read; day first unless said otherwise. */
+  dateOrder?: DateOrder;
+  /** Categories for rows whose file names none. */
+  rules?: RuleBook;
 }
 
 export interface CsvTransaction {
@@ -96,11 +150,11 @@ export interface CsvTransaction {
   accountId: string;
   categoryId: string | null;
   notes: string | null;
+  /** The rule that chose the category, when one did. */
+  rule?: string;
 }
 
 export type RowResult = { ok: true; value: CsvTransaction } | { ok: false; reason: string };
-
-const DATE = /^\d{4}-\d{2}-\d{2}$/;
 
 function field(record: Record<string, string>, header: string): string | null {
   return header === SKIP ? null : (record[header] ?? '');
@@ -108,24 +162,30 @@ function field(record: Record<string, string>, header: string): string | null {
 
 const fail = (reason: string): RowResult => ({ ok: false, reason });
 
-function readAmount(text: string, header: string): number | string {
-  const lower = header.toLowerCase();
-  if (lower.includes('paise') || lower.includes('minor')) {
-    const value = readDecimal(text);
-    if (!Number.isInteger(value)) return `paise must be integer; got "${text}"`;
-    try {
-      return paise(Math.abs(value));
-    } catch (e) {
-      return errorText(e);
-    }
-  }
-  const value = readDecimal(cleanAmountText(text));
-  if (!Number.isFinite(value)) return `bad amount "${text}"`;
+type Amount = { minor: number; direction: Direction | null } | string;
+
+function readPaise(text: string): Amount {
+  const value = readDecimal(text);
+  if (!Number.isInteger(value)) return `paise must be integer; got "${text}"`;
   try {
-    return rupeesToPaise(Math.abs(value));
+    return { minor: paise(Math.abs(value)), direction: value < 0 ? 'out' : null };
   } catch (e) {
     return errorText(e);
   }
+}
+
+/** The amount from the Amount column, or else from the Debit / Credit pair; a reason when none reads. */
+function readAmount(record: Record<string, string>, mapping: ColumnMapping): Amount {
+  if (mapping.amount !== SKIP || (mapping.debit === SKIP && mapping.credit === SKIP)) {
+    const text = (field(record, mapping.amount) ?? '').trim();
+    if (text === '') return 'amount missing';
+    const lower = mapping.amount.toLowerCase();
+    if (lower.includes('paise') || lower.includes('minor')) return readPaise(text);
+    const read = parseAmount(text);
+    return read.ok ? read : read.reason;
+  }
+  const read = parseDebitCredit(field(record, mapping.debit) ?? '', field(record, mapping.credit) ?? '');
+  return read.ok ? read : read.reason;
 }
 
 function lookUp(index: Map<string, string>, raw: string | null): string | undefined {
@@ -136,55 +196,82 @@ function lookUp(index: Map<string, string>, raw: string | null): string | undefi
 /** One record as a transaction to write, or the first reason it cannot be one. */
 export function csvRowToTransaction(record: Record<string, string>, ctx: ImportContext): RowResult {
   const { mapping } = ctx;
-  const rawDate = field(record, mapping.date) ?? '';
-  const date = rawDate.trim();
-  if (!DATE.test(date)) return fail(`bad date "${rawDate}"; expected YYYY-MM-DD`);
+  const day = parseDate(field(record, mapping.date) ?? '', ctx.dateOrder);
+  if (!day.ok) return fail(day.reason);
+  const { date } = day;
 
-  const amountText = (field(record, mapping.amount) ?? '').trim();
-  if (amountText === '') return fail('amount missing');
-  const amount = readAmount(amountText, mapping.amount);
+  const amount = readAmount(record, mapping);
   if (typeof amount === 'string') return fail(amount);
-  if (amount === 0) return fail('amount is zero');
+  if (amount.minor === 0) return fail('amount is zero');
 
   let type = ctx.defaultType;
   const typeText = field(record, mapping.type);
   if (typeText !== null) {
     const word = TYPE_WORDS.get(typeText.trim().toLowerCase());
     if (word) type = word;
-  } else if (readDecimal(cleanAmountText(amountText)) < 0) {
+  } else if (amount.direction === 'out') {
     type = 'expense';
+  } else if (amount.direction === 'in') {
+    type = 'income';
   }
 
   const accountId = lookUp(ctx.accounts, field(record, mapping.account)) ?? ctx.defaultAccountId;
   if (!accountId) return fail('no account; pick a default or map an Account column');
-  const categoryId = lookUp(ctx.categories, field(record, mapping.category)) ?? null;
-
   const notes = field(record, mapping.notes)?.trim() || null;
+  const named = lookUp(ctx.categories, field(record, mapping.category));
+  const rule = named || !ctx.rules ? null : ruleFor(ctx.rules, notes);
+  const categoryId = named ?? rule?.categoryId ?? null;
+
   const id = field(record, mapping.id)?.trim() || undefined;
   return {
     ok: true,
-    value: { ...(id ? { id } : {}), date, amountMinor: amount, type, accountId, categoryId, notes },
+    value: {
+      ...(id ? { id } : {}),
+      date,
+      amountMinor: amount.minor,
+      type,
+      accountId,
+      categoryId,
+      notes,
+      ...(rule ? { rule: rule.pattern } : {}),
+    },
   };
 }
 
 export interface Validation {
   valid: CsvTransaction[];
+  /** The line of each valid record, in the same order. */
+  validLines: number[];
   /** Line numbers count the header as line 1. */
   invalid: { line: number; reason: string }[];
 }
 
+/** `lineOf(i)` is record i's line in the file; by default the header is line 1 and records follow it. */
 export function validateRecords(
   records: ReadonlyArray<Record<string, string>>,
   ctx: ImportContext,
+  lineOf: (index: number) => number = (i) => i + 2,
 ): Validation {
   const valid: CsvTransaction[] = [];
+  const validLines: number[] = [];
   const invalid: Validation['invalid'] = [];
   records.forEach((record, i) => {
     const result = csvRowToTransaction(record, ctx);
-    if (result.ok) valid.push(result.value);
-    else invalid.push({ line: i + 2, reason: result.reason });
+    if (result.ok) {
+      valid.push(result.value);
+      validLines.push(lineOf(i));
+    } else {
+      invalid.push({ line: lineOf(i), reason: result.reason });
+    }
   });
-  return { valid, invalid };
+  return { valid, validLines, invalid };
+}
+
+/** Whether the mapping names a date and an amount, as one column or as a Debit / Credit pair. */
+export function amountAndDateMapped(mapping: ColumnMapping): boolean {
+  return (
+    mapping.date !== SKIP && (mapping.amount !== SKIP || mapping.debit !== SKIP || mapping.credit !== SKIP)
+  );
 }
 
 export const INVALID_SHOWN = 50;

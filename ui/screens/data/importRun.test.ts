@@ -75,6 +75,41 @@ describe('importRecords', () => {
   });
 });
 
+describe('importRecords with an all-at-once insert', () => {
+  it('sends the rows without an id in one call, the rest one by one, and collects what it wrote', async () => {
+    const { calls, writes } = fakeWrites({ a: 'live', b: 'deleted' });
+    const batches: string[][] = [];
+    writes.insertMany = async (bookId, rows) => {
+      batches.push(rows.map((r) => `${bookId} ${r.notes ?? ''}`));
+      return rows.map((_, i) => `txn_new${i}`);
+    };
+    const written: string[] = [];
+    const progress: string[] = [];
+    const counts = await importRecords(
+      'book_1',
+      [record('a'), { ...record(), notes: 'x' }, record('b'), { ...record(), notes: 'y' }],
+      1,
+      writes,
+      (d, t) => progress.push(`${d}/${t}`),
+      { skipped: 2, written },
+    );
+    expect(counts).toEqual({ inserted: 3, skipped: 3, failed: 1 });
+    expect(batches).toEqual([['book_1 x', 'book_1 y']]);
+    expect(calls).toEqual(['state a', 'state b', 'restore b']);
+    expect(written).toEqual(['txn_new0', 'txn_new1', 'b']);
+    expect(progress).toEqual(['2/4', '3/4', '4/4']);
+  });
+
+  it('stops when the all-at-once insert fails, before any row is written one by one', async () => {
+    const { calls, writes } = fakeWrites({});
+    writes.insertMany = async () => {
+      throw new Error('FOREIGN KEY constraint failed');
+    };
+    await expect(importRecords('book_1', [record(), record('c')], 0, writes)).rejects.toThrow('FOREIGN KEY');
+    expect(calls).toEqual([]);
+  });
+});
+
 it('words the summary', () => {
   expect(summaryText({ inserted: 3, skipped: 1, failed: 0 })).toBe(
     'Imported 3 transactions · 1 skipped (already present) · 0 failed.',

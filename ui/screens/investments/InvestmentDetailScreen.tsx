@@ -3,7 +3,7 @@ import { Link, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { localToday } from '../../frame/dates';
 import {
-  accountLabel,
+  AccountOptions,
   Button,
   Card,
   Chip,
@@ -14,7 +14,7 @@ import {
 } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
-import { parseMoneyInput } from '../../frame/money';
+import { amountTyping, parseMoneyInput } from '../../frame/money';
 import {
   insertTransaction,
   listInvestmentTransactions,
@@ -23,7 +23,7 @@ import {
 } from '../../frame/transactions';
 import { getInvestment, kindLabel, updateInvestment, type Investment } from './data';
 import { EditInvestmentDialog } from './EditInvestmentDialog';
-import { contributionDate, detailFigures, entriesText, moneyTyping, signedMoney, signedPct } from './figures';
+import { contributionDate, detailFigures, entriesText, signedMoney, signedPct } from './figures';
 import { Tile } from './Tile';
 import { useConfirmedDelete } from './useConfirmedDelete';
 import { ValueTile } from './ValueTile';
@@ -133,7 +133,7 @@ function LogContribution({
           inputMode="decimal"
           placeholder="e.g. 5000"
           value={amount}
-          onChange={(e) => setAmount(moneyTyping(e.target.value))}
+          onChange={(e) => setAmount(amountTyping(e.target.value))}
         />
         <SelectField
           label="From account"
@@ -142,12 +142,7 @@ function LogContribution({
           value={accountId}
           onChange={(e) => setAccountId(e.target.value)}
         >
-          <option value="">Pick account...</option>
-          {open.map((a) => (
-            <option key={a.id} value={a.id}>
-              {accountLabel(a)}
-            </option>
-          ))}
+          <AccountOptions accounts={open} empty="Pick account..." />
         </SelectField>
         <InputField
           label="Notes"

@@ -4,7 +4,7 @@ import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { Button, Card, Chip, ConfirmDialog, Field, InputField, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
-import { parseMoneyInput } from '../../frame/money';
+import { amountTyping, parseMoneyInput } from '../../frame/money';
 import { AllocationDonut } from './AllocationDonut';
 import {
   DEFAULT_INVESTMENT_KIND,
@@ -17,15 +17,7 @@ import {
   type Invested,
   type Investment,
 } from './data';
-import {
-  allocationSlices,
-  entriesText,
-  holdingFigures,
-  moneyTyping,
-  signedMoney,
-  signedPct,
-  summarize,
-} from './figures';
+import { allocationSlices, entriesText, holdingFigures, signedMoney, signedPct, summarize } from './figures';
 import { KindSelect } from './KindSelect';
 import { Tile } from './Tile';
 import { useConfirmedDelete } from './useConfirmedDelete';
@@ -140,7 +132,7 @@ function AddHolding({
           inputMode="decimal"
           placeholder="Current value (optional)"
           value={value}
-          onChange={(e) => setValue(moneyTyping(e.target.value))}
+          onChange={(e) => setValue(amountTyping(e.target.value))}
         />
         <Button
           variant="primary"

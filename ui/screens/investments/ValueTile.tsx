@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { Card, MoneyText } from '../../frame/elements';
-import { moneyTyping, wholeRupees } from './figures';
+import { amountTyping } from '../../frame/money';
+import { wholeRupees } from './figures';
 
 export interface ValueTileProps {
   valueMinor: number;
@@ -62,7 +63,7 @@ export function ValueTile({ valueMinor, onSave }: ValueTileProps) {
           aria-label="Current value in rupees"
           inputMode="decimal"
           value={text}
-          onChange={(e) => setText(moneyTyping(e.target.value))}
+          onChange={(e) => setText(amountTyping(e.target.value))}
           onBlur={() => void save(false)}
           onKeyDown={(e) => {
             if (e.key === 'Enter') {

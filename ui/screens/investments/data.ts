@@ -134,12 +134,14 @@ export interface Invested {
   contributionCount: number;
 }
 
+// "+book_id" keeps the planner off the book's date index: the holdings' own index is the far
+// smaller walk.
 export const INVESTED_BY_INVESTMENT_SQL = `SELECT investment_id AS investmentId,
        SUM(CASE WHEN type = 'investment_out' THEN amount_minor ELSE 0 END) AS outMinor,
        SUM(CASE WHEN type = 'investment_in' THEN amount_minor ELSE 0 END) AS inMinor,
        COUNT(*) AS contributionCount
   FROM transaction_
- WHERE book_id = $1 AND deleted_at IS NULL AND investment_id IS NOT NULL
+ WHERE +book_id = $1 AND deleted_at IS NULL AND investment_id IS NOT NULL
    AND type IN ('investment_out', 'investment_in')
  GROUP BY investment_id`;
 

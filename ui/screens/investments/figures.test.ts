@@ -5,7 +5,6 @@ import {
   detailFigures,
   entriesText,
   holdingFigures,
-  moneyTyping,
   signedMoney,
   signedPct,
   summarize,
@@ -181,10 +180,6 @@ describe('texts', () => {
     ['', ''],
   ])('contributionDate(%s) is %s', (text, shown) => {
     expect(contributionDate(text)).toBe(shown);
-  });
-
-  it('keeps only money characters while typing', () => {
-    expect(moneyTyping('₹ 1,2a3.4-5e6')).toBe('₹ 1,23.456');
   });
 
   it.each([

@@ -149,11 +149,6 @@ export function contributionDate(text: string): string {
   return `${day.padStart(2, '0').slice(-2)} ${mon} ${year.padStart(2, '0').slice(-2)}`;
 }
 
-/** What an amount field keeps while the user types: digits, ".", ",", "₹" and blanks. */
-export function moneyTyping(text: string): string {
-  return text.replace(/[^0-9.,₹\s]/g, '');
-}
-
 /** A value in whole rupees, as the value field starts out. */
 export function wholeRupees(minor: number): string {
   return String(Math.round(minor / 100));

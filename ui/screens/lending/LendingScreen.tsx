@@ -3,7 +3,7 @@ import { Link, useNavigate } from 'react-router';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { utcToday } from '../../frame/dates';
-import { accountLabel, Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
+import { AccountOptions, Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { insertLending, listLendings, summarizeLendings, type Direction, type Lending } from './data';
@@ -149,12 +149,7 @@ function AddEntry({
           value={form.accountId}
           onChange={(e) => update({ accountId: e.target.value })}
         >
-          <option value="">—</option>
-          {offered.map((a) => (
-            <option key={a.id} value={a.id}>
-              {accountLabel(a)}
-            </option>
-          ))}
+          <AccountOptions accounts={offered} empty="—" />
         </SelectField>
         <InputField
           label="Notes (optional)"

@@ -1,10 +1,11 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import type { Account } from '../../frame/accounts';
-import { accountLabel, Button, FormDialog, InputField, SelectField } from '../../frame/elements';
+import { Button, FormDialog, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
 import { LOAN_KINDS, LOAN_STATUSES, updateLoan, type Loan } from './data';
-import { amountTyping, aprField, aprTyping, digitsTyping, readLoanEdit, rupeesField } from './rules';
+import { LoanFields } from './LoanFields';
+import { aprField, readLoanEdit, rupeesField, type LoanTermsForm } from './rules';
 
 export interface EditLoanDialogProps {
   loan: Loan;
@@ -14,35 +15,27 @@ export interface EditLoanDialogProps {
   onClose(): void;
 }
 
+const loanForm = (loan: Loan, accounts: ReadonlyArray<Account>): LoanTermsForm => ({
+  name: loan.name,
+  kind: loan.kind,
+  accountId: accounts.some((a) => a.id === loan.accountId) ? loan.accountId : (accounts[0]?.id ?? ''),
+  revolving: loan.revolving === 1,
+  principal: rupeesField(loan.principalMinor),
+  apr: aprField(loan.interestApr),
+  tenure: loan.tenureMonths === 0 ? '' : String(loan.tenureMonths),
+  emi: loan.emiMinor === 0 ? '' : rupeesField(loan.emiMinor),
+  startDate: loan.startDate,
+});
+
 /** Every term of a loan, its account and its status, prefilled; saving recomputes the page. */
 export function EditLoanDialog({ loan, accounts, onSaved, onClose }: EditLoanDialogProps) {
   useReturnFocus();
-  const [name, setName] = useState(loan.name);
-  const [kind, setKind] = useState(loan.kind);
+  const [form, setForm] = useState(() => loanForm(loan, accounts));
   const [status, setStatus] = useState(loan.status);
-  const [accountId, setAccountId] = useState(
-    accounts.some((a) => a.id === loan.accountId) ? loan.accountId : (accounts[0]?.id ?? ''),
-  );
-  const [revolving, setRevolving] = useState(loan.revolving === 1);
-  const [principal, setPrincipal] = useState(rupeesField(loan.principalMinor));
-  const [apr, setApr] = useState(aprField(loan.interestApr));
-  const [tenure, setTenure] = useState(loan.tenureMonths === 0 ? '' : String(loan.tenureMonths));
-  const [emi, setEmi] = useState(loan.emiMinor === 0 ? '' : rupeesField(loan.emiMinor));
-  const [startDate, setStartDate] = useState(loan.startDate);
   const save = useExclusiveAction();
   const nameRef = useRef<HTMLInputElement>(null);
   useEffect(() => nameRef.current?.focus(), []);
-  const ids = {
-    name: useId(),
-    kind: useId(),
-    status: useId(),
-    account: useId(),
-    principal: useId(),
-    apr: useId(),
-    tenure: useId(),
-    emi: useId(),
-    start: useId(),
-  };
+  const statusId = useId();
   // A stored kind outside the list stays selectable, so saving does not change it unasked.
   const kinds = LOAN_KINDS.some((k) => k.value === loan.kind)
     ? LOAN_KINDS
@@ -52,7 +45,7 @@ export function EditLoanDialog({ loan, accounts, onSaved, onClose }: EditLoanDia
     save.setError('');
     let terms: ReturnType<typeof readLoanEdit>;
     try {
-      terms = readLoanEdit({ name, kind, accountId, revolving, principal, apr, tenure, emi, startDate });
+      terms = readLoanEdit(form);
     } catch (e) {
       save.setError(errorText(e));
       return;
@@ -85,102 +78,26 @@ export function EditLoanDialog({ loan, accounts, onSaved, onClose }: EditLoanDia
       }
     >
       <div className="edit-grid">
-        <InputField
-          label="Name"
-          id={ids.name}
-          fieldClassName="edit-wide"
-          ref={nameRef}
-          maxLength={64}
-          value={name}
-          onChange={(e) => setName(e.target.value)}
-        />
-        <SelectField
-          label="Kind"
-          id={ids.kind}
-          value={kind}
-          onChange={(e) => {
-            setKind(e.target.value);
-            if (e.target.value === 'credit_card') setRevolving(true);
-          }}
+        <LoanFields
+          form={form}
+          set={(patch) => setForm((f) => ({ ...f, ...patch }))}
+          accounts={accounts}
+          kinds={kinds}
+          nameRef={nameRef}
         >
-          {kinds.map((k) => (
-            <option key={k.value} value={k.value}>
-              {k.label}
-            </option>
-          ))}
-        </SelectField>
-        <SelectField
-          label="Status"
-          id={ids.status}
-          value={status}
-          onChange={(e) => setStatus(e.target.value)}
-        >
-          {LOAN_STATUSES.map((s) => (
-            <option key={s.value} value={s.value}>
-              {s.label}
-            </option>
-          ))}
-        </SelectField>
-        <SelectField
-          label="EMI account"
-          id={ids.account}
-          fieldClassName="edit-wide"
-          value={accountId}
-          onChange={(e) => setAccountId(e.target.value)}
-        >
-          {accounts.map((a) => (
-            <option key={a.id} value={a.id}>
-              {accountLabel(a)}
-            </option>
-          ))}
-        </SelectField>
-        <label className="check-row edit-wide">
-          <input type="checkbox" checked={revolving} onChange={(e) => setRevolving(e.target.checked)} />
-          Revolving (credit card)
-        </label>
-        <InputField
-          label="Principal"
-          id={ids.principal}
-          className="num"
-          inputMode="decimal"
-          value={principal}
-          onChange={(e) => setPrincipal(amountTyping(e.target.value))}
-        />
-        <InputField
-          label="APR %"
-          id={ids.apr}
-          className="num"
-          inputMode="decimal"
-          value={apr}
-          onChange={(e) => setApr(aprTyping(e.target.value))}
-        />
-        {!revolving && (
-          <>
-            <InputField
-              label="Tenure (months)"
-              id={ids.tenure}
-              className="num"
-              inputMode="numeric"
-              value={tenure}
-              onChange={(e) => setTenure(digitsTyping(e.target.value))}
-            />
-            <InputField
-              label="EMI / payment"
-              id={ids.emi}
-              className="num"
-              inputMode="decimal"
-              value={emi}
-              onChange={(e) => setEmi(amountTyping(e.target.value))}
-            />
-          </>
-        )}
-        <InputField
-          label="Start date"
-          id={ids.start}
-          type="date"
-          value={startDate}
-          onChange={(e) => setStartDate(e.target.value)}
-        />
+          <SelectField
+            label="Status"
+            id={statusId}
+            value={status}
+            onChange={(e) => setStatus(e.target.value)}
+          >
+            {LOAN_STATUSES.map((s) => (
+              <option key={s.value} value={s.value}>
+                {s.label}
+              </option>
+            ))}
+          </SelectField>
+        </LoanFields>
       </div>
     </FormDialog>
   );

@@ -1,34 +1,17 @@
-import { useId, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import {
-  accountLabel,
-  Button,
-  Card,
-  Chip,
-  ConfirmDialog,
-  InputField,
-  MoneyText,
-  SelectField,
-} from '../../frame/elements';
+import { Button, Card, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
 import { localToday } from '../../frame/dates';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad, useReturnFocus } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import { loanHasTransactionBetween } from '../../frame/transactions';
 import { insertLoan, listLoans, LOAN_KINDS, softDeleteLoan, updateLoan, type Loan } from './data';
+import { LoanFields } from './LoanFields';
 import { MarkEmiPaidDialog } from './MarkEmiPaidDialog';
-import {
-  amountTyping,
-  aprText,
-  aprTyping,
-  digitsTyping,
-  emiMonth,
-  kindLabel,
-  readNewLoan,
-  type EmiMonth,
-} from './rules';
+import { aprText, emiMonth, kindLabel, readNewLoan, type EmiMonth, type LoanTermsForm } from './rules';
 import '../../frame/lists.css';
 import './loans.css';
 
@@ -56,6 +39,20 @@ function ReturnFocus() {
 const DELETE_MESSAGE =
   'Soft-delete this loan? Linked EMI transactions stay in the DB; the loan vanishes from lists.';
 
+type NewLoanForm = Omit<LoanTermsForm, 'accountId'> & { accountId: string | null };
+
+const blankLoan = (): NewLoanForm => ({
+  name: '',
+  kind: 'mortgage',
+  accountId: null,
+  revolving: false,
+  principal: '',
+  apr: '',
+  tenure: '',
+  emi: '',
+  startDate: localToday(),
+});
+
 function AddLoanForm({
   accounts,
   busy,
@@ -65,52 +62,12 @@ function AddLoanForm({
   busy: boolean;
   onCreate(read: () => ReturnType<typeof readNewLoan>, clear: () => void): void;
 }) {
-  const [name, setName] = useState('');
-  const [kind, setKind] = useState<string>('mortgage');
-  const [chosenAccount, setAccountId] = useState<string | null>(null);
-  const [revolving, setRevolving] = useState(false);
-  const [principal, setPrincipal] = useState('');
-  const [apr, setApr] = useState('');
-  const [tenure, setTenure] = useState('');
-  const [emi, setEmi] = useState('');
-  const [startDate, setStartDate] = useState(localToday);
-  const ids = {
-    name: useId(),
-    kind: useId(),
-    account: useId(),
-    principal: useId(),
-    apr: useId(),
-    tenure: useId(),
-    emi: useId(),
-    start: useId(),
-  };
+  const [chosen, setForm] = useState(blankLoan);
+  const set = (patch: Partial<LoanTermsForm>) => setForm((f) => ({ ...f, ...patch }));
   const live = accounts.filter((a) => a.archived !== 1);
   // Until one is chosen, the first live account of the list stands in.
-  const accountId = chosenAccount ?? live[0]?.id ?? '';
-
-  const chooseKind = (value: string) => {
-    setKind(value);
-    const card = value === 'credit_card';
-    setRevolving(card);
-    if (card) {
-      setTenure('');
-      setEmi('');
-    }
-  };
-  const toggleRevolving = (on: boolean) => {
-    setRevolving(on);
-    if (on) {
-      setTenure('');
-      setEmi('');
-    }
-  };
-  const clear = () => {
-    setName('');
-    setPrincipal('');
-    setApr('');
-    setTenure('');
-    setEmi('');
-  };
+  const form = { ...chosen, accountId: chosen.accountId ?? live[0]?.id ?? '' };
+  const clear = () => set({ name: '', principal: '', apr: '', tenure: '', emi: '' });
 
   return (
     <Card className="add-card">
@@ -119,95 +76,14 @@ function AddLoanForm({
         className="add-form loan-form"
         onSubmit={(e) => {
           e.preventDefault();
-          onCreate(
-            () => readNewLoan({ name, kind, accountId, revolving, principal, apr, tenure, emi, startDate }),
-            clear,
-          );
+          onCreate(() => readNewLoan(form), clear);
         }}
       >
-        <InputField
-          label="Name"
-          id={ids.name}
-          fieldClassName="field-grow"
-          placeholder="e.g. Home loan"
-          maxLength={64}
-          value={name}
-          onChange={(e) => setName(e.target.value)}
-        />
-        <SelectField label="Kind" id={ids.kind} value={kind} onChange={(e) => chooseKind(e.target.value)}>
-          {LOAN_KINDS.map((k) => (
-            <option key={k.value} value={k.value}>
-              {k.label}
-            </option>
-          ))}
-        </SelectField>
-        <SelectField
-          label="EMI account"
-          id={ids.account}
-          fieldClassName="field-grow"
-          value={accountId}
-          onChange={(e) => setAccountId(e.target.value)}
-        >
-          <option value="">Pick account…</option>
-          {live.map((a) => (
-            <option key={a.id} value={a.id}>
-              {accountLabel(a)}
-            </option>
-          ))}
-        </SelectField>
-        <label className="check-row loan-check">
-          <input type="checkbox" checked={revolving} onChange={(e) => toggleRevolving(e.target.checked)} />
-          Revolving (credit card)
-        </label>
-        <InputField
-          label="Principal"
-          id={ids.principal}
-          className="num"
-          inputMode="decimal"
-          value={principal}
-          onChange={(e) => setPrincipal(amountTyping(e.target.value))}
-        />
-        <InputField
-          label="APR %"
-          id={ids.apr}
-          fieldClassName="field-short"
-          className="num"
-          inputMode="decimal"
-          value={apr}
-          onChange={(e) => setApr(aprTyping(e.target.value))}
-        />
-        {!revolving && (
-          <>
-            <InputField
-              label="Tenure mo"
-              id={ids.tenure}
-              fieldClassName="field-short"
-              className="num"
-              inputMode="numeric"
-              value={tenure}
-              onChange={(e) => setTenure(digitsTyping(e.target.value))}
-            />
-            <InputField
-              label="EMI / payment"
-              id={ids.emi}
-              className="num"
-              inputMode="decimal"
-              value={emi}
-              onChange={(e) => setEmi(amountTyping(e.target.value))}
-            />
-          </>
-        )}
-        <InputField
-          label="Start date"
-          id={ids.start}
-          type="date"
-          value={startDate}
-          onChange={(e) => setStartDate(e.target.value)}
-        />
+        <LoanFields form={form} set={set} accounts={live} kinds={LOAN_KINDS} adding />
         <Button
           variant="primary"
           type="submit"
-          disabled={!name.trim() || !accountId || busy}
+          disabled={!form.name.trim() || !form.accountId || busy}
           aria-busy={busy}
         >
           Create loan

@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import { localToday } from '../../frame/dates';
-import { accountLabel, Button, FormDialog, MoneyText, SelectField } from '../../frame/elements';
+import { AccountOptions, Button, FormDialog, MoneyText, SelectField } from '../../frame/elements';
 import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
 import { insertTransaction } from '../../frame/transactions';
 import type { Loan } from './data';
@@ -95,11 +95,7 @@ export function MarkEmiPaidDialog({
         value={accountId}
         onChange={(e) => setAccountId(e.target.value)}
       >
-        {accounts.map((a) => (
-          <option key={a.id} value={a.id}>
-            {accountLabel(a)}
-          </option>
-        ))}
+        <AccountOptions accounts={accounts} />
       </SelectField>
     </FormDialog>
   );

@@ -2,9 +2,10 @@ import { useId, useState } from 'react';
 import { Button, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction } from '../../frame/hooks';
+import { amountTyping, digitsTyping } from '../../frame/money';
 import type { Loan } from './data';
 import { simulatePrepayment, type PrepaymentResult, type PrepaymentStrategy } from './engine';
-import { amountTyping, digitsTyping, readPrepayment } from './rules';
+import { readPrepayment } from './rules';
 
 export interface PrepaymentSimulatorProps {
   loan: Loan;

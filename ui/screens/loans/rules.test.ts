@@ -1,10 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
-  amountTyping,
   aprField,
   aprTyping,
   balanceTick,
-  digitsTyping,
   emiMonth,
   loanProgress,
   pageCount,
@@ -20,9 +18,6 @@ import {
 
 describe('typing filters', () => {
   it.each([
-    [amountTyping, '₹ 1,23a,456.5x', '₹ 1,23,456.5'],
-    [amountTyping, '-12e3', '123'],
-    [digitsTyping, '1a2.3 ', '123'],
     [aprTyping, '8.5.1', '8.51'],
     [aprTyping, 'a.1.2', '.12'],
     [aprTyping, '12', '12'],

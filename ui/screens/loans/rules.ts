@@ -4,12 +4,6 @@ import { formatYmd, lastDayOfMonth, monthLabel } from '../../frame/dates';
 import { cleanAmountText, parseMoneyInput, readDecimal, rupeesToPaise } from '../../frame/money';
 import { LOAN_KINDS } from '../../frame/loans';
 
-/** Amount fields keep digits, ".", ",", "₹" and blanks. */
-export const amountTyping = (text: string): string => text.replace(/[^\d.,₹\s]/g, '');
-
-/** Tenure and period fields keep digits only. */
-export const digitsTyping = (text: string): string => text.replace(/\D/g, '');
-
 /** APR fields keep digits and the first ".". */
 export function aprTyping(text: string): string {
   const kept = text.replace(/[^\d.]/g, '');

@@ -3,7 +3,8 @@ import type { Account } from '../../frame/accounts';
 import type { Category } from '../../frame/categories';
 import { localToday } from '../../frame/dates';
 import { Button, Card, InputField, SelectField } from '../../frame/elements';
-import { digitsTyping, FREQUENCIES, usesDayOfMonth, WEEKDAYS, type AddFormState } from './rules';
+import { digitsTyping } from '../../frame/money';
+import { FREQUENCIES, usesDayOfMonth, WEEKDAYS, type AddFormState } from './rules';
 import { TemplateFields } from './TemplateFields';
 
 export interface AddRecurrenceFormProps {

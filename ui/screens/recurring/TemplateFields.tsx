@@ -1,15 +1,9 @@
 import { useId } from 'react';
 import type { Account } from '../../frame/accounts';
 import type { Category } from '../../frame/categories';
-import { accountLabel, InputField, SelectField } from '../../frame/elements';
-import {
-  accountChoices,
-  amountTyping,
-  categoriesByName,
-  NOTES_MAX,
-  TEMPLATE_TYPES,
-  type TemplateInput,
-} from './rules';
+import { accountLabel, InputField, SelectField, type SelectFieldProps } from '../../frame/elements';
+import { amountTyping } from '../../frame/money';
+import { accountChoices, categoriesByName, NOTES_MAX, TEMPLATE_TYPES, type TemplateInput } from './rules';
 
 export interface TemplateFieldsProps {
   value: TemplateInput;
@@ -20,6 +14,23 @@ export interface TemplateFieldsProps {
   layout: 'form' | 'dialog';
   disabled?: boolean;
   autoFocusAccount?: boolean;
+}
+
+/** A selector whose first choice, "—", leaves it unset. */
+function Choice({
+  choices,
+  ...select
+}: SelectFieldProps & { choices: ReadonlyArray<{ id: string; label: string }> }) {
+  return (
+    <SelectField {...select}>
+      <option value="">—</option>
+      {choices.map((c) => (
+        <option key={c.id} value={c.id}>
+          {c.label}
+        </option>
+      ))}
+    </SelectField>
+  );
 }
 
 /** The template's account, category, amount, type, destination and notes fields. */
@@ -44,7 +55,7 @@ export function TemplateFields({
   const destinations = accountChoices(accounts, value.transferAccountId || null, value.accountId || null);
 
   const account = (
-    <SelectField
+    <Choice
       key="account"
       label="Account"
       id={ids.account}
@@ -60,31 +71,19 @@ export function TemplateFields({
             : { accountId },
         );
       }}
-    >
-      <option value="">—</option>
-      {sources.map((a) => (
-        <option key={a.id} value={a.id}>
-          {accountLabel(a)}
-        </option>
-      ))}
-    </SelectField>
+      choices={sources.map((a) => ({ id: a.id, label: accountLabel(a) }))}
+    />
   );
   const category = (
-    <SelectField
+    <Choice
       key="category"
       label="Category"
       id={ids.category}
       disabled={disabled}
       value={value.categoryId}
       onChange={(e) => onChange({ categoryId: e.target.value })}
-    >
-      <option value="">—</option>
-      {categoriesByName(categories).map((c) => (
-        <option key={c.id} value={c.id}>
-          {c.name}
-        </option>
-      ))}
-    </SelectField>
+      choices={categoriesByName(categories).map((c) => ({ id: c.id, label: c.name }))}
+    />
   );
   const amount = (
     <InputField
@@ -118,21 +117,15 @@ export function TemplateFields({
   );
   const to =
     value.type === 'transfer' ? (
-      <SelectField
+      <Choice
         key="to"
         label="To account"
         id={ids.to}
         disabled={disabled}
         value={value.transferAccountId}
         onChange={(e) => onChange({ transferAccountId: e.target.value })}
-      >
-        <option value="">—</option>
-        {destinations.map((a) => (
-          <option key={a.id} value={a.id}>
-            {accountLabel(a)}
-          </option>
-        ))}
-      </SelectField>
+        choices={destinations.map((a) => ({ id: a.id, label: accountLabel(a) }))}
+      />
     ) : null;
   const notes = (
     <InputField

@@ -3,8 +3,6 @@ import type { Recurrence } from './data';
 import {
   addDays,
   amountFieldText,
-  amountTyping,
-  digitsTyping,
   occurrenceLabel,
   ordinal,
   preview,
@@ -227,14 +225,6 @@ describe('form reading', () => {
   ])('%s day %j is %j', (frequency, text, day) =>
     expect(readDayOfMonth(frequency as Recurrence['frequency'], text)).toBe(day),
   );
-
-  it.each([
-    ['₹1,23,456.50 ', '₹1,23,456.50 '],
-    ['-12a3e4', '1234'],
-    ['5 000', '5 000'],
-  ])('amount typing keeps %j as %j', (typed, kept) => expect(amountTyping(typed)).toBe(kept));
-
-  it('digit fields keep digits only', () => expect(digitsTyping('1a-2.3')).toBe('123'));
 
   it.each([
     [null, ''],

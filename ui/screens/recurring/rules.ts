@@ -40,11 +40,6 @@ export const NOTES_MAX = 120;
 export const usesDayOfMonth = (f: Frequency): boolean =>
   f === 'monthly' || f === 'quarterly' || f === 'yearly';
 
-/** What an amount field keeps while typing: digits, ".", ",", "₹" and blanks. */
-export const amountTyping = (text: string): string => text.replace(/[^\d.,₹\s]/g, '');
-/** What "Every" and "Day of month" keep while typing. */
-export const digitsTyping = (text: string): string => text.replace(/\D/g, '');
-
 /** The rule part of a row as the engine commands take it. */
 export function ruleArgs(row: Recurrence): RecurrenceArgs {
   return {

@@ -2,7 +2,14 @@ import { useEffect, useId, useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import type { Category } from '../../frame/categories';
 import { localToday } from '../../frame/dates';
-import { accountLabel, Button, FormDialog } from '../../frame/elements';
+import {
+  AccountOptions,
+  accountLabel,
+  Button,
+  FormDialog,
+  InputField,
+  SelectField,
+} from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction } from '../../frame/hooks';
 import { cleanAmountText, fmtINR } from '../../frame/money';
@@ -174,8 +181,16 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
     }, 'delete');
   };
 
-  const unknownAccount = form.accountId !== '' && !offered.some((a) => a.id === form.accountId);
-  const heldAccount = accounts.find((a) => a.id === form.accountId);
+  // A stored account that is no longer offered stays shown, so the select keeps it.
+  const held = (id: string, shown: ReadonlyArray<Account>) => {
+    if (id === '' || shown.some((a) => a.id === id)) return null;
+    const account = accounts.find((a) => a.id === id);
+    return (
+      <option value={id} disabled>
+        {account ? accountLabel(account) : '(account no longer listed)'}
+      </option>
+    );
+  };
   const unknownCategory =
     !isTransfer && form.categoryId !== '' && !offeredCategories.some((c) => c.id === form.categoryId);
 
@@ -219,61 +234,39 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
       </div>
 
       <div className="quick-add-grid">
-        <div className="field">
-          <label className="field-label" htmlFor={ids.amount}>
-            Amount
-          </label>
-          <input
-            id={ids.amount}
-            className="input num"
-            inputMode="decimal"
-            placeholder="e.g. 2845.00"
-            autoFocus
-            autoComplete="off"
-            value={form.amount}
-            onChange={(e) => update({ amount: e.target.value })}
-          />
-        </div>
-        <div className="field">
-          <label className="field-label" htmlFor={ids.date}>
-            Date
-          </label>
-          <input
-            id={ids.date}
-            type="date"
-            className="input"
-            value={form.date}
-            onChange={(e) => setDate(e.target.value)}
-          />
-        </div>
+        <InputField
+          label="Amount"
+          id={ids.amount}
+          className="num"
+          inputMode="decimal"
+          placeholder="e.g. 2845.00"
+          autoFocus
+          autoComplete="off"
+          value={form.amount}
+          onChange={(e) => update({ amount: e.target.value })}
+        />
+        <InputField
+          label="Date"
+          id={ids.date}
+          type="date"
+          value={form.date}
+          onChange={(e) => setDate(e.target.value)}
+        />
       </div>
 
-      <div className="field">
-        <label className="field-label" htmlFor={ids.account}>
-          {isTransfer ? 'From account' : 'Account'}
-        </label>
-        <select
-          id={ids.account}
-          className="select"
-          value={form.accountId}
-          onChange={(e) => {
-            setAccountPicked(true);
-            update({ accountId: e.target.value });
-          }}
-        >
-          <option value="">Pick an account…</option>
-          {unknownAccount && (
-            <option value={form.accountId} disabled>
-              {heldAccount ? accountLabel(heldAccount) : '(account no longer listed)'}
-            </option>
-          )}
-          {offered.map((a) => (
-            <option key={a.id} value={a.id}>
-              {accountLabel(a)}
-            </option>
-          ))}
-        </select>
-      </div>
+      <SelectField
+        label={isTransfer ? 'From account' : 'Account'}
+        id={ids.account}
+        value={form.accountId}
+        onChange={(e) => {
+          setAccountPicked(true);
+          update({ accountId: e.target.value });
+        }}
+      >
+        <option value="">Pick an account…</option>
+        {held(form.accountId, offered)}
+        <AccountOptions accounts={offered} />
+      </SelectField>
 
       {showCardBox && (
         <div className="card-total">
@@ -298,84 +291,53 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
       )}
 
       {isTransfer ? (
-        <div className="field">
-          <label className="field-label" htmlFor={ids.to}>
-            To account
-          </label>
-          <select
-            id={ids.to}
-            className="select"
-            value={form.transferAccountId}
-            onChange={(e) => update({ transferAccountId: e.target.value })}
-          >
-            <option value="">Pick a destination…</option>
-            {form.transferAccountId !== '' && !destinations.some((a) => a.id === form.transferAccountId) && (
-              <option value={form.transferAccountId} disabled>
-                {(() => {
-                  const held = accounts.find((a) => a.id === form.transferAccountId);
-                  return held ? accountLabel(held) : '(account no longer listed)';
-                })()}
-              </option>
-            )}
-            {destinations.map((a) => (
-              <option key={a.id} value={a.id}>
-                {accountLabel(a)}
-              </option>
-            ))}
-          </select>
-        </div>
+        <SelectField
+          label="To account"
+          id={ids.to}
+          value={form.transferAccountId}
+          onChange={(e) => update({ transferAccountId: e.target.value })}
+        >
+          <option value="">Pick a destination…</option>
+          {held(form.transferAccountId, destinations)}
+          <AccountOptions accounts={destinations} />
+        </SelectField>
       ) : (
-        <div className="field">
-          <label className="field-label" htmlFor={ids.category}>
-            Category
-          </label>
-          <select
-            id={ids.category}
-            className="select"
-            value={form.categoryId}
-            onChange={(e) => update({ categoryId: e.target.value })}
-          >
-            <option value="">(no category)</option>
-            {unknownCategory && (
-              <option value={form.categoryId} disabled>
-                (category no longer listed)
-              </option>
-            )}
-            {offeredCategories.map((c) => (
-              <option key={c.id} value={c.id}>
-                {c.name}
-              </option>
-            ))}
-          </select>
-        </div>
+        <SelectField
+          label="Category"
+          id={ids.category}
+          value={form.categoryId}
+          onChange={(e) => update({ categoryId: e.target.value })}
+        >
+          <option value="">(no category)</option>
+          {unknownCategory && (
+            <option value={form.categoryId} disabled>
+              (category no longer listed)
+            </option>
+          )}
+          {offeredCategories.map((c) => (
+            <option key={c.id} value={c.id}>
+              {c.name}
+            </option>
+          ))}
+        </SelectField>
       )}
 
-      <div className="field">
-        <label className="field-label" htmlFor={ids.notes}>
-          Notes
-        </label>
-        <input
-          id={ids.notes}
-          className="input"
-          placeholder="e.g. Weekly groceries"
-          maxLength={200}
-          value={form.notes}
-          onChange={(e) => update({ notes: e.target.value })}
-        />
-      </div>
-      <div className="field">
-        <label className="field-label" htmlFor={ids.tags}>
-          Tags
-        </label>
-        <input
-          id={ids.tags}
-          className="input"
-          placeholder="food; weekly"
-          maxLength={120}
-          value={form.tags}
-          onChange={(e) => update({ tags: e.target.value })}
-        />
-      </div>
+      <InputField
+        label="Notes"
+        id={ids.notes}
+        placeholder="e.g. Weekly groceries"
+        maxLength={200}
+        value={form.notes}
+        onChange={(e) => update({ notes: e.target.value })}
+      />
+      <InputField
+        label="Tags"
+        id={ids.tags}
+        placeholder="food; weekly"
+        maxLength={120}
+        value={form.tags}
+        onChange={(e) => update({ tags: e.target.value })}
+      />
     </FormDialog>
   );
 }

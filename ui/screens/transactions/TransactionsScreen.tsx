@@ -1,11 +1,11 @@
-import { useEffect, useMemo, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listCategories, type Category } from '../../frame/categories';
 import { csvFileName, transactionsToCsv } from '../../frame/csv';
 import { MONTH_NAMES, stepMonth } from '../../frame/dates';
 import { saveCsvFile } from '../../frame/dialogs';
-import { accountLabel, Button, Card, Chip, MoneyText } from '../../frame/elements';
+import { AccountOptions, Button, Card, Chip, MoneyText } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import {
@@ -37,6 +37,8 @@ interface Loaded {
   accounts: Account[];
   categories: Category[];
   count: number;
+  /** With an account filter: the account's running balance after each of `rows`. */
+  balances: { accountId: string; map: Map<string, number> } | null;
 }
 
 type Dialog = { mode: 'add' } | { mode: 'edit'; row: Transaction } | null;
@@ -121,6 +123,19 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
   const [month, setMonth] = useState<Month | null>(null);
   const [page, setPage] = useState(1);
   const [dialog, setDialog] = useState<Dialog>(null);
+  const addButton = useRef<HTMLButtonElement>(null);
+  const tableBody = useRef<HTMLTableSectionElement>(null);
+  // Where the edited row stood: when it has left the list (deleted, or moved out of the
+  // filters) the keyboard goes to the row now there, the last one, or the add button.
+  const editedAt = useRef<number | null>(null);
+  useEffect(() => {
+    const at = editedAt.current;
+    if (dialog !== null || at === null) return;
+    editedAt.current = null;
+    if (document.activeElement && document.activeElement !== document.body) return;
+    const left = Array.from(tableBody.current?.querySelectorAll<HTMLElement>('.txn-row') ?? []);
+    (left[at] ?? left.at(-1) ?? addButton.current)?.focus();
+  }, [dialog]);
 
   const effective = useMemo(() => effectiveFilters(filters, month), [filters, month]);
 
@@ -137,21 +152,18 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
       listCategories(bookId),
       countTransactions(bookId, effective),
     ]);
-    return { rows, accounts, categories, count };
+    // The running balance follows the account filter and every fresh load (account list,
+    // page). Read with the rows, so the page is drawn once, balances and all.
+    const accountId = effective.accountId;
+    let balances: Loaded['balances'] = null;
+    if (accountId) {
+      const opening = accounts.find((a) => a.id === accountId)?.openingBalanceMinor ?? 0;
+      const ids = rows.map((r) => r.id);
+      balances = { accountId, map: await accountRunningBalances(bookId, accountId, opening, ids) };
+    }
+    return { rows, accounts, categories, count, balances };
   }, [bookId, effective, page]);
 
-  // The running balance follows the account filter and every fresh load (account list, page).
-  const accountFilter = filters.accountId;
-  const { data: balances } = useKeyedLoad(
-    async () => {
-      if (!accountFilter || !loaded) return null;
-      const opening = loaded.accounts.find((a) => a.id === accountFilter)?.openingBalanceMinor ?? 0;
-      const ids = loaded.rows.map((r) => r.id);
-      return { key: accountFilter, map: await accountRunningBalances(bookId, accountFilter, opening, ids) };
-    },
-    [bookId, accountFilter, loaded],
-    { onError: setError },
-  );
   const exportAction = useExclusiveAction(setError);
   const exporting = exportAction.busy;
 
@@ -205,7 +217,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
   const accountById = new Map((loaded?.accounts ?? []).map((a) => [a.id, a]));
   const categoryById = new Map((loaded?.categories ?? []).map((c) => [c.id, c]));
   const showBalance = filters.accountId !== '';
-  const balanceMap = balances?.key === filters.accountId ? balances.map : undefined;
+  const balanceMap = loaded?.balances?.accountId === filters.accountId ? loaded.balances.map : undefined;
   const years = month ? Array.from({ length: 11 }, (_, i) => month.year - 5 + i) : [];
 
   return (
@@ -218,7 +230,12 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
             <Button disabled={exporting} aria-busy={exporting} onClick={() => void exportCsv()}>
               {exporting ? 'Exporting...' : 'Export'}
             </Button>
-            <Button variant="accent" aria-keyshortcuts="Control+N" onClick={() => setDialog({ mode: 'add' })}>
+            <Button
+              ref={addButton}
+              variant="accent"
+              aria-keyshortcuts="Control+N"
+              onClick={() => setDialog({ mode: 'add' })}
+            >
               + Add transaction <kbd className="kbd-hint">Ctrl+N</kbd>
             </Button>
           </>
@@ -287,12 +304,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
             value={filters.accountId}
             onChange={(e) => changeFilters({ accountId: e.target.value })}
           >
-            <option value="">All accounts</option>
-            {(loaded?.accounts ?? []).map((a) => (
-              <option key={a.id} value={a.id}>
-                {accountLabel(a)}
-              </option>
-            ))}
+            <AccountOptions accounts={loaded?.accounts ?? []} empty="All accounts" />
           </select>
           <select
             className="select select-small"
@@ -363,8 +375,8 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
                 <th>Notes</th>
               </tr>
             </thead>
-            <tbody>
-              {(loaded?.rows ?? []).map((row) => (
+            <tbody ref={tableBody}>
+              {(loaded?.rows ?? []).map((row, i) => (
                 <TransactionRow
                   key={row.id}
                   row={row}
@@ -372,7 +384,10 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
                   category={row.categoryId ? categoryById.get(row.categoryId) : undefined}
                   balance={balanceMap?.get(row.id)}
                   showBalance={showBalance}
-                  onEdit={(r) => setDialog({ mode: 'edit', row: r })}
+                  onEdit={(r) => {
+                    editedAt.current = i;
+                    setDialog({ mode: 'edit', row: r });
+                  }}
                 />
               ))}
             </tbody>
