@@ -84,8 +84,8 @@ e2e: build node
 # The page is the one the Linux build made, when there is one (the same files either way).
 $(WINDOWS_BUILD)/CMakeCache.txt: | node
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DVARNEL_WINDOWS_DEPS_FILE=$(CURDIR)/$(WINDOWS_BUILD)/windows-deps.cmake \
-	  $(if $(wildcard $(BUILD)/ui-dist/index.html),-DVARNEL_UI_PREBUILT=$(CURDIR)/$(BUILD)/ui-dist)
+	  -DVARNEL_WINDOWS_DEPS_FILE=$(abspath $(WINDOWS_BUILD))/windows-deps.cmake \
+	  $(if $(wildcard $(BUILD)/ui-dist/index.html),-DVARNEL_UI_PREBUILT=$(abspath $(BUILD))/ui-dist)
 
 windows: deps deps-windows node
 	tools/windows/deps.sh $(WINDOWS_BUILD)/windows-deps.cmake

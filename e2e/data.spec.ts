@@ -171,7 +171,7 @@ test('a bank statement mapped by hand: negatives become expenses, the default ty
   await expect(w.getByText('1 invalid')).toBeVisible();
   await w.getByRole('button', { name: 'Import 2 rows' }).click();
   await expect(summary(page)).toHaveText(
-    /Imported 2 transactions · 0 skipped \(already present\) · 0 failed\./,
+    /Imported 2 transactions · 0 skipped \(already present\) · 1 failed\./,
   );
   expect(await liveCount(activeBook ?? '')).toBe((before ?? 0) + 2);
   const written = await select<{ date: string; type: string; amount: number; account: string }>(

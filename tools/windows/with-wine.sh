@@ -10,15 +10,26 @@ export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 stop() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.boot.log"
 }
 trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-wineserver -p
 started=$(date +%s)
-# The boot's chatter (no 32-bit wine, which nothing here uses) is shown only when it fails.
-wineboot -i >"$WINEPREFIX/boot.log" 2>&1 || { cat "$WINEPREFIX/boot.log" >&2; exit 1; }
+# The boot's chatter (no 32-bit wine, which nothing here uses) is shown only when it fails. On a
+# busy machine a first boot now and then fails to load its own DLLs: one fresh try more.
+boot() {
+  wineserver -p
+  wineboot -i >"$WINEPREFIX.boot.log" 2>&1
+}
+if ! boot; then
+  echo "wine prefix boot failed; trying once more with a fresh prefix" >&2
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  rm -rf "$WINEPREFIX" && mkdir -m 700 "$WINEPREFIX"
+  boot || { cat "$WINEPREFIX.boot.log" >&2; exit 1; }
+fi
+rm -f "$WINEPREFIX.boot.log"
 echo "wine prefix booted in $(( $(date +%s) - started )) s" >&2
 status=0
 "$@" || status=$?

@@ -41,6 +41,14 @@ describe('detectTable', () => {
     expect([trimmed.above, trimmed.below]).toEqual([1, 2]);
   });
 
+  it('keeps a last row whose day does not exist, so it is listed invalid rather than skipped', () => {
+    const rows =
+      detectTable(parseCsvRows('Date,Amount\n2026-05-01,1\n2026-13-45,2\n31/02/2026,3\nTotal,6'))?.rows ?? [];
+    const trimmed = trimUndated(rows, 'Date');
+    expect(trimmed.rows.map((r) => r.record['Date'])).toEqual(['2026-05-01', '2026-13-45', '31/02/2026']);
+    expect(trimmed.below).toBe(1);
+  });
+
   it('keeps every row when no date column is mapped or none reads as a day', () => {
     const rows = detectTable(parseCsvRows('date,amount\nx,1\ny,2'))?.rows ?? [];
     expect(trimUndated(rows, null).rows).toHaveLength(2);

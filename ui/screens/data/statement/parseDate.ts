@@ -58,9 +58,11 @@ const badDate = (raw: string): DateResult => ({
   reason: `bad date "${raw}"; expected YYYY-MM-DD`,
 });
 
+const NO_SUCH_DAY = '; no such day';
+
 function build(raw: string, year: number, month: number, day: number): DateResult {
   if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) {
-    return { ok: false, reason: `bad date "${raw}"; no such day` };
+    return { ok: false, reason: `bad date "${raw}"${NO_SUCH_DAY}` };
   }
   return { ok: true, date: `${year}-${pad(month)}-${pad(day)}` };
 }
@@ -91,9 +93,12 @@ function leadingPair(raw: string): [number, number] | null {
   return m ? [Number(m[1]), Number(m[3])] : null;
 }
 
-/** Whether `raw` reads as a day in either order. */
+/** Whether `raw` is written as a day in either order. */
 export function looksLikeDate(raw: string): boolean {
-  return parseDate(raw, 'dmy').ok || parseDate(raw, 'mdy').ok;
+  // A day written as one but missing from the calendar (31/02) is still the table's row, to be
+  // listed invalid, not skipped with the footer.
+  const shaped = (r: DateResult) => r.ok || r.reason.endsWith(NO_SUCH_DAY);
+  return shaped(parseDate(raw, 'dmy')) || shaped(parseDate(raw, 'mdy'));
 }
 
 /**
