@@ -1,32 +1,48 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test
-.PHONY: run test install deps node build build-asan ctest ctest-asan ui-test lint e2e bench clean
+.PHONY: run test install deps node build build-asan ctest ctest-asan ui-test lint e2e bench clean \
+  deps-windows windows test-windows
 
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-JOBS       ?= $(shell nproc)
+BUILD         ?= build
+ASAN_BUILD    ?= build-asan
+WINDOWS_BUILD ?= build-windows
+JOBS          ?= $(shell nproc)
 
 DEBIAN_PACKAGES := build-essential cmake pkg-config git ca-certificates python3 \
   libssl-dev libsodium-dev libargon2-dev nlohmann-json3-dev libbrotli-dev libcpp-httplib-dev \
   libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev \
   gnome-keyring dbus dbus-x11 minisign xvfb webkit2gtk-driver chromium xdg-utils clang-19 libclang-rt-19-dev
 
+# The Windows cross build and wine, installed only when a Windows target runs. The tools to
+# unpack and build Debian's source packages of the libraries it needs come with them.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine dpkg-dev \
+  autoconf automake libtool googletest
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# Installs those of the Debian packages $(1) that are missing.
+define install_missing
+missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+$(2) \
+if [ -n "$$missing" ]; then \
+  echo "Installing Debian packages:" $$missing; \
+  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+fi
+endef
 
 run: build
 	@exec tools/run.sh $(BUILD)
 
+# CI sets VARNEL_TEST_WINDOWS=1: the Windows build under wine runs too.
 test: build build-asan
-	$(MAKE) --no-print-directory ctest ctest-asan ui-test lint e2e
+	$(MAKE) --no-print-directory ctest ctest-asan ui-test lint e2e $(if $(VARNEL_TEST_WINDOWS),test-windows)
 
 deps:
-	@missing=$$(for p in $(DEBIAN_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
-	command -v npm >/dev/null 2>&1 || missing="$$missing nodejs npm"; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing Debian packages:" $$missing; \
-	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
-	fi
+	@$(call install_missing,$(DEBIAN_PACKAGES),command -v npm >/dev/null 2>&1 || missing="$$missing nodejs npm";)
+
+deps-windows:
+	@$(call install_missing,$(WINDOWS_PACKAGES),)
 
 node_modules/.package-lock.json: package.json package-lock.json | deps
 	npm ci --no-audit --no-fund
@@ -63,6 +79,23 @@ lint: node
 e2e: build node
 	@if [ -f e2e/playwright.config.ts ]; then VARNEL_WEB=$(CURDIR)/$(BUILD)/varnel-web npm run --silent e2e; fi
 
+# The back end and varnel-web.exe for Windows, cross-built with mingw-w64. The libraries Debian
+# has no mingw package for are built once from Debian's sources into a cache outside the clone.
+# The page is the one the Linux build made, when there is one (the same files either way).
+$(WINDOWS_BUILD)/CMakeCache.txt: | node
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVARNEL_WINDOWS_DEPS_FILE=$(abspath $(WINDOWS_BUILD))/windows-deps.cmake \
+	  $(if $(wildcard $(BUILD)/ui-dist/index.html),-DVARNEL_UI_PREBUILT=$(abspath $(BUILD))/ui-dist)
+
+windows: deps deps-windows node
+	tools/windows/deps.sh $(WINDOWS_BUILD)/windows-deps.cmake
+	@$(MAKE) --no-print-directory $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Windows tests run under wine in a private prefix, started before and stopped after.
+test-windows: windows
+	tools/windows/with-wine.sh ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
 # The desktop program, its menu entry and icon (PREFIX defaults to /usr/local).
 PREFIX ?= /usr/local
 install: build
@@ -72,4 +105,4 @@ bench: build
 	tools/bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) ui/dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) ui/dist

@@ -2,8 +2,7 @@
 // browser on 127.0.0.1.
 //   varnel-web [--port N] [--no-open]
 
-#include <signal.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "app/command_table.h"
+#include "app/stop_waiter.h"
 #include "host/facilities.h"
 #include "host/web_server.h"
 #include "storage/start_failure.h"
@@ -53,25 +53,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Signals are taken by one waiting thread, so stopping the server never runs in a handler.
-  // A background start leaves SIGINT ignored, and an ignored signal is dropped even while blocked.
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
   // The waiting thread runs from the start: start-up may wait on the credential store (an unlock
-  // prompt, a keyring that stopped answering), and a signal must end the program then too.
+  // prompt, a keyring that stopped answering), and a stop must end the program then too.
   std::mutex stop_mutex;
   varnel::WebServer* serving = nullptr;
   bool finishing = false;  // the program ends by itself; the wake-up is ours
-  std::thread stopper([&stop_mutex, &serving, &finishing, stop_signals] {
-    int sig = 0;
-    sigwait(&stop_signals, &sig);
+  varnel::StopWaiter stopper([&stop_mutex, &serving, &finishing] {
     const std::lock_guard lock(stop_mutex);
     if (finishing) return;
     if (serving != nullptr) {
@@ -88,8 +75,7 @@ int main(int argc, char** argv) {
       const std::lock_guard lock(stop_mutex);
       finishing = true;
     }
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
+    stopper.wake_and_join();
   };
 
   const varnel::CommandTable& table = varnel::command_table();

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "bridge/os_error.h"
+#include "bridge/path_text.h"
 #include "storage/durable_file.h"
 #include "storage/statement.h"
 #include "storage/data_location.h"
@@ -47,7 +48,7 @@ std::expected<void, std::string> refuse_destination(const fs::path& target, cons
 // The engine names the file it was given; the person chose the destination, so that is the
 // name the message shows.
 std::string naming_destination(std::string text, const fs::path& temporary, const std::string& dest_path) {
-  const std::string& name = temporary.native();
+  const std::string name = path_text(temporary);
   for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + dest_path.size())) {
     text.replace(at, name.size(), dest_path);
   }
@@ -57,7 +58,9 @@ std::string naming_destination(std::string text, const fs::path& temporary, cons
 void remove_partial(const fs::path& temporary) {
   std::error_code ignored;
   fs::remove(temporary, ignored);
-  fs::remove(temporary.string() + "-journal", ignored);
+  fs::path journal = temporary;
+  journal += "-journal";
+  fs::remove(journal, ignored);
 }
 
 }  // namespace
@@ -74,14 +77,16 @@ std::expected<void, std::string> backup_database(StorageState& storage, const st
   if (!connection) return std::unexpected(std::string(kDatabaseLocked));
   sqlite3* db = connection->get();
 
-  const fs::path target = final_target(dest_path);
+  const auto chosen = path_from_utf8(dest_path);
+  if (!chosen) return std::unexpected("could not create backup file: " + chosen.error());
+  const fs::path target = final_target(*chosen);
   if (auto refused = refuse_destination(target, storage.db_path); !refused) return refused;
 
   // Written beside the destination and renamed over it when complete: a failed export leaves an
   // earlier file under that name as it was, and never a half-written backup.
   const fs::path temporary = temporary_sibling(target);
   // Bound, not quoted into the text: the passphrase reaches the engine as the same bytes either way.
-  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS backup KEY ?2", {temporary.native(), passphrase.view()});
+  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS backup KEY ?2", {path_text(temporary), passphrase.view()});
       !r) {
     remove_partial(temporary);
     return std::unexpected("could not create backup file: " + naming_destination(r.error(), temporary, dest_path));

@@ -1,7 +1,6 @@
 #include "backup/backup_export.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -106,7 +105,7 @@ TEST(BackupExport, ReplacesAnExistingFileEvenWhenReadOnly) {
   LiveStore live;
   const auto dest = live.outside("b.varnelbackup");
   ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText("first passphrase")).has_value());
-  ASSERT_EQ(::chmod(dest.c_str(), 0444), 0);
+  fs::permissions(dest, fs::perms(0444));
   test::exec(live.db(),
              "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_new', 'N', 'personal', 1, 1)");
 
@@ -115,7 +114,7 @@ TEST(BackupExport, ReplacesAnExistingFileEvenWhenReadOnly) {
   EXPECT_EQ(test::one(file->db, "SELECT name FROM book"), "N");
 
   sqlite3* old = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(dest.c_str(), &old, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(path_text(dest).c_str(), &old, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   test::exec(old, "PRAGMA key = 'first passphrase'");
   sqlite3_stmt* stmt = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(old, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr), SQLITE_NOTADB);

@@ -292,7 +292,7 @@ TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
       {"unencrypted database",
        [&](const Backup&) {
          sqlite3* plain = nullptr;
-         sqlite3_open((dir / "plain.db").c_str(), &plain);
+         sqlite3_open(path_text(dir / "plain.db").c_str(), &plain);
          test::exec(plain, "CREATE TABLE book (id TEXT PRIMARY KEY); INSERT INTO book VALUES ('b');");
          sqlite3_close(plain);
          return (dir / "plain.db").string();

@@ -1,11 +1,12 @@
 #include "backup/backup_test_support.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <stdexcept>
 
+#include "bridge/path_text.h"
+#include "bridge/test_os.h"
 #include "storage/database.h"
 
 namespace varnel::test {
@@ -13,10 +14,8 @@ namespace varnel::test {
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir(const std::string& leaf) {
-  std::string pattern = (fs::temp_directory_path() / "varnel-backup-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-  path_ = leaf.empty() ? root_ : root_ / leaf;
+  root_ = make_scratch_folder("varnel-backup-");
+  path_ = leaf.empty() ? root_ : root_ / path_from_utf8(leaf).value();
   fs::create_directories(path_);
 }
 
@@ -79,7 +78,7 @@ std::vector<std::string> dump_all(sqlite3* db) {
 
 std::unique_ptr<OpenedFile> open_with_passphrase(const fs::path& path, const std::string& passphrase, bool writable) {
   auto file = std::make_unique<OpenedFile>();
-  if (sqlite3_open_v2(path.c_str(), &file->db, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) !=
+  if (sqlite3_open_v2(path_text(path).c_str(), &file->db, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) !=
       SQLITE_OK) {
     ADD_FAILURE() << "cannot open " << path;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/path_text.h"
 #include "storage/storage_state.h"
 #include "storage/test_database.h"  // exec, rows, one
 
@@ -25,7 +26,7 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
   const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / path_from_utf8(name).value(); }
 
  private:
   std::filesystem::path root_;
@@ -37,7 +38,7 @@ struct LiveStore {
   explicit LiveStore(const std::string& folder_name = "data");
   sqlite3* db();  // the connection in the slot (the slot is not held)
   // A path beside the data folder, where a backup may be written.
-  std::filesystem::path outside(const std::string& name) const { return dir.root() / name; }
+  std::filesystem::path outside(const std::string& name) const { return dir.root() / path_from_utf8(name).value(); }
 
   ScratchDir dir;
   std::unique_ptr<StorageState> state;

@@ -1,8 +1,5 @@
 #include "backup/snapshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <string_view>
@@ -11,6 +8,8 @@
 #include <vector>
 
 #include "bridge/os_error.h"
+#include "bridge/path_text.h"
+#include "storage/durable_file.h"
 #include "storage/statement.h"
 #include "storage/database.h"
 
@@ -26,7 +25,9 @@ namespace {
 constexpr std::array<std::string_view, 3> kSideSuffixes = {"-journal", "-wal", "-shm"};
 
 fs::path with_suffix(const fs::path& path, std::string_view suffix) {
-  return fs::path(path.native() + std::string(suffix));
+  fs::path named = path;
+  named += suffix;
+  return named;
 }
 
 bool entry_exists(const fs::path& path) {
@@ -40,20 +41,15 @@ void remove_with_side_files(const fs::path& path) {
   for (auto suffix : kSideSuffixes) fs::remove(with_suffix(path, suffix), ignored);
 }
 
-std::expected<void, std::string> sync_entry(const fs::path& path, int extra_flags) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | extra_flags);
-  if (fd < 0) return std::unexpected(os_error_text(errno));
-  const int rc = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (rc != 0) return std::unexpected(os_error_text(error));
+std::expected<void, std::string> sync_entry(const fs::path& path) {
+  if (auto synced = sync_file(path); !synced) return std::unexpected(os_error_text(synced.error()));
   return {};
 }
 
 // Makes renames and newly written names in the database's folder survive a power cut.
-std::expected<void, std::string> sync_folder_of(const fs::path& path) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  return sync_entry(folder, O_DIRECTORY);
+std::expected<void, std::string> sync_names_of(const fs::path& path) {
+  if (auto synced = sync_folder_of(path); !synced) return std::unexpected(os_error_text(synced.error()));
+  return {};
 }
 
 // Moves a database file (when `with_main`) and its side files to a new name, undoing the moves
@@ -61,14 +57,9 @@ std::expected<void, std::string> sync_folder_of(const fs::path& path) {
 std::expected<void, std::string> move_database_files(const fs::path& from, const fs::path& to, bool with_main) {
   std::vector<std::pair<fs::path, fs::path>> moved;
   auto move_one = [&](const fs::path& src, const fs::path& dst) -> std::expected<void, std::string> {
-    std::error_code ec;
-    fs::rename(src, dst, ec);
-    if (ec) {
-      for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-        std::error_code ignored;
-        fs::rename(it->second, it->first, ignored);
-      }
-      return std::unexpected(os_error_text(ec.value()));
+    if (auto renamed = rename_entry(src, dst); !renamed) {
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) (void)rename_entry(it->second, it->first);
+      return std::unexpected(os_error_text(renamed.error()));
     }
     moved.emplace_back(src, dst);
     return {};
@@ -92,24 +83,26 @@ std::expected<void, std::string> move_database_files(const fs::path& from, const
 std::expected<void, std::string> swap_in_snapshot(const fs::path& db_path, const fs::path& snapshot,
                                                   const fs::path& archive) {
   const bool had_database = entry_exists(db_path);
-  const bool linked = had_database && ::link(db_path.c_str(), archive.c_str()) == 0;
+  const bool linked = had_database && link_entry(db_path, archive).has_value();
+  const auto unlink_archive = [&] {
+    std::error_code ignored;
+    fs::remove(archive, ignored);
+  };
   if (auto r = move_database_files(db_path, archive, had_database && !linked); !r) {
-    if (linked) ::unlink(archive.c_str());
+    if (linked) unlink_archive();
     return std::unexpected("could not archive current database: " + r.error());
   }
   if (linked) {
-    if (auto synced = sync_folder_of(archive); !synced) {
+    if (auto synced = sync_names_of(archive); !synced) {
       (void)move_database_files(archive, db_path, false);
-      ::unlink(archive.c_str());
+      unlink_archive();
       return std::unexpected("could not archive current database: " + synced.error());
     }
   }
-  std::error_code ec;
-  fs::rename(snapshot, db_path, ec);
-  if (ec) {
+  if (auto restored = rename_entry(snapshot, db_path); !restored) {
     (void)move_database_files(archive, db_path, had_database && !linked);
-    if (linked) ::unlink(archive.c_str());
-    return std::unexpected("could not restore snapshot: " + os_error_text(ec.value()));
+    if (linked) unlink_archive();
+    return std::unexpected("could not restore snapshot: " + os_error_text(restored.error()));
   }
   return {};
 }
@@ -123,13 +116,13 @@ fs::path archive_path(const fs::path& db_path) { return fs::path(db_path).replac
 std::expected<void, std::string> take_safety_snapshot(sqlite3* db, const fs::path& db_path) {
   const fs::path snapshot = snapshot_path(db_path);
   remove_with_side_files(snapshot);
-  if (auto r = run_statement(db, "VACUUM INTO ?1", {snapshot.native()}); !r) {
+  if (auto r = run_statement(db, "VACUUM INTO ?1", {path_text(snapshot)}); !r) {
     return std::unexpected("could not create safety snapshot: " + r.error());
   }
   // VACUUM INTO writes without syncing; the snapshot must be on disk before the import changes
   // anything.
-  auto synced = sync_entry(snapshot, 0);
-  if (synced) synced = sync_folder_of(snapshot);
+  auto synced = sync_entry(snapshot);
+  if (synced) synced = sync_names_of(snapshot);
   if (!synced) return std::unexpected("could not create safety snapshot: " + synced.error());
   return {};
 }
@@ -175,7 +168,7 @@ std::expected<void, std::string> revert_to_snapshot(StorageState& storage) {
     }
     return std::unexpected(swapped.error());
   }
-  (void)sync_folder_of(db_path);
+  (void)sync_names_of(db_path);
 
   auto opened = open_database(db_path, key.view());
   if (!opened) return std::unexpected(opened.error());

@@ -17,8 +17,11 @@ namespace varnel {
 namespace {
 
 TEST(OsError, TheTwoFormsCarryTheSameMessage) {
+#ifndef _WIN32
   EXPECT_EQ(os_error_message(ENOENT), std::strerror(ENOENT));
-  EXPECT_EQ(os_error_text(ENOENT), std::string(std::strerror(ENOENT)) + " (os error 2)");
+#endif
+  // ENOENT and ERROR_FILE_NOT_FOUND are both 2.
+  EXPECT_EQ(os_error_text(2), os_error_message(2) + " (os error 2)");
 }
 
 TEST(Hex, RoundTripsAndRefusesBadText) {

@@ -1,5 +1,6 @@
 #include "bridge/os_error.h"
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -10,5 +11,9 @@ std::string os_error_text(int error_number) {
 }
 
 std::string os_error_message(int error_number) { return std::generic_category().message(error_number); }
+
+int last_os_error() { return errno; }
+
+int invalid_name_error() { return EINVAL; }
 
 }  // namespace varnel

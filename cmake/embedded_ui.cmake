@@ -21,16 +21,31 @@ add_custom_command(
   VERBATIM)
 endif()
 
-add_executable(embed_assets tools/embed_assets.cpp)
-target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI)
-target_compile_options(embed_assets PRIVATE -fno-sanitize=all)
-target_link_options(embed_assets PRIVATE -fno-sanitize=all)
+if(CMAKE_CROSSCOMPILING)
+  # The packing tool runs during the build, so a cross build makes it for this machine.
+  find_program(VARNEL_HOST_CXX NAMES g++ c++ REQUIRED)
+  set(VARNEL_EMBED_ASSETS ${CMAKE_BINARY_DIR}/host-tools/embed_assets)
+  add_custom_command(
+    OUTPUT ${VARNEL_EMBED_ASSETS}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host-tools
+    COMMAND ${VARNEL_HOST_CXX} -std=c++23 -O2 ${CMAKE_SOURCE_DIR}/tools/embed_assets.cpp -lbrotlienc
+            -o ${VARNEL_EMBED_ASSETS}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/embed_assets.cpp
+    COMMENT "Building the page packer for this machine"
+    VERBATIM)
+else()
+  add_executable(embed_assets tools/embed_assets.cpp)
+  target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI)
+  target_compile_options(embed_assets PRIVATE -fno-sanitize=all)
+  target_link_options(embed_assets PRIVATE -fno-sanitize=all)
+  set(VARNEL_EMBED_ASSETS embed_assets)
+endif()
 
 set(VARNEL_ASSET_TABLE ${CMAKE_BINARY_DIR}/generated/asset_table.cpp)
 add_custom_command(
   OUTPUT ${VARNEL_ASSET_TABLE}
-  COMMAND embed_assets ${VARNEL_UI_DIST} ${VARNEL_ASSET_TABLE}
-  DEPENDS embed_assets ${VARNEL_UI_DIST}/index.html
+  COMMAND ${VARNEL_EMBED_ASSETS} ${VARNEL_UI_DIST} ${VARNEL_ASSET_TABLE}
+  DEPENDS ${VARNEL_EMBED_ASSETS} ${VARNEL_UI_DIST}/index.html
   COMMENT "Embedding the page (Brotli)"
   VERBATIM)
 

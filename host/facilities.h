@@ -46,7 +46,8 @@ std::string unknown_facility_text(std::string_view name);
 // Only these schemes leave the program for the system's default handler.
 bool is_external_url(std::string_view url);
 
-// Hands an address to the desktop's default handler (xdg-open) without a shell in between.
+// Hands an address to the desktop's default handler (xdg-open; the shell's default on Windows),
+// never through a command shell.
 bool open_external_url(std::string_view url);
 
 using UrlOpener = std::function<bool(std::string_view url)>;

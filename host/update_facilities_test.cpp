@@ -1,7 +1,7 @@
 #include "host/update_facilities.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <deque>
 
@@ -19,7 +19,7 @@ class UpdateFacilities : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(key_.ok());
     write_file(program_, "old build");
-    ::chmod(program_.c_str(), 0755);
+    std::filesystem::permissions(program_, std::filesystem::perms(0755));
     UpdaterSettings settings{host_.url("/latest.json"), key_.public_key_setting(), "https://example.org/portable"};
     service_ = register_update_facilities(
         table_, settings, program_,

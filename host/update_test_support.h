@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "bridge/test_os.h"
+
 namespace varnel::testing_support {
 
 inline std::string read_file(const std::filesystem::path& path) {
@@ -45,11 +47,7 @@ inline std::string quoted(const std::string& s) {
 
 class TempFolder {
  public:
-  explicit TempFolder(const std::string& stem) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
+  explicit TempFolder(const std::string& stem) : path_(varnel::test::make_scratch_folder(stem + "-")) {}
   ~TempFolder() {
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);

@@ -1,7 +1,7 @@
 #include "host/updater.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "host/minisign.h"
 #include "host/update_test_support.h"
@@ -29,7 +29,7 @@ class Updater : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(key_.ok() && other_key_.ok()) << "the minisign program is needed";
     write_file(program_, old_build_);
-    ::chmod(program_.c_str(), 0755);
+    std::filesystem::permissions(program_, std::filesystem::perms(0755));
     settings_.feed_url = host_.url("/latest.json");
     settings_.public_key = key_.public_key_setting();
   }
@@ -105,9 +105,8 @@ TEST_F(Updater, InstallsAVerifiedBuildInPlaceOfTheProgramReportingProgress) {
   auto installed = download_and_install(settings_, offer, "0.1.8", program_, events.listener());
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_EQ(read_file(program_), new_build_);
-  struct stat st {};
-  ASSERT_EQ(::stat(program_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(std::filesystem::status(program_).permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms(0755));
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"varnel"}) << "no staging file is left";
 
   ASSERT_GE(events.all.size(), 3u);
@@ -226,9 +225,9 @@ TEST_F(Updater, AStopEndsTheCheckAndTheDownloadWithoutInstalling) {
 }
 
 TEST(UpdaterSettings, TakeTheBuiltInValuesUnlessTheEnvironmentSetsThem) {
-  unsetenv("VARNEL_UPDATE_FEED");
-  unsetenv("VARNEL_UPDATE_PUBKEY");
-  unsetenv("VARNEL_UPDATE_PORTABLE_URL");
+  test::unset_env("VARNEL_UPDATE_FEED");
+  test::unset_env("VARNEL_UPDATE_PUBKEY");
+  test::unset_env("VARNEL_UPDATE_PORTABLE_URL");
   const UpdaterSettings built_in = updater_settings_from_env();
   EXPECT_EQ(built_in.feed_url, kDefaultReleaseFeed);
   EXPECT_EQ(built_in.public_key, kDefaultUpdateSigningKey);
@@ -236,11 +235,11 @@ TEST(UpdaterSettings, TakeTheBuiltInValuesUnlessTheEnvironmentSetsThem) {
   EXPECT_EQ(kDefaultUpdateSigningKey.size(), 152u);
   EXPECT_TRUE(parse_minisign_public_key_setting(kDefaultUpdateSigningKey)) << "the built-in key must be readable";
 
-  setenv("VARNEL_UPDATE_FEED", "http://127.0.0.1:9/latest.json", 1);
-  setenv("VARNEL_UPDATE_PUBKEY", "a2V5", 1);
+  test::set_env("VARNEL_UPDATE_FEED", "http://127.0.0.1:9/latest.json");
+  test::set_env("VARNEL_UPDATE_PUBKEY", "a2V5");
   const UpdaterSettings overridden = updater_settings_from_env();
-  unsetenv("VARNEL_UPDATE_FEED");
-  unsetenv("VARNEL_UPDATE_PUBKEY");
+  test::unset_env("VARNEL_UPDATE_FEED");
+  test::unset_env("VARNEL_UPDATE_PUBKEY");
   EXPECT_EQ(overridden.feed_url, "http://127.0.0.1:9/latest.json");
   EXPECT_EQ(overridden.public_key, "a2V5");
   EXPECT_EQ(overridden.portable_url, kDefaultPortableDownload);

@@ -1,15 +1,7 @@
 #include "host/web_connections.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -19,8 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "host/socket_io.h"
+
 namespace varnel {
 namespace {
+
+namespace io = socket_io;
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,7 +30,7 @@ constexpr std::chrono::milliseconds kLingerTime{5'000};
 constexpr std::size_t kLingerBytes = 256 * 1024;
 
 struct Connection {
-  int fd;
+  socket_t fd;
   std::string buffer;  // received, not yet parsed
   std::size_t offset = 0;
   Clock::time_point since;
@@ -44,8 +40,10 @@ struct Connection {
   std::size_t may_drop = kLingerBytes;
   std::size_t served = 0;  // requests answered on this connection
 
-  Connection(int f, Clock::time_point now, Clock::duration wait) : fd(f), since(now), deadline(now + wait) {}
-  ~Connection() { ::close(fd); }
+  Connection(socket_t f, Clock::time_point now, Clock::duration wait) : fd(f), since(now), deadline(now + wait) {
+    io::prepare_accepted(fd);
+  }
+  ~Connection() { io::close_socket(fd); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -59,24 +57,24 @@ struct Connection {
 };
 
 // Waits for `events` on fd until the deadline; false on timeout.
-bool wait_for(int fd, short events, Clock::time_point deadline) {
+bool wait_for(socket_t fd, short events, Clock::time_point deadline) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd p{fd, events, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1'000'000)));
+    const int r = io::poll_sockets(&p, 1, static_cast<int>(std::min<long long>(left, 1'000'000)));
     if (r > 0) return true;
-    if (r < 0 && errno != EINTR) return false;
+    if (r < 0 && !io::try_again()) return false;
   }
 }
 
-void send_status_and_close_hint(int fd, std::string_view status_line) {
+void send_status_and_close_hint(socket_t fd, std::string_view status_line) {
   std::string text(status_line);
   text += "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-  [[maybe_unused]] const auto sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  [[maybe_unused]] const auto sent = io::send_now(fd, text.data(), text.size());
 }
 
-bool peer_address(int fd, bool local, std::string& ip, int& port) {
+bool peer_address(socket_t fd, bool local, std::string& ip, int& port) {
   sockaddr_storage addr{};
   socklen_t len = sizeof addr;
   const int r = local ? ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len)
@@ -126,13 +124,13 @@ class RequestStream final : public httplib::Stream {
     }
     for (;;) {
       if (!wait_for(c_.fd, POLLIN, body_deadline_)) return fail();
-      const ssize_t n = ::recv(c_.fd, ptr, size, MSG_DONTWAIT);
+      const auto n = io::receive_now(c_.fd, ptr, size);
       if (n > 0) {
         read_ += static_cast<std::size_t>(n);
-        return n;
+        return static_cast<ssize_t>(n);
       }
       if (n == 0) return fail();
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return fail();
+      if (!io::try_again()) return fail();
     }
   }
 
@@ -174,9 +172,9 @@ class RequestStream final : public httplib::Stream {
     const auto deadline = answer_deadline();
     while (size > 0) {
       if (!wait_for(c_.fd, POLLOUT, deadline)) return fail(), false;
-      const ssize_t n = ::send(c_.fd, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      const auto n = io::send_now(c_.fd, ptr, size);
       if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+        if (io::try_again()) continue;
         return fail(), false;
       }
       ptr += n;
@@ -216,7 +214,7 @@ struct ConnectionServer::State {
   explicit State(ConnectionLimits l) : limits(l) {}
 
   ConnectionLimits limits;
-  int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  io::Waker waker;
   std::atomic<bool> stop_requested = false;
   std::mutex mutex;
   std::condition_variable work_ready;
@@ -227,10 +225,7 @@ struct ConnectionServer::State {
   std::thread waiter;
   std::vector<std::thread> workers;
 
-  void wake() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = ::write(wake_fd, &one, sizeof one);
-  }
+  void wake() { waker.wake(); }
 
   // Back to the waiting thread: for the next request, or to linger before the close.
   void hand_to_waiter(std::unique_ptr<Connection> c) {
@@ -243,7 +238,7 @@ struct ConnectionServer::State {
   }
 
   void linger(std::unique_ptr<Connection> c, std::size_t may_drop) {
-    ::shutdown(c->fd, SHUT_WR);
+    io::shutdown_sending(c->fd);
     c->lingering = true;
     c->dropped = 0;
     c->may_drop = std::max(kLingerBytes, may_drop);
@@ -297,7 +292,7 @@ struct ConnectionServer::State {
         waiting.resize(limits.waiting);
       }
 
-      fds.assign(1, pollfd{wake_fd, POLLIN, 0});
+      fds.assign(1, pollfd{waker.socket(), POLLIN, 0});
       auto next = now + std::chrono::hours(1);
       for (const auto& c : waiting) {
         const bool reading = !c->lingering || c->dropped < c->may_drop;
@@ -306,12 +301,9 @@ struct ConnectionServer::State {
       }
       const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
       const long long limit = stop_pending && !stop_sent ? 10 : 3'600'000;
-      const int r = ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(timeout, 0, limit)));
+      const int r = io::poll_sockets(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(timeout, 0, limit)));
       if (r < 0) continue;
-      if (fds[0].revents != 0) {
-        std::uint64_t count;
-        [[maybe_unused]] const auto n = ::read(wake_fd, &count, sizeof count);
-      }
+      if (fds[0].revents != 0) waker.drain();
       for (std::size_t i = 0; i < waiting.size(); ++i) {
         if (fds[i + 1].revents == 0) continue;
         auto& c = waiting[i];
@@ -326,8 +318,8 @@ struct ConnectionServer::State {
     if (c.lingering) {
       if (c.dropped >= c.may_drop) return false;  // no longer read: only a hang-up or an error wakes it
       while (c.dropped < c.may_drop) {
-        const ssize_t n = ::recv(c.fd, scratch, std::min(scratch_size, c.may_drop - c.dropped), MSG_DONTWAIT);
-        if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        const auto n = io::receive_now(c.fd, scratch, std::min(scratch_size, c.may_drop - c.dropped));
+        if (n <= 0) return n < 0 && io::try_again();
         c.dropped += static_cast<std::size_t>(n);
       }
       return true;
@@ -340,10 +332,10 @@ struct ConnectionServer::State {
     }
     const std::size_t old = c.buffer.size();
     c.buffer.resize(old + room);
-    const ssize_t n = ::recv(c.fd, c.buffer.data() + old, room, MSG_DONTWAIT);
-    c.buffer.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    const auto n = io::receive_now(c.fd, c.buffer.data() + old, room);
+    c.buffer.resize(old + static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
     if (n == 0) return false;
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (n < 0) return io::try_again();
     if (c.buffer.size() >= limits.header_bytes && !c.has_header_block()) {
       send_status_and_close_hint(c.fd, "HTTP/1.1 431 Request Header Fields Too Large");
       return false;
@@ -354,6 +346,7 @@ struct ConnectionServer::State {
 
 ConnectionServer::ConnectionServer(ConnectionLimits limits) : state_(std::make_unique<State>(limits)) {
   new_task_queue = [] { return new HandOver; };
+  set_socket_options(io::listener_options);
   set_keep_alive_timeout(std::chrono::ceil<std::chrono::seconds>(limits.header_deadline).count());
   set_keep_alive_max_count(limits.requests_per_connection);
   // Any refusal may have left bytes of its request unread: such a connection is not reused.
@@ -362,9 +355,7 @@ ConnectionServer::ConnectionServer(ConnectionLimits limits) : state_(std::make_u
   });
 }
 
-ConnectionServer::~ConnectionServer() {
-  if (state_->wake_fd >= 0) ::close(state_->wake_fd);
-}
+ConnectionServer::~ConnectionServer() = default;
 
 void ConnectionServer::stop_serving() {
   state_->stop_requested = true;
@@ -389,7 +380,7 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
 
 bool ConnectionServer::serve() {
   State& s = *state_;
-  if (s.wake_fd < 0) return false;
+  if (!s.waker.ready()) return false;
   {
     std::lock_guard lock(s.mutex);
     s.running = true;

@@ -1,9 +1,9 @@
 #include "host/write_text_file.h"
 
-#include <cerrno>
 #include <filesystem>
 
 #include "bridge/os_error.h"
+#include "bridge/path_text.h"
 #include "storage/data_location.h"
 #include "storage/durable_file.h"
 
@@ -12,12 +12,16 @@ namespace varnel {
 std::expected<void, std::string> write_text_file(const std::string& path, std::string_view contents) {
   // Blank by any Unicode white space, as the backup and import paths are judged.
   if (trim_unicode_text(path).value_or("x").empty()) return std::unexpected(std::string("no file path provided"));
+  const auto file = path_from_utf8(path);
+  if (!file) return std::unexpected("could not write file: " + file.error());
   // A root ("/", "//") has nothing below it to name a file.
-  if (std::filesystem::path(path).relative_path().empty()) return std::unexpected(std::string("invalid file path"));
-  if (path.find('\0') != std::string::npos) return std::unexpected("could not write file: " + os_error_text(EINVAL));
+  if (file->relative_path().empty()) return std::unexpected(std::string("invalid file path"));
+  if (path.find('\0') != std::string::npos) {
+    return std::unexpected("could not write file: " + os_error_text(invalid_name_error()));
+  }
 
   // Written beside and renamed over: a full disk or a crash leaves the earlier file whole.
-  if (auto written = replace_file(path, contents); !written) {
+  if (auto written = replace_file(*file, contents); !written) {
     return std::unexpected("could not write file: " + os_error_text(written.error()));
   }
   return {};

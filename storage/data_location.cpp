@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bridge/path_text.h"
 #include "bridge/utf8.h"
 
 namespace varnel {
@@ -37,7 +38,9 @@ DataLocation resolve_data_location(const std::optional<std::string>& data_dir_va
                                    const std::optional<fs::path>& executable) {
   if (data_dir_variable) {
     const auto trimmed = trim_unicode_text(*data_dir_variable);
-    if (trimmed && !trimmed->empty()) return {true, fs::path(*trimmed)};
+    if (trimmed && !trimmed->empty()) {
+      if (auto folder = path_from_utf8(*trimmed)) return {true, *folder};
+    }
   }
   if (!executable || !executable->has_parent_path()) return {false, {}};
   const fs::path folder = executable->parent_path();
@@ -50,10 +53,7 @@ DataLocation resolve_data_location(const std::optional<std::string>& data_dir_va
 }
 
 DataLocation resolve_data_location() {
-  const char* value = std::getenv(std::string(kDataDirVariable).c_str());
-  std::optional<std::string> variable;
-  if (value != nullptr) variable = value;
-  return resolve_data_location(variable, running_executable_path());
+  return resolve_data_location(data_dir_variable(), running_executable_path());
 }
 
 std::expected<fs::path, std::string> installed_data_folder() {

@@ -33,7 +33,8 @@ DataLocation resolve_data_location();
 // "app.varnel.desktop". Fails with the reason the base folder could not be found.
 std::expected<std::filesystem::path, std::string> installed_data_folder();
 
-// Platform lookups.
+// Platform lookups. The variable as UTF-8; on Windows nullopt also when it is not valid Unicode.
+std::optional<std::string> data_dir_variable();
 std::optional<std::filesystem::path> running_executable_path();
 std::expected<std::filesystem::path, std::string> user_app_data_dir();
 

@@ -14,6 +14,12 @@ namespace varnel {
 
 namespace fs = std::filesystem;
 
+std::optional<std::string> data_dir_variable() {
+  const char* value = std::getenv(std::string(kDataDirVariable).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 std::optional<fs::path> running_executable_path() {
   std::error_code ec;
   fs::path p = fs::read_symlink("/proc/self/exe", ec);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bridge/path_text.h"
 #include "bridge/utf8.h"
 #include "storage/read_indexes.h"
 #include "storage/schema.h"
@@ -73,7 +74,7 @@ Outcome migrate(sqlite3* db, std::int64_t from_version) {
 }  // namespace
 
 std::expected<Connection, std::string> open_database(const std::filesystem::path& path, std::string_view key_hex) {
-  const std::string& file = path.native();
+  const std::string file = path_text(path);
   if (!is_valid_utf8(file)) return std::unexpected(std::string("could not open database: the path is not valid Unicode"));
 
   sqlite3* raw = nullptr;

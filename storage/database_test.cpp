@@ -79,7 +79,7 @@ TEST(OpenDatabase, PlainUnencryptedFileFailsTheKeyCheck) {
   const auto path = dir / "plain.db";
   {
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(path_text(path).c_str(), &raw), SQLITE_OK);
     Connection plain(raw);
     exec(raw, "CREATE TABLE t(x); INSERT INTO t VALUES (1);");
   }
@@ -101,7 +101,9 @@ TEST(OpenDatabase, OpenFailuresNameTheirStep) {
   const Case cases[] = {
       {"folder missing", dir / "no-such-folder/varnel.db", kKey,
        "could not open database: unable to open database file"},
+#ifndef _WIN32  // Windows paths are UTF-16: no such path can be made from text
       {"path not UTF-8", dir / "bad\xff.db", kKey, "could not open database: the path is not valid Unicode"},
+#endif
       {"key too short", dir / "a.db", "abcd",
        "could not set encryption key: the key is not 64 lowercase hexadecimal characters"},
       {"key with a quote", dir / "b.db", std::string(63, 'a') + "'",

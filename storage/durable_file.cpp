@@ -122,6 +122,30 @@ std::expected<void, int> replace_file(const fs::path& path, std::string_view byt
   return {};
 }
 
+std::expected<std::string, int> read_whole_file(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return fail(errno);
+  std::string text;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  const int error = errno;
+  std::fclose(f);
+  if (failed) return fail(error);
+  return text;
+}
+
+std::expected<void, int> rename_entry(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno);
+  return {};
+}
+
+std::expected<void, int> link_entry(const fs::path& existing, const fs::path& link) {
+  if (::link(existing.c_str(), link.c_str()) != 0) return fail(errno);
+  return {};
+}
+
 std::expected<void, int> create_private_folders(const fs::path& folder) {
   fs::path built;
   for (const fs::path& part : folder) {

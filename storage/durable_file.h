@@ -1,13 +1,15 @@
 #pragma once
 // Writing files so that a full disk, a crash or a power cut leaves either what was there before
 // or the complete new file, never a mix: the bytes go to a new file beside the target, which is
-// synced, renamed over the target, and the folder synced. Failures answer the errno value; each
-// caller words its own message.
+// synced, renamed over the target, and the folder synced. Failures answer the platform's error
+// number (errno; a system error code on Windows, where file modes mean nothing and are not set);
+// each caller words its own message.
 
 #include <sys/types.h>
 
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace varnel {
@@ -46,5 +48,14 @@ std::expected<void, int> sync_folder_of(const std::filesystem::path& path);
 
 // Creates `folder` and its missing parents with mode 0700. Folders that exist keep their mode.
 std::expected<void, int> create_private_folders(const std::filesystem::path& folder);
+
+// The whole content of a file.
+std::expected<std::string, int> read_whole_file(const std::filesystem::path& path);
+
+// Renames `from` over `to`, replacing what is there, without syncing the folder.
+std::expected<void, int> rename_entry(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A second name `link` for the file `existing` (fails where the file system has no hard links).
+std::expected<void, int> link_entry(const std::filesystem::path& existing, const std::filesystem::path& link);
 
 }  // namespace varnel

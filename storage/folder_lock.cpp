@@ -14,14 +14,14 @@ namespace varnel {
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    if (file_ != -1) ::close(static_cast<int>(file_));
+    file_ = std::exchange(other.file_, -1);
   }
   return *this;
 }
 
 FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (file_ != -1) ::close(static_cast<int>(file_));
 }
 
 std::expected<FolderLock, std::string> lock_data_folder(const std::filesystem::path& folder) {

@@ -1,9 +1,11 @@
 #pragma once
 // One program per data folder. Two programs on one folder could both set it up, and the second
 // would overwrite the key file of the first while the first keeps writing a database whose salt
-// is gone; so the folder is locked for the program's whole life, with flock on a lock file
-// beside the database. The lock goes with the process, however it ends.
+// is gone; so the folder is locked for the program's whole life, with an exclusive lock on a
+// lock file beside the database (flock; LockFileEx on Windows). The lock goes with the process,
+// however it ends.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -16,17 +18,19 @@ inline constexpr std::string_view kLockFileName = "varnel.lock";
 
 class FolderLock {
  public:
+  // The open lock file: a descriptor, or a Windows HANDLE; -1 is none.
+  using Native = std::intptr_t;
   FolderLock() = default;
-  explicit FolderLock(int fd) : fd_(fd) {}
-  FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  explicit FolderLock(Native file) : file_(file) {}
+  FolderLock(FolderLock&& other) noexcept : file_(std::exchange(other.file_, -1)) {}
   FolderLock& operator=(FolderLock&& other) noexcept;
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   ~FolderLock();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return file_ != -1; }
 
  private:
-  int fd_ = -1;
+  Native file_ = -1;
 };
 
 // Takes the lock without waiting. Fails with "another Varnel is already using this data folder

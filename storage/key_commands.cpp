@@ -32,7 +32,10 @@ bool file_exists(const fs::path& path) {
 void remove_if_text(const fs::path& path, std::string_view text) {
   std::ifstream in(path, std::ios::binary);
   std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.bad() && found == text) {
+  const bool read = !in.bad();
+  // Closed before the removal: Windows does not delete a file that is still open.
+  in.close();
+  if (read && found == text) {
     std::error_code ignored;
     fs::remove(path, ignored);
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bridge/commands.h"
+#include "bridge/test_os.h"
 #include "storage/storage_commands.h"
 #include "storage/storage_state.h"
 
@@ -36,17 +37,17 @@ class ScopedEnv {
       saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
     }
     if (value != nullptr) {
-      ::setenv(name, value, 1);
+      set_env(name, value);
     } else {
-      ::unsetenv(name);
+      unset_env(name);
     }
   }
   ~ScopedEnv() {
     for (const auto& [name, value] : saved_) {
       if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
+        set_env(name.c_str(), value->c_str());
       } else {
-        ::unsetenv(name.c_str());
+        unset_env(name.c_str());
       }
     }
   }

@@ -1,7 +1,6 @@
 #include "storage/keys.h"
 
 #include <argon2.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "bridge/args.h"
 #include "bridge/os_error.h"
@@ -52,16 +52,9 @@ std::expected<PortableMeta, std::string> parse_portable_meta(std::string_view te
 }
 
 std::expected<PortableMeta, std::string> read_portable_meta(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::unexpected("could not read portable key file: " + os_error_message(errno));
-  std::string text;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
-  std::fclose(f);
-  if (failed) return std::unexpected("could not read portable key file: " + os_error_message(error));
+  auto read = read_whole_file(path);
+  if (!read) return std::unexpected("could not read portable key file: " + os_error_message(read.error()));
+  const std::string& text = *read;
   if (!is_valid_utf8(text)) {
     return std::unexpected(std::string("could not read portable key file: stream did not contain valid UTF-8"));
   }
@@ -96,7 +89,8 @@ std::expected<void, std::string> derive_key(std::string_view passphrase, std::sp
     if (ready < 0) return std::unexpected(std::string("key derivation failed: the crypto library did not start"));
     if (crypto_pwhash(out.bytes.data(), out.bytes.size(), passphrase.data(), passphrase.size(), salt.data(),
                       kArgonPasses, std::size_t{kArgonMemoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0) {
-      return std::unexpected("key derivation failed: " + os_error_message(errno));
+      // The library reports through the C library's errno on every platform.
+      return std::unexpected("key derivation failed: " + std::generic_category().message(errno));
     }
     return {};
   }
@@ -104,19 +98,6 @@ std::expected<void, std::string> derive_key(std::string_view passphrase, std::sp
   const int rc = argon2id_hash_raw(kArgonPasses, kArgonMemoryKiB, kArgonLanes, passphrase.data(), passphrase.size(),
                                    salt.data(), salt.size(), out.bytes.data(), out.bytes.size());
   if (rc != ARGON2_OK) return std::unexpected("key derivation failed: " + std::string(argon2_error_message(rc)));
-  return {};
-}
-
-std::expected<void, std::string> secure_random(std::span<unsigned char> out) {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = getrandom(out.data() + done, out.size() - done, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error_message(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
   return {};
 }
 

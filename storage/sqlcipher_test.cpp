@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "bridge/path_text.h"
+
 namespace {
 
 std::string query_text(sqlite3* db, const char* sql) {
@@ -23,7 +25,7 @@ TEST(SqlCipher, KeyedDatabaseReportsCipherVersionAndOpenSslProvider) {
   const auto path = std::filesystem::temp_directory_path() / ("varnel-cipher-" + std::to_string(::getpid()) + ".db");
   std::filesystem::remove(path);
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(varnel::path_text(path).c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "PRAGMA key = \"x'000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
@@ -34,7 +36,7 @@ TEST(SqlCipher, KeyedDatabaseReportsCipherVersionAndOpenSslProvider) {
   sqlite3_close(db);
 
   // The file on disk is not a plain SQLite file.
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(varnel::path_text(path).c_str(), &db), SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr), SQLITE_NOTADB);
   sqlite3_finalize(stmt);

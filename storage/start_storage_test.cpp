@@ -22,10 +22,10 @@ constexpr const char* kPassphrase = "river stone 42";
 
 class StartStorage : public ::testing::Test {
  protected:
-  void portable_at(const fs::path& folder) { env_.set("VARNEL_DATA_DIR", folder.c_str()); }
+  void portable_at(const fs::path& folder) { env_.set("VARNEL_DATA_DIR", path_text(folder).c_str()); }
   void installed_under(const fs::path& xdg) {
     env_.set("VARNEL_DATA_DIR", nullptr);
-    env_.set("XDG_DATA_HOME", xdg.c_str());
+    env_.set("XDG_DATA_HOME", path_text(xdg).c_str());
   }
   static bool is_open(StorageState& s) { return (**s.connection.lock()).has_value(); }
   static std::optional<std::string> current_key(StorageState& s) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/path_text.h"
+#include "bridge/test_os.h"
 #include "storage/database.h"
 
 namespace varnel::test {
@@ -21,18 +22,14 @@ inline constexpr const char* kOtherKey = "f0e1d2c3b4a5968778695a4b3c2d1e0ff0e1d2
 // A folder of its own for one test, removed afterwards.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnel-db-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
+  TempDir() : path_(make_scratch_folder("varnel-db-")) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / path_from_utf8(name).value(); }
 
  private:
   std::filesystem::path path_;
@@ -83,7 +80,7 @@ inline std::vector<std::string> rows(sqlite3* db, const std::string& sql) {
 // The file opened by hand with the raw key, bypassing open_database (no check, no migration).
 inline Connection open_keyed_by_hand(const std::filesystem::path& path, const char* key = kKey) {
   sqlite3* raw = nullptr;
-  if (sqlite3_open(path.c_str(), &raw) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path;
+  if (sqlite3_open(path_text(path).c_str(), &raw) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path;
   Connection db(raw);
   exec(raw, std::string("PRAGMA key = \"x'") + key + "'\";");
   return db;

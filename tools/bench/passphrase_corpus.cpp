@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/command_table.h"
+#include "bridge/test_os.h"
 #include "storage/keys.h"
 #include "storage/secret_store_memory.h"
 #include "storage/start_storage.h"
@@ -114,7 +115,7 @@ void carry(const std::string& passphrase, const fs::path& root, int index, varne
            Figures& figures) {
   const fs::path folder = root / ("folder" + std::to_string(index));
   const fs::path backup = root / ("backup" + std::to_string(index) + ".varnelbackup");
-  ::setenv("VARNEL_DATA_DIR", folder.c_str(), 1);
+  varnel::test::set_env("VARNEL_DATA_DIR", folder.string().c_str());
   const auto fail = [&](const std::string& step, const Json& answer) {
     figures.failures.push_back(shown(passphrase) + ": " + step + " -> " + answer.dump());
   };
@@ -167,9 +168,7 @@ int main(int argc, char** argv) {
   }
   varnel::MemorySecretStore store;
   const varnel::ScopedSecretStore use_store(store);
-  std::string pattern = (fs::temp_directory_path() / "varnel-pass-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 2;
-  const fs::path root = pattern;
+  const fs::path root = varnel::test::make_scratch_folder("varnel-pass-");
 
   std::vector<std::string> corpus = hand_picked();
   std::mt19937 random(seed);
@@ -179,7 +178,7 @@ int main(int argc, char** argv) {
   Figures figures;
   {
     // The store every backup is imported into.
-    ::setenv("VARNEL_DATA_DIR", (root / "target").c_str(), 1);
+    varnel::test::set_env("VARNEL_DATA_DIR", (root / "target").string().c_str());
     auto target = varnel::start_storage();
     if (!target || call(**target, "db_setup_portable", {{"passphrase", "the target folder"}, {"remember", false}}) !=
                        Json{{"ok", nullptr}}) {
@@ -189,7 +188,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < corpus.size(); ++i) carry(corpus[i], root, static_cast<int>(i), **target, figures);
 
     // Nothing is normalised: the NFD form does not open the folder set up with the NFC form.
-    ::setenv("VARNEL_DATA_DIR", (root / "folder5").c_str(), 1);
+    varnel::test::set_env("VARNEL_DATA_DIR", (root / "folder5").string().c_str());
     if (count > 6) {
       auto state = varnel::start_storage();
       const Json other_form = call(**state, "db_unlock", {{"passphrase", corpus[6]}, {"remember", false}});
