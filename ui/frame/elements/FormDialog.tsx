@@ -1,5 +1,6 @@
 import { useId, type ReactNode } from 'react';
 import { Backdrop } from './Backdrop';
+import { Button } from './Button';
 import { useEscapeKey } from './useEscapeKey';
 
 export interface FormDialogProps {
@@ -12,8 +13,14 @@ export interface FormDialogProps {
   error?: string;
   /** Draws a "Close" × beside the title. */
   closeButton?: boolean;
-  /** The buttons at the bottom; a `type="submit"` one submits. */
-  footer: ReactNode;
+  /** The buttons at the bottom; a `type="submit"` one submits. Without it: Cancel and `submitLabel`. */
+  footer?: ReactNode;
+  /** The submit button's text in the usual footer; it reads "Saving..." while busy. */
+  submitLabel?: string;
+  /** Holds the usual footer's submit button back (besides while busy). */
+  submitDisabled?: boolean;
+  /** Drawn before Cancel in the usual footer. */
+  footerStart?: ReactNode;
   onSubmit(): void;
   onCancel(): void;
   children?: ReactNode;
@@ -27,6 +34,9 @@ export function FormDialog({
   error,
   closeButton = false,
   footer,
+  submitLabel = 'Save',
+  submitDisabled = false,
+  footerStart,
   onSubmit,
   onCancel,
   children,
@@ -66,7 +76,19 @@ export function FormDialog({
             {error}
           </div>
         )}
-        <div className="dialog-footer">{footer}</div>
+        <div className="dialog-footer">
+          {footer ?? (
+            <>
+              {footerStart}
+              <Button disabled={busy} onClick={onCancel}>
+                Cancel
+              </Button>
+              <Button variant="primary" type="submit" disabled={busy || submitDisabled} aria-busy={busy}>
+                {busy ? 'Saving...' : submitLabel}
+              </Button>
+            </>
+          )}
+        </div>
       </form>
     </Backdrop>
   );

@@ -1,5 +1,5 @@
 import { useId, useState } from 'react';
-import { Button, Field, FormDialog, InputField } from '../../frame/elements';
+import { Field, FormDialog, InputField } from '../../frame/elements';
 import { useExclusiveAction } from '../../frame/hooks';
 import { updateInvestment, type Investment } from './data';
 import { KindSelect } from './KindSelect';
@@ -38,16 +38,7 @@ export function EditInvestmentDialog({ investment, onSaved, onClose }: EditInves
       error={save.error}
       onSubmit={submit}
       onCancel={onClose}
-      footer={
-        <>
-          <Button disabled={save.busy} onClick={onClose}>
-            Cancel
-          </Button>
-          <Button variant="primary" type="submit" disabled={save.busy} aria-busy={save.busy}>
-            {save.busy ? 'Saving...' : 'Save changes'}
-          </Button>
-        </>
-      }
+      submitLabel="Save changes"
     >
       <InputField
         label="Name"

@@ -59,16 +59,7 @@ function RepaymentDialog({
       error={error}
       onSubmit={() => onConfirm(date, amount)}
       onCancel={onCancel}
-      footer={
-        <>
-          <Button disabled={saving} onClick={onCancel}>
-            Cancel
-          </Button>
-          <Button variant="primary" type="submit" disabled={saving} aria-busy={saving}>
-            {saving ? 'Saving...' : 'Confirm'}
-          </Button>
-        </>
-      }
+      submitLabel="Confirm"
     >
       <InputField
         label="Date"

@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import type { Account } from '../../frame/accounts';
-import { Button, FormDialog, SelectField } from '../../frame/elements';
+import { FormDialog, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
 import { LOAN_KINDS, LOAN_STATUSES, updateLoan, type Loan } from './data';
@@ -66,16 +66,7 @@ export function EditLoanDialog({ loan, accounts, onSaved, onClose }: EditLoanDia
       error={save.error}
       onSubmit={submit}
       onCancel={onClose}
-      footer={
-        <>
-          <Button disabled={save.busy} onClick={onClose}>
-            Cancel
-          </Button>
-          <Button variant="primary" type="submit" disabled={save.busy} aria-busy={save.busy}>
-            {save.busy ? 'Saving...' : 'Save changes'}
-          </Button>
-        </>
-      }
+      submitLabel="Save changes"
     >
       <div className="edit-grid">
         <LoanFields

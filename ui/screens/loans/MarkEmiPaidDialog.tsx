@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import { localToday } from '../../frame/dates';
-import { AccountOptions, Button, FormDialog, MoneyText, SelectField } from '../../frame/elements';
+import { AccountOptions, FormDialog, MoneyText, SelectField } from '../../frame/elements';
 import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
 import { insertTransaction } from '../../frame/transactions';
 import type { Loan } from './data';
@@ -68,16 +68,8 @@ export function MarkEmiPaidDialog({
       error={failure}
       onSubmit={confirm}
       onCancel={onClose}
-      footer={
-        <>
-          <Button disabled={save.busy} onClick={onClose}>
-            Cancel
-          </Button>
-          <Button variant="primary" type="submit" disabled={save.busy || !accountId} aria-busy={save.busy}>
-            {save.busy ? 'Saving...' : 'Confirm paid'}
-          </Button>
-        </>
-      }
+      submitLabel="Confirm paid"
+      submitDisabled={!accountId}
     >
       <p className="dialog-message">
         Record this month’s EMI for <strong>{loan.name}</strong> as paid for {month.label}.

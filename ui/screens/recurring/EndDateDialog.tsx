@@ -25,20 +25,12 @@ export function EndDateDialog({ rule, busy, error, onSave, onCancel }: EndDateDi
         onSave(trimmed === '' ? null : trimmed);
       }}
       onCancel={onCancel}
-      footer={
-        <>
-          {value !== '' && (
-            <Button className="dialog-footer-start" disabled={busy} onClick={() => setValue('')}>
-              Clear
-            </Button>
-          )}
-          <Button disabled={busy} onClick={onCancel}>
-            Cancel
+      footerStart={
+        value !== '' && (
+          <Button className="dialog-footer-start" disabled={busy} onClick={() => setValue('')}>
+            Clear
           </Button>
-          <Button type="submit" variant="primary" disabled={busy} aria-busy={busy}>
-            {busy ? 'Saving...' : 'Save'}
-          </Button>
-        </>
+        )
       }
     >
       <p className="note">Stop suggesting this after the chosen date. Leave it blank to run with no end.</p>

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import type { Account } from '../../frame/accounts';
 import type { Category } from '../../frame/categories';
-import { Button, FormDialog } from '../../frame/elements';
+import { FormDialog } from '../../frame/elements';
 import type { Recurrence } from './data';
 import { amountFieldText, type TemplateInput } from './rules';
 import { TemplateFields } from './TemplateFields';
@@ -44,16 +44,6 @@ export function TemplateDialog({
       error={error}
       onSubmit={() => onSave(input)}
       onCancel={onCancel}
-      footer={
-        <>
-          <Button disabled={busy} onClick={onCancel}>
-            Cancel
-          </Button>
-          <Button type="submit" variant="primary" disabled={busy} aria-busy={busy}>
-            {busy ? 'Saving...' : 'Save'}
-          </Button>
-        </>
-      }
     >
       <p className="note">
         Set the account, amount and type so this recurrence can be marked paid in one click. Leave the amount
