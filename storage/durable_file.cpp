@@ -1,11 +1,9 @@
 #include "storage/durable_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -48,29 +46,6 @@ std::expected<void, int> write_all(int fd, std::string_view bytes) {
 }
 
 }  // namespace
-
-fs::path final_target(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_symlink(path, ec)) return path;
-  const fs::path resolved = fs::canonical(path, ec);
-  return ec ? path : resolved;
-}
-
-fs::path temporary_sibling(const fs::path& path) {
-  for (;;) {
-    std::array<unsigned char, 6> random{};
-    if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) continue;
-    std::string tag;
-    for (const unsigned char b : random) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      tag.push_back(kDigits[b >> 4]);
-      tag.push_back(kDigits[b & 0x0F]);
-    }
-    fs::path candidate = folder_of(path) / ("." + path.filename().string() + "." + tag + ".tmp");
-    std::error_code ec;
-    if (fs::symlink_status(candidate, ec).type() == fs::file_type::not_found) return candidate;
-  }
-}
 
 std::expected<void, int> sync_file(const fs::path& path) { return sync_fd_of(path, 0); }
 

@@ -5,13 +5,11 @@
 
 #include <windows.h>
 
-#include <array>
 #include <limits>
 #include <string>
 #include <system_error>
 
 #include "storage/durable_file.h"
-#include "storage/keys.h"
 
 namespace varnel {
 
@@ -21,11 +19,6 @@ namespace {
 
 std::unexpected<int> fail(DWORD error) { return std::unexpected(static_cast<int>(error)); }
 std::unexpected<int> fail_last() { return fail(::GetLastError()); }
-
-fs::path folder_of(const fs::path& path) {
-  const fs::path parent = path.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
-}
 
 class Handle {
  public:
@@ -59,29 +52,6 @@ std::expected<void, int> write_all(HANDLE h, std::string_view bytes) {
 }
 
 }  // namespace
-
-fs::path final_target(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_symlink(path, ec)) return path;
-  const fs::path resolved = fs::canonical(path, ec);
-  return ec ? path : resolved;
-}
-
-fs::path temporary_sibling(const fs::path& path) {
-  for (;;) {
-    std::array<unsigned char, 6> random{};
-    if (!secure_random(random)) continue;
-    std::wstring tag;
-    for (const unsigned char b : random) {
-      static constexpr wchar_t kDigits[] = L"0123456789abcdef";
-      tag.push_back(kDigits[b >> 4]);
-      tag.push_back(kDigits[b & 0x0F]);
-    }
-    fs::path candidate = folder_of(path) / (L"." + path.filename().native() + L"." + tag + L".tmp");
-    std::error_code ec;
-    if (fs::symlink_status(candidate, ec).type() == fs::file_type::not_found) return candidate;
-  }
-}
 
 std::expected<void, int> sync_file(const fs::path& path) {
   // Flushing needs write access; nothing is written.
