@@ -1,17 +1,11 @@
 // The day forms bank statements write, read into "YYYY-MM-DD". A day such as 05/04/2026 reads
 // either way, so the order of day and month is the caller's, asked once per file when it matters.
 
+import { MONTH_NAMES, SHORT_MONTH_NAMES } from '../../../frame/dates';
+
 export type DateOrder = 'dmy' | 'mdy';
 
 export type DateResult = { ok: true; date: string } | { ok: false; reason: string };
-
-const MONTHS: ReadonlyMap<string, number> = new Map(
-  ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'].map((m, i) => [
-    m,
-    i + 1,
-  ]),
-);
-const MONTH_NAMES = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
 const ISO_LOOSE = /^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})$/;
 const NUMERIC = /^(\d{1,2})([/.-])(\d{1,2})\2(\d{4}|\d{2})$/;
@@ -30,27 +24,12 @@ function fullYear(text: string): number {
   return text.length === 2 ? 2000 + n : n;
 }
 
-const FULL_NAMES = [
-  'january',
-  'february',
-  'march',
-  'april',
-  'may',
-  'june',
-  'july',
-  'august',
-  'september',
-  'october',
-  'november',
-  'december',
-];
-
 /** "Apr", "April", "Sept" and "SEPTEMBER" name a month; a mere start such as "Aprx" does not. */
 function monthOf(name: string): number | undefined {
   const lower = name.toLowerCase();
-  const month = MONTHS.get(lower.slice(0, 3));
-  if (month === undefined) return undefined;
-  return FULL_NAMES[month - 1]?.startsWith(lower) ? month : undefined;
+  if (lower.length < 3) return undefined;
+  const index = MONTH_NAMES.findIndex((full) => full.toLowerCase().startsWith(lower));
+  return index < 0 ? undefined : index + 1;
 }
 
 const badDate = (raw: string): DateResult => ({
@@ -132,5 +111,5 @@ export function ambiguousExamples(values: Iterable<string>, count = 2): string[]
 /** "2026-04-05" as "5 Apr 2026", the way the question shows a reading to the user. */
 export function readableDate(iso: string): string {
   const [y, m, d] = iso.split('-').map(Number);
-  return `${d} ${MONTH_NAMES[(m ?? 1) - 1] ?? '?'} ${y}`;
+  return `${d} ${SHORT_MONTH_NAMES[(m ?? 1) - 1] ?? '?'} ${y}`;
 }
