@@ -16,21 +16,19 @@ export async function getLoan(id: string): Promise<Loan | null> {
   return row ?? null;
 }
 
-export interface NewLoan {
-  bookId: string;
-  accountId: string;
-  name: string;
-  kind: string;
-  principalMinor: number;
-  interestApr: number;
-  tenureMonths: number;
-  startDate: string;
-  emiMinor: number;
-  revolving?: number;
-  currencyCode?: string;
-  status?: string;
-  id?: string;
-}
+export type NewLoan = Pick<
+  Loan,
+  | 'bookId'
+  | 'accountId'
+  | 'name'
+  | 'kind'
+  | 'principalMinor'
+  | 'interestApr'
+  | 'tenureMonths'
+  | 'startDate'
+  | 'emiMinor'
+> &
+  Partial<Pick<Loan, 'revolving' | 'currencyCode' | 'status' | 'id'>>;
 
 export async function insertLoan(input: NewLoan): Promise<string> {
   const id = rowId('loan', input.id);

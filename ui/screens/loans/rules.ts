@@ -2,7 +2,7 @@
 // checks of each form in their order, a month's EMI window, and the figures of the detail page.
 import { formatYmd, lastDayOfMonth, monthLabel } from '../../frame/dates';
 import { cleanAmountText, parseMoneyInput, readDecimal, rupeesToPaise } from '../../frame/money';
-import { LOAN_KINDS } from '../../frame/loans';
+import { LOAN_KINDS, type Loan } from '../../frame/loans';
 
 /** APR fields keep digits and the first ".". */
 export function aprTyping(text: string): string {
@@ -41,17 +41,18 @@ export interface LoanTermsForm {
   startDate: string;
 }
 
-export interface LoanTerms {
-  name: string;
-  kind: string;
-  accountId: string;
-  principalMinor: number;
-  interestApr: number;
-  tenureMonths: number;
-  startDate: string;
-  emiMinor: number;
-  revolving: number;
-}
+export type LoanTerms = Pick<
+  Loan,
+  | 'name'
+  | 'kind'
+  | 'accountId'
+  | 'principalMinor'
+  | 'interestApr'
+  | 'tenureMonths'
+  | 'startDate'
+  | 'emiMinor'
+  | 'revolving'
+>;
 
 function terms(
   form: LoanTermsForm,
