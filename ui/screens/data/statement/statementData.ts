@@ -4,6 +4,7 @@
 // undo, and the two settings kept in schema_meta. File content only ever travels as parameters.
 import { getDb } from '../../../frame/db';
 import { rowId } from '../../../frame/statements';
+import type { RestoredTransaction } from '../../../frame/transactions';
 import type { CategorisedUse } from './categoryRules';
 
 export interface AccountRow {
@@ -48,14 +49,8 @@ export async function listCategorisedUses(bookId: string): Promise<CategorisedUs
   );
 }
 
-export interface BatchRow {
-  date: string;
-  amountMinor: number;
-  type: string;
-  accountId: string;
-  categoryId: string | null;
-  notes: string | null;
-}
+/** A row of a batch insert: what a restored row carries, less the id the insert draws. */
+export type BatchRow = Omit<RestoredTransaction, 'id'>;
 
 const BATCH_INSERT = `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, category_id,
     account_id, transfer_account_id, loan_id, investment_id, recurrence_id, notes, tags, attachment_path,
