@@ -158,7 +158,8 @@ std::expected<double, XirrError> xirr(std::span<const CashFlow> flows) {
   const bool any_in = std::any_of(flows.begin(), flows.end(), [](const CashFlow& f) { return f.amount_minor < 0; });
   const bool any_out = std::any_of(flows.begin(), flows.end(), [](const CashFlow& f) { return f.amount_minor > 0; });
   if (!any_in || !any_out) return fail(Kind::NoSignChange);
-  const auto first_moving = std::find_if(flows.begin(), flows.end(), [](const CashFlow& f) { return f.amount_minor != 0; });
+  const auto first_moving =
+      std::find_if(flows.begin(), flows.end(), [](const CashFlow& f) { return f.amount_minor != 0; });
   const bool one_day = std::all_of(flows.begin(), flows.end(), [&](const CashFlow& f) {
     return f.amount_minor == 0 || f.date == first_moving->date;
   });

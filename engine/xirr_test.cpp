@@ -89,33 +89,50 @@ INSTANTIATE_TEST_SUITE_P(
         // The flows in another order, and one contribution split in two on its day, change nothing.
         SolvedCase{"unsorted",
                    {{ymd(2025, 3, 31), 2200000}, {ymd(2024, 10, 1), -1000000}, {ymd(2024, 4, 1), -1000000}},
-                   0.135400, 0.5e-6},
+                   0.135400,
+                   0.5e-6},
         SolvedCase{"same_day_flows",
                    {{ymd(2024, 10, 1), -400000},
                     {ymd(2024, 4, 1), -1000000},
                     {ymd(2025, 3, 31), 2200000},
                     {ymd(2024, 10, 1), -600000}},
-                   0.135400, 0.5e-6},
+                   0.135400,
+                   0.5e-6},
         SolvedCase{"zero_amount_flows_count_for_nothing",
-                   {{ymd(2023, 1, 1), 0}, {ymd(2024, 4, 1), -1000000}, {ymd(2024, 10, 1), -1000000},
-                    {ymd(2025, 3, 31), 2200000}, {ymd(2026, 1, 1), 0}},
-                   0.135400, 0.5e-6},
+                   {{ymd(2023, 1, 1), 0},
+                    {ymd(2024, 4, 1), -1000000},
+                    {ymd(2024, 10, 1), -1000000},
+                    {ymd(2025, 3, 31), 2200000},
+                    {ymd(2026, 1, 1), 0}},
+                   0.135400,
+                   0.5e-6},
         SolvedCase{"loss", {{ymd(2023, 1, 1), -1000000}, {ymd(2024, 1, 1), 750000}}, -0.25, 1e-9},
         // 1 % in 3 days is 236.7 % a year.
-        SolvedCase{"large_gain_over_three_days", {{ymd(2024, 3, 1), -1000000}, {ymd(2024, 3, 4), 1010000}},
-                   two_flow_rate(1000000, 1010000, 3), 1e-9},
-        // 44 % in 30 days is 8,350 % a year: near the +10,000 % bound.
-        SolvedCase{"near_the_upper_bound", {{ymd(2024, 3, 1), -1000000}, {ymd(2024, 3, 31), 1440000}},
-                   two_flow_rate(1000000, 1440000, 30), 1e-9},
-        SolvedCase{"near_minus_100_percent", {{ymd(2023, 1, 1), -1000000}, {ymd(2024, 1, 1), 200}}, -0.9998,
+        SolvedCase{"large_gain_over_three_days",
+                   {{ymd(2024, 3, 1), -1000000}, {ymd(2024, 3, 4), 1010000}},
+                   two_flow_rate(1000000, 1010000, 3),
                    1e-9},
+        // 44 % in 30 days is 8,350 % a year: near the +10,000 % bound.
+        SolvedCase{"near_the_upper_bound",
+                   {{ymd(2024, 3, 1), -1000000}, {ymd(2024, 3, 31), 1440000}},
+                   two_flow_rate(1000000, 1440000, 30),
+                   1e-9},
+        SolvedCase{"near_minus_100_percent", {{ymd(2023, 1, 1), -1000000}, {ymd(2024, 1, 1), 200}}, -0.9998, 1e-9},
         // Money paid out first and back later (a loan given): the rate is what the borrower paid.
         SolvedCase{"money_out_first", {{ymd(2023, 1, 1), 1000000}, {ymd(2024, 1, 1), -1100000}}, 0.10, 1e-9},
-        // Sixty years at 8 %: the exponent no longer fits a double at the lower bound unscaled.
-        SolvedCase{"sixty_years", {{ymd(1960, 1, 1), -100}, {ymd(2020, 1, 1), 10000}},
-                   two_flow_rate(100, 10000, 21915), 1e-9},
-        SolvedCase{"a_thousand_years_at_a_loss", {{ymd(1000, 1, 1), -100000000}, {ymd(2000, 1, 1), 1}},
-                   two_flow_rate(100000000, 1, 365242), 1e-9}),
+        SolvedCase{
+            "sixty_years", {{ymd(1960, 1, 1), -100}, {ymd(2020, 1, 1), 10000}}, two_flow_rate(100, 10000, 21915), 1e-9},
+        // The rate sits where the last two flows cancel, 366 days apart: ₹10,000 falling to ₹5
+        // is −99.95 % a year. A century out at that rate each of them is about 1e335, past what
+        // a double holds, so the sum has to be scaled to be seen at all.
+        SolvedCase{"a_century_then_a_near_total_loss",
+                   {{ymd(1900, 1, 1), 1}, {ymd(2000, 1, 1), 1000000}, {ymd(2001, 1, 1), -500}},
+                   std::pow(2000.0, -365.0 / 366.0) - 1,
+                   1e-9},
+        SolvedCase{"a_thousand_years_at_a_loss",
+                   {{ymd(1000, 1, 1), -100000000}, {ymd(2000, 1, 1), 1}},
+                   two_flow_rate(100000000, 1, 365242),
+                   1e-9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -145,36 +162,50 @@ constexpr const char* kNoRate = "no yearly rate between \u221299.99 % and +10,00
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XirrRefuses,
-    ::testing::Values(
-        RefusalCase{"no_flows", {}, XirrError::Kind::TooFewFlows, kTooFew},
-        RefusalCase{"one_flow", {{ymd(2024, 1, 1), -1000000}}, XirrError::Kind::TooFewFlows, kTooFew},
-        RefusalCase{"only_contributions", {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 6, 1), -1000000}},
-                    XirrError::Kind::NoSignChange, kNoSignChange},
-        RefusalCase{"only_money_out", {{ymd(2024, 1, 1), 1000000}, {ymd(2024, 6, 1), 0}},
-                    XirrError::Kind::NoSignChange, kNoSignChange},
-        RefusalCase{"all_zero", {{ymd(2024, 1, 1), 0}, {ymd(2024, 6, 1), 0}}, XirrError::Kind::NoSignChange,
-                    kNoSignChange},
-        // Checked in order: one flow alone is too few, whatever else is wrong with it.
-        RefusalCase{"too_few_before_sign", {{ymd(2024, 1, 1), 0}}, XirrError::Kind::TooFewFlows, kTooFew},
-        RefusalCase{"all_on_one_day", {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 1, 1), 1100000}},
-                    XirrError::Kind::OneDay, kOneDay},
-        RefusalCase{"one_day_apart_from_empty_flows",
-                    {{ymd(2023, 1, 1), 0}, {ymd(2024, 1, 1), -1000000}, {ymd(2024, 1, 1), 1100000}},
-                    XirrError::Kind::OneDay, kOneDay},
-        // 10 % in 3 days is about 108,000 times a year.
-        RefusalCase{"gain_past_the_upper_bound", {{ymd(2024, 3, 1), -1000000}, {ymd(2024, 3, 4), 1100000}},
-                    XirrError::Kind::NoRate, kNoRate},
-        // 50 paise back on ₹10,000 after a year is −99.995 %.
-        RefusalCase{"loss_past_the_lower_bound", {{ymd(2023, 1, 1), -1000000}, {ymd(2024, 1, 1), 50}},
-                    XirrError::Kind::NoRate, kNoRate},
-        // Out and back on the first day, then a contribution alone: no rate makes that sum zero.
-        RefusalCase{"cancelled_within_a_day",
-                    {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 1, 1), 1000000}, {ymd(2024, 6, 1), -500000}},
-                    XirrError::Kind::NoRate, kNoRate},
-        // Paid in at both ends with a positive flow between: the sum stays below zero everywhere.
-        RefusalCase{"negative_at_every_rate",
-                    {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 7, 1), 100}, {ymd(2025, 1, 1), -1000000}},
-                    XirrError::Kind::NoRate, kNoRate}),
+    ::testing::Values(RefusalCase{"no_flows", {}, XirrError::Kind::TooFewFlows, kTooFew},
+                      RefusalCase{"one_flow", {{ymd(2024, 1, 1), -1000000}}, XirrError::Kind::TooFewFlows, kTooFew},
+                      RefusalCase{"only_contributions",
+                                  {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 6, 1), -1000000}},
+                                  XirrError::Kind::NoSignChange,
+                                  kNoSignChange},
+                      RefusalCase{"only_money_out",
+                                  {{ymd(2024, 1, 1), 1000000}, {ymd(2024, 6, 1), 0}},
+                                  XirrError::Kind::NoSignChange,
+                                  kNoSignChange},
+                      RefusalCase{"all_zero",
+                                  {{ymd(2024, 1, 1), 0}, {ymd(2024, 6, 1), 0}},
+                                  XirrError::Kind::NoSignChange,
+                                  kNoSignChange},
+                      // Checked in order: one flow alone is too few, whatever else is wrong with it.
+                      RefusalCase{"too_few_before_sign", {{ymd(2024, 1, 1), 0}}, XirrError::Kind::TooFewFlows, kTooFew},
+                      RefusalCase{"all_on_one_day",
+                                  {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 1, 1), 1100000}},
+                                  XirrError::Kind::OneDay,
+                                  kOneDay},
+                      RefusalCase{"one_day_apart_from_empty_flows",
+                                  {{ymd(2023, 1, 1), 0}, {ymd(2024, 1, 1), -1000000}, {ymd(2024, 1, 1), 1100000}},
+                                  XirrError::Kind::OneDay,
+                                  kOneDay},
+                      // 10 % in 3 days is about 108,000 times a year.
+                      RefusalCase{"gain_past_the_upper_bound",
+                                  {{ymd(2024, 3, 1), -1000000}, {ymd(2024, 3, 4), 1100000}},
+                                  XirrError::Kind::NoRate,
+                                  kNoRate},
+                      // 50 paise back on ₹10,000 after a year is −99.995 %.
+                      RefusalCase{"loss_past_the_lower_bound",
+                                  {{ymd(2023, 1, 1), -1000000}, {ymd(2024, 1, 1), 50}},
+                                  XirrError::Kind::NoRate,
+                                  kNoRate},
+                      // Out and back on the first day, then a contribution alone: no rate makes that sum zero.
+                      RefusalCase{"cancelled_within_a_day",
+                                  {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 1, 1), 1000000}, {ymd(2024, 6, 1), -500000}},
+                                  XirrError::Kind::NoRate,
+                                  kNoRate},
+                      // Paid in at both ends with a positive flow between: the sum stays below zero everywhere.
+                      RefusalCase{"negative_at_every_rate",
+                                  {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 7, 1), 100}, {ymd(2025, 1, 1), -1000000}},
+                                  XirrError::Kind::NoRate,
+                                  kNoRate}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A monthly SIP growing at exactly `rate` to its value date; the value is rounded to paise, so
