@@ -83,11 +83,11 @@ std::vector<Term> net_terms(std::span<const CashFlow> flows) {
   return terms;
 }
 
-// The first pair of neighbouring grid points, walking from `start` towards `bound`, between which
+// The first pair of neighbouring grid points, walking from x = 0 towards `bound`, between which
 // the sum changes sign; a point where it is exactly zero comes back as both ends.
-std::optional<std::pair<Point, Point>> bracket_towards(const PresentValue& pv, const Point& start, double bound) {
-  const double step = bound > start.x ? kGridStep : -kGridStep;
-  Point previous = start;
+std::optional<std::pair<Point, Point>> bracket_from_zero(const PresentValue& pv, const Point& zero, double bound) {
+  const double step = bound > 0 ? kGridStep : -kGridStep;
+  Point previous = zero;
   for (int k = 1;; ++k) {
     const double x = std::abs(k * step) >= std::abs(bound) ? bound : k * step;
     const Point here = pv.at(x);
@@ -176,8 +176,8 @@ std::expected<double, XirrError> xirr(std::span<const CashFlow> flows) {
   if (zero.value == 0) return 0.0;
   // Search first on the side a Newton step from 0 % points to, then on the other.
   const bool upwards_first = !(zero.value / zero.slope > 0);
-  auto found = bracket_towards(pv, zero, upwards_first ? max_x() : min_x());
-  if (!found) found = bracket_towards(pv, zero, upwards_first ? min_x() : max_x());
+  auto found = bracket_from_zero(pv, zero, upwards_first ? max_x() : min_x());
+  if (!found) found = bracket_from_zero(pv, zero, upwards_first ? min_x() : max_x());
   if (!found) return fail(Kind::NoRate);
   const double x = found->first.x == found->second.x ? found->first.x : refine(pv, found->first, found->second);
   return std::clamp(std::expm1(x), kXirrMinRate, kXirrMaxRate);
