@@ -2,8 +2,8 @@
 // the monthly rules coming up and the active loans' progress. Every read is of the active book's
 // live rows; $1 is always the book.
 import { getDb } from '../../frame/db';
-import { lendingSummary, type LendingSummary } from '../../frame/lending';
-import type { Transaction } from '../../frame/transactions';
+import { lendingSummary, type LendingSummary } from '../../frame/tables/lending';
+import type { Transaction } from '../../frame/tables/transaction';
 import {
   addDays,
   chartRange,
