@@ -91,8 +91,6 @@ export interface RecentItem extends Transaction {
   accountName: string | null;
 }
 
-export type { CashFlowPoint, ComingUpItem, LoanProgressRow, MonthSummary };
-
 /** The month's sums (a missing row or an empty sum reads 0) and the scheduled EMIs. */
 export async function monthSummary(bookId: string, year: number, month: number): Promise<MonthSummary> {
   const db = await getDb();
