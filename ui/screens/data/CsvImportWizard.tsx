@@ -30,12 +30,12 @@ import {
 import { DateOrderQuestion } from './DateOrderQuestion';
 import { ImportPreview } from './ImportPreview';
 import { importRecords, type ImportCounts } from './importRun';
-import { ruleBook, type CategoryRule } from './statement/categoryRules';
-import { detectTable, dropBalanceLines, trimUndated, type StatementTable } from './statement/detectTable';
-import type { Existing } from './statement/duplicates';
-import { loadExisting, loadRules } from './statement/load';
-import { ambiguousExamples, detectDateOrder, type DateOrder } from './statement/parseDate';
-import { accountRanges, matchRows, previewRows, rangesKey } from './statement/plan';
+import { ruleBook, type CategoryRule } from './bankStatement/categoryRules';
+import { detectTable, dropBalanceLines, trimUndated, type StatementTable } from './bankStatement/detectTable';
+import type { Existing } from './bankStatement/duplicates';
+import { loadExisting, loadRules } from './bankStatement/load';
+import { ambiguousExamples, detectDateOrder, type DateOrder } from './bankStatement/parseDate';
+import { accountRanges, matchRows, previewRows, rangesKey } from './bankStatement/plan';
 import {
   decodeMapping,
   encodeMapping,
@@ -43,8 +43,8 @@ import {
   NAME_MAX,
   rulesKey,
   type SavedMapping,
-} from './statement/savedMapping';
-import { insertTransactionsAtOnce, readSetting, writeSetting } from './statement/statementData';
+} from './bankStatement/savedMapping';
+import { insertTransactionsAtOnce, readSetting, writeSetting } from './bankStatement/statementData';
 
 /** What the owner gets after a finished run, besides the counts. */
 export interface ImportOutcome {

@@ -10,7 +10,7 @@ import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { countTransactions, listTransactions, TRANSACTION_READ_LIMIT } from '../../frame/transactions';
 import { BackupRestoreCard } from './BackupRestoreCard';
 import { CsvImportWizard, type ImportOutcome } from './CsvImportWizard';
-import { softDeleteTransactionsAtOnce } from './statement/statementData';
+import { softDeleteTransactionsAtOnce } from './bankStatement/statementData';
 import { summaryText, type ImportCounts } from './importRun';
 import '../../frame/lists.css';
 import './data.css';

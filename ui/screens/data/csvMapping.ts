@@ -4,10 +4,10 @@ import { accountLabel } from '../../frame/elements/accountLabel';
 import { paise, readDecimal } from '../../frame/money';
 import { errorText } from '../../frame/errors';
 import type { TransactionType } from '../../frame/transactions';
-import { ruleFor, type RuleBook } from './statement/categoryRules';
-import { headerKey, isDateHeaderKey } from './statement/detectTable';
-import { parseAmount, parseDebitCredit, type Direction } from './statement/parseAmount';
-import { parseDate, type DateOrder } from './statement/parseDate';
+import { ruleFor, type RuleBook } from './bankStatement/categoryRules';
+import { headerKey, isDateHeaderKey } from './bankStatement/detectTable';
+import { parseAmount, parseDebitCredit, type Direction } from './bankStatement/parseAmount';
+import { parseDate, type DateOrder } from './bankStatement/parseDate';
 
 export const SKIP = '__skip__';
 
