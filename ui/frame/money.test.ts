@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { amountTyping, digitsTyping, fmtINR, paise, parseMoneyInput, rupeesToPaise } from './money';
+import {
+  amountTyping,
+  digitsTyping,
+  fmtINR,
+  paise,
+  parseMoneyInput,
+  rupeesToPaise,
+  rupeeTick,
+} from './money';
 
 describe('typing filters', () => {
   it.each([
@@ -36,6 +44,29 @@ describe('fmtINR', () => {
     [-48750000, { compact: true }, '−₹4.88 L'],
   ])('%d with %o is %s', (amount, opts, text) => {
     expect(fmtINR(amount, opts)).toBe(text);
+  });
+});
+
+describe('rupeeTick', () => {
+  it.each([
+    [25_000_000, '2.5 Cr'],
+    [15_000_000, '1.5 Cr'],
+    [10_000_000, '1.0 Cr'],
+    [9_999_999, '100.0 L'],
+    [9_990_000, '99.9 L'],
+    [250_000, '2.5 L'],
+    [100_000, '1.0 L'],
+    [99_999, '100k'],
+    [99_500, '100k'],
+    [40_000, '40k'],
+    [2_500, '3k'],
+    [1_000, '1k'],
+    [999, '999'],
+    [500, '500'],
+    [0, '0'],
+    [0.5, '0.5'],
+  ])('%d reads %s', (rupees, text) => {
+    expect(rupeeTick(rupees)).toBe(text);
   });
 });
 

@@ -71,6 +71,14 @@ export function fmtINR(amountPaise: number, opts: FmtOptions = {}): string {
   return `${sign}₹${groupIndian(whole)}${fraction}`;
 }
 
+/** A chart's rupee axis label: "1.5 Cr", "2.5 L", "40k", or the value as it is below a thousand. */
+export function rupeeTick(rupees: number): string {
+  if (rupees >= 10000000) return `${(rupees / 10000000).toFixed(1)} Cr`;
+  if (rupees >= 100000) return `${(rupees / 100000).toFixed(1)} L`;
+  if (rupees >= 1000) return `${(rupees / 1000).toFixed(0)}k`;
+  return String(rupees);
+}
+
 const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
 
 /** What an amount field keeps while the user types: digits, ".", ",", "₹" and blanks. */

@@ -1,3 +1,4 @@
 export { useKeyedLoad, type KeyedLoad, type KeyedLoadOptions } from './useKeyedLoad';
 export { useExclusiveAction, type ExclusiveAction } from './useExclusiveAction';
 export { useReturnFocus, useOpenerFocus } from './useReturnFocus';
+export { useElementWidth } from './useElementWidth';

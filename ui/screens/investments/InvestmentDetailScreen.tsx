@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import { Link, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/accounts';
-import { localToday } from '../../frame/dates';
+import { localToday, shortDate } from '../../frame/dates';
 import {
   AccountOptions,
   Button,
@@ -23,7 +23,7 @@ import {
 } from '../../frame/transactions';
 import { getInvestment, kindLabel, updateInvestment, type Investment } from './data';
 import { EditInvestmentDialog } from './EditInvestmentDialog';
-import { contributionDate, detailFigures, entriesText, signedMoney, signedPct } from './figures';
+import { detailFigures, entriesText, signedMoney, signedPct } from './figures';
 import { Tile } from './Tile';
 import { useConfirmedDelete } from './useConfirmedDelete';
 import { ValueTile } from './ValueTile';
@@ -206,7 +206,7 @@ function Contributions({
                 const withdrawal = row.type === 'investment_in';
                 return (
                   <tr key={row.id}>
-                    <td className="num">{contributionDate(row.date)}</td>
+                    <td className="num">{shortDate(row.date)}</td>
                     <td>{names.get(row.accountId) ?? '—'}</td>
                     <td>{withdrawal ? <Chip tone="warn">Withdrawal</Chip> : <Chip>Contribution</Chip>}</td>
                     <td className={`amount amount-${withdrawal ? 'negative' : 'positive'}`}>

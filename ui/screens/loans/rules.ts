@@ -216,25 +216,6 @@ export function loanProgress(
   };
 }
 
-const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-
-/** "2025-03-05" as "05 Mar 25"; text that is not three non-zero numbers stays as it is. */
-export function shortDate(text: string): string {
-  const parts = text.split('-');
-  if (parts.length !== 3) return text;
-  const [y, m, d] = parts.map(Number) as [number, number, number];
-  if (![y, m, d].every((n) => Number.isFinite(n) && n !== 0) || m < 1 || m > 12) return text;
-  return `${String(d).padStart(2, '0')} ${SHORT_MONTHS[m - 1]} ${String(y).slice(-2).padStart(2, '0')}`;
-}
-
-/** A balance axis label in rupees: "1.2 Cr", "48.5 L", "750k", "900". */
-export function balanceTick(v: number): string {
-  if (v >= 1e7) return `${(v / 1e7).toFixed(1)} Cr`;
-  if (v >= 1e5) return `${(v / 1e5).toFixed(1)} L`;
-  if (v >= 1000) return `${(v / 1000).toFixed(0)}k`;
-  return String(v);
-}
-
 export const SCHEDULE_PAGE_SIZE = 12;
 
 /** How many schedule pages `n` rows fill (at least one). */

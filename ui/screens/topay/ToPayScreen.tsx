@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { monthLabel, utcToday } from '../../frame/dates';
+import { currentMonth, monthKey, monthLabel, utcToday, type Month } from '../../frame/dates';
 import { Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { cleanAmountText, fmtINR } from '../../frame/money';
@@ -20,7 +20,7 @@ import {
   yearToPayTotals,
   type ToPayItem,
 } from './data';
-import { isOverdue, monthKey, readToPayAmount, sourceOf, type YearMonth } from './rules';
+import { isOverdue, readToPayAmount, sourceOf } from './rules';
 import '../../frame/lists.css';
 import './topay.css';
 
@@ -36,7 +36,7 @@ interface Loaded {
   yearPaid: number;
 }
 
-async function loadMonth(bookId: string, shown: YearMonth): Promise<Loaded> {
+async function loadMonth(bookId: string, shown: Month): Promise<Loaded> {
   const [items, accounts, loans, year] = await Promise.all([
     listToPay(bookId, monthKey(shown)),
     listAccounts(bookId),
@@ -50,11 +50,6 @@ async function loadMonth(bookId: string, shown: YearMonth): Promise<Loaded> {
     loans: loans.filter((l) => l.status === 'active'),
     yearPaid: year.paid,
   };
-}
-
-function currentMonth(): YearMonth {
-  const now = new Date();
-  return { year: now.getFullYear(), month: now.getMonth() + 1 };
 }
 
 const NOTHING_TO_COPY = 'Nothing to copy from last month.';
@@ -290,7 +285,7 @@ function ItemRow({
 }
 
 function ToPayForBook({ bookId }: { bookId: string }) {
-  const [shown, setShown] = useState<YearMonth>(currentMonth);
+  const [shown, setShown] = useState<Month>(currentMonth);
   const [editingId, setEditingId] = useState<string | null>(null);
   const key = monthKey(shown);
   const { data, error, setError, loading, reload } = useKeyedLoad(
@@ -304,7 +299,7 @@ function ToPayForBook({ bookId }: { bookId: string }) {
   const totals = toPayTotals(items);
   const today = utcToday();
 
-  const step = (to: YearMonth) => {
+  const step = (to: Month) => {
     setEditingId(null);
     setShown(to);
   };

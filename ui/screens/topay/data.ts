@@ -1,8 +1,8 @@
 // The To Pay checklist's statements: the only code that touches the to_pay table.
-import { utcToday } from '../../frame/dates';
+import { monthKey, utcToday } from '../../frame/dates';
 import { getDb } from '../../frame/db';
 import { buildSoftDelete, partialUpdate, rowId } from '../../frame/statements';
-import { monthKey, moveDueDate, parseMonthKey, shiftMonth } from './rules';
+import { moveDueDate, parseMonthKey, shiftMonth } from './rules';
 
 export { shiftMonth, toPayTotals } from './rules';
 

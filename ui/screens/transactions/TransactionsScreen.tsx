@@ -3,7 +3,7 @@ import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listCategories, type Category } from '../../frame/categories';
 import { csvFileName, transactionsToCsv } from '../../frame/csv';
-import { MONTH_NAMES, stepMonth } from '../../frame/dates';
+import { currentMonth, MONTH_NAMES, shortDate, stepMonth, type Month } from '../../frame/dates';
 import { saveCsvFile } from '../../frame/dialogs';
 import { AccountOptions, Button, Card, Chip, MoneyText } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
@@ -22,11 +22,9 @@ import {
   effectiveFilters,
   NO_FILTERS,
   pageCount,
-  rowDate,
   shownAmount,
   TYPE_FILTER_ORDER,
   typeMeta,
-  type Month,
   type ScreenFilters,
 } from './model';
 import { QuickAdd } from './QuickAdd';
@@ -44,11 +42,6 @@ interface Loaded {
 type Dialog = { mode: 'add' } | { mode: 'edit'; row: Transaction } | null;
 
 const TYPING_TAGS = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
-
-function currentMonth(): Month {
-  const now = new Date();
-  return { year: now.getFullYear(), month: now.getMonth() + 1 };
-}
 
 function TransactionRow({
   row,
@@ -82,7 +75,7 @@ function TransactionRow({
         }
       }}
     >
-      <td className="num">{rowDate(row.date)}</td>
+      <td className="num">{shortDate(row.date)}</td>
       <td>
         <span className="chip-pair">
           <Chip tone={tone}>{meta?.chip ?? row.type}</Chip>

@@ -5,7 +5,6 @@ import {
   NO_FILTERS,
   pageCount,
   parseTransactionAmount,
-  rowDate,
   shownAmount,
 } from './model';
 
@@ -44,15 +43,6 @@ describe('paging and the count line', () => {
 });
 
 describe('row cells', () => {
-  it.each([
-    ['2026-04-28', '28 Apr 26'],
-    ['2025-01-05', '05 Jan 25'],
-    ['2026-13-01', '2026-13-01'],
-    ['28/04/2026', '28/04/2026'],
-  ])('date %s shows as %s', (date, shown) => {
-    expect(rowDate(date)).toBe(shown);
-  });
-
   it.each([
     ['expense', -500],
     ['investment_out', -500],

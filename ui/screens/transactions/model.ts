@@ -1,6 +1,6 @@
 // The Transactions screen's rules that need no database: filters and months, paging, how a row
 // is drawn, the amount check and the running balance.
-import { formatYmd, lastDayOfMonth } from '../../frame/dates';
+import { formatYmd, lastDayOfMonth, type Month } from '../../frame/dates';
 import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
 import {
   accountSign,
@@ -58,11 +58,6 @@ export function categoryKindFor(type: string): string | null {
   return null;
 }
 
-export interface Month {
-  year: number;
-  month: number;
-}
-
 export interface ScreenFilters {
   accountId: string;
   categoryId: string;
@@ -87,16 +82,6 @@ export function pageCount(count: number): number {
 
 export function countLine(count: number, page: number, pages: number): string {
   return `${count} ${count === 1 ? 'transaction' : 'transactions'} · page ${page} of ${pages}`;
-}
-
-const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-
-/** "28 Apr 26"; a date that does not split into year, month and day is shown as stored. */
-export function rowDate(date: string): string {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
-  const mon = m ? SHORT_MONTHS[Number(m[2]) - 1] : undefined;
-  if (!m || !mon) return date;
-  return `${m[3]} ${mon} ${m[1]?.slice(2)}`;
 }
 
 /** Signed amount as the list shows it: +, − or unsigned for a transfer. */
