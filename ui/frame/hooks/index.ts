@@ -2,3 +2,5 @@ export { useKeyedLoad, type KeyedLoad, type KeyedLoadOptions } from './useKeyedL
 export { useExclusiveAction, type ExclusiveAction } from './useExclusiveAction';
 export { useReturnFocus, useOpenerFocus } from './useReturnFocus';
 export { useElementWidth } from './useElementWidth';
+export { useConfirmedDelete, type ConfirmedDelete } from './useConfirmedDelete';
+export { useRename, type Rename } from './useRename';

@@ -13,7 +13,7 @@ import {
   SelectField,
 } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
+import { useConfirmedDelete, useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
 import { amountTyping, parseMoneyInput } from '../../frame/money';
 import {
   insertTransaction,
@@ -25,7 +25,6 @@ import { getInvestment, kindLabel, updateInvestment, type Investment } from './d
 import { EditInvestmentDialog } from './EditInvestmentDialog';
 import { detailFigures, entriesText, signedMoney, signedPct } from './figures';
 import { Tile } from './Tile';
-import { useConfirmedDelete } from './useConfirmedDelete';
 import { ValueTile } from './ValueTile';
 import '../../frame/lists.css';
 import './investments.css';

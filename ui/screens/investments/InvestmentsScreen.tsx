@@ -3,7 +3,7 @@ import { Link, useNavigate } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { Button, Card, Chip, ConfirmDialog, Field, InputField, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { useConfirmedDelete, useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { amountTyping, parseMoneyInput } from '../../frame/money';
 import { AllocationDonut } from './AllocationDonut';
 import {
@@ -20,7 +20,6 @@ import {
 import { allocationSlices, entriesText, holdingFigures, signedMoney, signedPct, summarize } from './figures';
 import { KindSelect } from './KindSelect';
 import { Tile } from './Tile';
-import { useConfirmedDelete } from './useConfirmedDelete';
 import '../../frame/lists.css';
 import './investments.css';
 
