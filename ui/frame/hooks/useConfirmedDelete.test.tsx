@@ -91,7 +91,7 @@ describe('useRename', () => {
     expect(renaming.renamingId).toBeNull();
   });
 
-  it('keeps the field open and hands a failure's text to the screen', async () => {
+  it('keeps the field open and hands the failure to the screen', async () => {
     await mount(false);
     update.mockRejectedValueOnce(new Error('UNIQUE constraint failed: account.name'));
     await act(async () => renaming.start('acc_1'));
