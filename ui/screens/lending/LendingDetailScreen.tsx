@@ -3,7 +3,6 @@ import { useNavigate, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { utcToday } from '../../frame/dates';
 import { accountLabel, Button, Card, Chip, FormDialog, InputField, MoneyText } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
 import { cleanAmountText, fmtINR } from '../../frame/money';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import {
@@ -118,17 +117,12 @@ function EntryView({
     }, 'mark');
 
   const confirmRepayment = (date: string, amount: string) => {
-    let amountMinor: number | null;
-    try {
-      amountMinor = readPositiveAmount(amount);
-    } catch (e) {
-      setError(errorText(e));
+    const read = readPositiveAmount(amount, 'Enter a valid repayment amount.');
+    if (!read.ok) {
+      setError(read.reason);
       return;
     }
-    if (amountMinor === null) {
-      setError('Enter a valid repayment amount.');
-      return;
-    }
+    const amountMinor = read.value;
     void saving.run(async () => {
       await insertRepayment({ lendingId: entry.id, date: date || utcToday(), amountMinor });
       closeDialog();

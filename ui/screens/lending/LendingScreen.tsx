@@ -4,7 +4,6 @@ import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { utcToday } from '../../frame/dates';
 import { AccountOptions, Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { insertLending, listLendings, summarizeLendings, type Direction, type Lending } from './data';
 import { readPositiveAmount } from './rules';
@@ -64,17 +63,12 @@ function AddEntry({
   const submit = () => {
     const person = form.person.trim();
     if (!person) return;
-    let principalMinor: number | null;
-    try {
-      principalMinor = readPositiveAmount(form.amount);
-    } catch (e) {
-      setError(errorText(e));
+    const principal = readPositiveAmount(form.amount, 'Enter a valid amount.');
+    if (!principal.ok) {
+      setError(principal.reason);
       return;
     }
-    if (principalMinor === null) {
-      setError('Enter a valid amount.');
-      return;
-    }
+    const principalMinor = principal.value;
     const notes = form.notes.trim();
     void adding.run(async () => {
       await insertLending({

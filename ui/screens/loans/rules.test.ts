@@ -136,7 +136,10 @@ describe('emiMonth', () => {
 
 describe('readPrepayment', () => {
   it('reads rupees and the period', () => {
-    expect(readPrepayment('₹3,000', '3', 12)).toEqual({ extraMinor: 300000, atPeriod: 3 });
+    expect(readPrepayment('₹3,000', '3', 12)).toEqual({
+      ok: true,
+      value: { extraMinor: 300000, atPeriod: 3 },
+    });
   });
 
   it.each([
@@ -147,7 +150,7 @@ describe('readPrepayment', () => {
     ['100', '0', 'Period must be a whole number from 1 to 12.'],
     ['100', '13', 'Period must be a whole number from 1 to 12.'],
   ])('extra %o at %o', (extra, period, message) => {
-    expect(() => readPrepayment(extra, period, 12)).toThrow(message);
+    expect(readPrepayment(extra, period, 12)).toEqual({ ok: false, reason: message });
   });
 });
 

@@ -3,7 +3,6 @@ import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { currentMonth, monthKey, monthLabel, utcToday, type Month } from '../../frame/dates';
 import { Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
 import { cleanAmountText, fmtINR } from '../../frame/money';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { listLoans, type Loan } from '../../frame/loans';
@@ -314,13 +313,12 @@ function ToPayForBook({ bookId }: { bookId: string }) {
   const add = async (fields: { name: string; amount: string; dueDate: string; choice: string }) => {
     // The position hint counts the month's items: wait until they are on screen.
     if (loaded === null) return false;
-    let amountMinor: number;
-    try {
-      amountMinor = readToPayAmount(fields.amount);
-    } catch (e) {
-      setError(errorText(e));
+    const amount = readToPayAmount(fields.amount);
+    if (!amount.ok) {
+      setError(amount.reason);
       return false;
     }
+    const amountMinor = amount.value;
     const source = sourceOf(fields.choice);
     return changes.run(async () => {
       await insertToPay({
@@ -349,13 +347,12 @@ function ToPayForBook({ bookId }: { bookId: string }) {
       setError("Name can't be empty.");
       return;
     }
-    let amountMinor: number;
-    try {
-      amountMinor = readToPayAmount(fields.amount);
-    } catch (e) {
-      setError(errorText(e));
+    const amount = readToPayAmount(fields.amount);
+    if (!amount.ok) {
+      setError(amount.reason);
       return;
     }
+    const amountMinor = amount.value;
     void changes.run(async () => {
       await updateToPay(item.id, { name, amountMinor, dueDate: fields.dueDate || null });
       leaveEdit(item.id);

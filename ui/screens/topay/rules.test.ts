@@ -74,11 +74,11 @@ describe('readToPayAmount', () => {
     ['zero', '0', 0],
     ['grouped rupees', '₹12,500.75', 1_250_075],
   ])('%s', (_name, text, expected) => {
-    expect(readToPayAmount(text)).toBe(expected);
+    expect(readToPayAmount(text)).toEqual({ ok: true, value: expected });
   });
 
   it.each([['-1'], ['abc'], ['1e999'], ['12abc']])('refuses %j', (text) => {
-    expect(() => readToPayAmount(text)).toThrow('Enter a valid amount.');
+    expect(readToPayAmount(text)).toEqual({ ok: false, reason: 'Enter a valid amount.' });
   });
 });
 

@@ -1,6 +1,6 @@
 // The To Pay checklist's rules, apart from storage and components.
 import { formatYmd, lastDayOfMonth, stepMonth, type Month } from '../../frame/dates';
-import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
+import { readAmount, type Read } from '../../frame/money';
 import type { SourceKind } from './data';
 
 /** Adds `delta` months, carrying into the year in both directions. */
@@ -47,11 +47,8 @@ export function isOverdue(item: { paid: number; dueDate: string | null }, today:
 }
 
 /** Typed rupees to paise: empty reads as 0; a negative or unreadable amount is refused. */
-export function readToPayAmount(text: string): number {
-  const cleaned = cleanAmountText(text);
-  const value = cleaned === '' ? 0 : readDecimal(cleaned);
-  if (!Number.isFinite(value) || value < 0) throw new Error('Enter a valid amount.');
-  return rupeesToPaise(value);
+export function readToPayAmount(text: string): Read<number> {
+  return readAmount(text, { blank: 0, sign: 'notNegative', refusal: 'Enter a valid amount.' });
 }
 
 /** The "Add from" choice ("custom", "card:{account id}" or "loan:{loan id}") as a source. */

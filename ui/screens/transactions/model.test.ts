@@ -4,7 +4,7 @@ import {
   effectiveFilters,
   NO_FILTERS,
   pageCount,
-  parseTransactionAmount,
+  readTransactionAmount,
   shownAmount,
 } from './model';
 
@@ -54,21 +54,24 @@ describe('row cells', () => {
   });
 });
 
-describe('parseTransactionAmount', () => {
+describe('readTransactionAmount', () => {
   it.each([
     ['₹2,845.50', 284550],
     [' 12 ', 1200],
     ['0.015', 2],
     ['1e2', 10000],
   ])('%j reads as %i paise', (typed, paise) => {
-    expect(parseTransactionAmount(typed)).toBe(paise);
+    expect(readTransactionAmount(typed)).toEqual({ ok: true, value: paise });
   });
 
   it.each(['0', '-5', 'abc', '0.004', '0.005', '−5', '12abc'])('%j is refused as not positive', (typed) => {
-    expect(() => parseTransactionAmount(typed)).toThrow(`Amount must be a positive number; got "${typed}".`);
+    expect(readTransactionAmount(typed)).toEqual({
+      ok: false,
+      reason: `Amount must be a positive number; got "${typed}".`,
+    });
   });
 
   it('asks for an amount when nothing is typed', () => {
-    expect(() => parseTransactionAmount(' ₹ ')).toThrow('Enter an amount.');
+    expect(readTransactionAmount(' ₹ ')).toEqual({ ok: false, reason: 'Enter an amount.' });
   });
 });

@@ -1,7 +1,7 @@
 // The Transactions screen's rules that need no database: filters and months, paging, how a row
 // is drawn, the amount check and the running balance.
 import { formatYmd, lastDayOfMonth, type Month } from '../../frame/dates';
-import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
+import { readAmount, type Read } from '../../frame/money';
 import {
   accountSign,
   TRANSACTION_PAGE_SIZE,
@@ -89,14 +89,12 @@ export function shownAmount(row: Pick<Transaction, 'type' | 'amountMinor'>): num
   return shownSign(row.type) === -1 ? -row.amountMinor : row.amountMinor;
 }
 
-/** The typed amount in paise, or throws the message the form shows. */
-export function parseTransactionAmount(typed: string): number {
-  const cleaned = cleanAmountText(typed);
-  if (cleaned === '') throw new Error('Enter an amount.');
-  const positive = `Amount must be a positive number; got "${typed}".`;
-  const value = readDecimal(cleaned);
-  if (!Number.isFinite(value) || value <= 0) throw new Error(positive);
-  const amount = rupeesToPaise(value);
-  if (amount <= 0) throw new Error(positive);
-  return amount;
+/** The typed amount in paise, or the message the form shows. */
+export function readTransactionAmount(typed: string): Read<number> {
+  return readAmount(typed, {
+    blank: 'Enter an amount.',
+    sign: 'positive',
+    wholePaisa: true,
+    refusal: `Amount must be a positive number; got "${typed}".`,
+  });
 }
