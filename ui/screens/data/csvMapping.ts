@@ -6,12 +6,7 @@ import { errorText } from '../../frame/errors';
 import type { TransactionType } from '../../frame/transactions';
 import { ruleFor, type RuleBook } from './bankStatement/categoryRules';
 import { headerKey, isDateHeaderKey } from './bankStatement/detectTable';
-import {
-  parseAmount,
-  parseDebitCredit,
-  type AmountResult,
-  type Direction,
-} from './bankStatement/parseAmount';
+import { parseAmount, parseDebitCredit, type AmountResult } from './bankStatement/parseAmount';
 import { parseDate, type DateOrder } from './bankStatement/parseDate';
 
 export const SKIP = '__skip__';
