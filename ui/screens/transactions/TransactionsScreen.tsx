@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboa
 import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listCategories, type Category } from '../../frame/categories';
-import { csvFileName, transactionsToCsv } from '../../frame/csv';
+import { transactionsExport } from '../../frame/csv';
 import { currentMonth, MONTH_NAMES, shortDate, stepMonth, type Month } from '../../frame/dates';
 import { saveCsvFile } from '../../frame/dialogs';
 import { AccountOptions, Button, Card, Chip, MoneyText } from '../../frame/elements';
@@ -194,8 +194,8 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
   const exportCsv = () =>
     exportAction.run(async () => {
       const rows = await listTransactions(bookId, effective, TRANSACTION_READ_LIMIT, 0);
-      const text = transactionsToCsv(rows, loaded?.accounts ?? [], loaded?.categories ?? []);
-      await saveCsvFile(csvFileName(), text);
+      const file = transactionsExport(rows, loaded?.accounts ?? [], loaded?.categories ?? []);
+      await saveCsvFile(file.fileName, file.text);
     });
 
   const anyFilter =
