@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  amountField,
   amountTyping,
   digitsTyping,
   fmtINR,
@@ -109,6 +110,17 @@ describe('paise', () => {
     expect(() => paise(2 ** 53)).toThrow(
       /^paise\(\) out of safe-integer range; got 9007199254740992\. .*2\^53 − 1/,
     );
+  });
+});
+
+describe('amountField', () => {
+  it.each([
+    [284500, '2845.00'],
+    [123456789, '1234567.89'],
+    [-450000, '\u22124500.00'],
+    [0, '0.00'],
+  ])('%i paise prefills as %s', (minor, text) => {
+    expect(amountField(minor)).toBe(text);
   });
 });
 

@@ -92,6 +92,11 @@ export function cleanAmountText(text: string): string {
   return text.replace(/[,\s₹]/g, '');
 }
 
+/** An amount as a field is prefilled: rupees with two decimals and nothing else ("2845.00"). */
+export function amountField(minor: number): string {
+  return cleanAmountText(fmtINR(minor, { dec: 2 }));
+}
+
 /** Reads cleaned text as a decimal number; NaN when it is not one. */
 export function readDecimal(cleaned: string): number {
   return DECIMAL.test(cleaned) ? Number(cleaned) : Number.NaN;

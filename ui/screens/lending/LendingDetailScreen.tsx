@@ -3,7 +3,7 @@ import { useNavigate, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { utcToday } from '../../frame/dates';
 import { accountLabel, Button, Card, Chip, FormDialog, InputField, MoneyText } from '../../frame/elements';
-import { cleanAmountText, fmtINR } from '../../frame/money';
+import { amountField } from '../../frame/money';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import {
   deleteRepayment,
@@ -49,7 +49,7 @@ function RepaymentDialog({
   onCancel(): void;
 }) {
   const [date, setDate] = useState(utcToday);
-  const [amount, setAmount] = useState(() => cleanAmountText(fmtINR(outstandingMinor, { dec: 2 })));
+  const [amount, setAmount] = useState(() => amountField(outstandingMinor));
   const ids = { date: useId(), amount: useId() };
   return (
     <FormDialog

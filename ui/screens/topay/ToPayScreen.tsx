@@ -1,9 +1,8 @@
-import { useId, useState } from 'react';
+import { useState } from 'react';
 import { listAccounts, type Account } from '../../frame/accounts';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { currentMonth, monthKey, monthLabel, utcToday, type Month } from '../../frame/dates';
-import { Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
-import { cleanAmountText, fmtINR } from '../../frame/money';
+import { Button, Card, MoneyText } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { listLoans, type Loan } from '../../frame/loans';
 import { ScreenHeader } from '../../frame/ScreenHeader';
@@ -19,12 +18,12 @@ import {
   yearToPayTotals,
   type ToPayItem,
 } from './data';
-import { isOverdue, readToPayAmount, sourceOf } from './rules';
+import { AddItem } from './AddItem';
+import { EditRow } from './EditRow';
+import { ItemRow } from './ItemRow';
+import { readToPayAmount, sourceOf } from './rules';
 import '../../frame/lists.css';
 import './topay.css';
-
-/** An amount as a field is prefilled: major units with two decimals. */
-const fieldAmount = (minor: number) => cleanAmountText(fmtINR(minor, { dec: 2 }));
 
 interface Loaded {
   /** The month these items belong to. */
@@ -52,236 +51,6 @@ async function loadMonth(bookId: string, shown: Month): Promise<Loaded> {
 }
 
 const NOTHING_TO_COPY = 'Nothing to copy from last month.';
-
-function AddItem({
-  loaded,
-  copying,
-  onCopy,
-  onAdd,
-}: {
-  loaded: Loaded | null;
-  copying: boolean;
-  onCopy(): void;
-  onAdd(fields: { name: string; amount: string; dueDate: string; choice: string }): Promise<boolean>;
-}) {
-  const [choice, setChoice] = useState('custom');
-  const [name, setName] = useState('');
-  const [amount, setAmount] = useState('');
-  const [dueDate, setDueDate] = useState('');
-  const ids = { from: useId(), name: useId(), amount: useId(), due: useId() };
-  const cards = loaded?.cards ?? [];
-  const loans = loaded?.loans ?? [];
-
-  const choose = (value: string) => {
-    setChoice(value);
-    const { kind, id } = sourceOf(value);
-    if (kind === 'card') {
-      setName(cards.find((c) => c.id === id)?.name ?? '');
-      setAmount('');
-    } else if (kind === 'loan') {
-      const loan = loans.find((l) => l.id === id);
-      setName(loan?.name ?? '');
-      setAmount(loan ? fieldAmount(loan.emiMinor) : '');
-    } else {
-      setName('');
-      setAmount('');
-    }
-  };
-
-  const submit = async () => {
-    if (!name.trim()) return;
-    if (await onAdd({ name, amount, dueDate, choice })) {
-      setChoice('custom');
-      setName('');
-      setAmount('');
-      setDueDate('');
-    }
-  };
-
-  return (
-    <Card className="add-card">
-      <div className="topay-add-head">
-        <h2 className="card-title">Add an item</h2>
-        <Button size="small" disabled={copying} aria-busy={copying} onClick={onCopy}>
-          ⟳ Copy last month's list
-        </Button>
-      </div>
-      <form
-        className="add-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void submit();
-        }}
-      >
-        <SelectField label="Add from" id={ids.from} value={choice} onChange={(e) => choose(e.target.value)}>
-          <option value="custom">Custom item</option>
-          {cards.length > 0 && (
-            <optgroup label="Cards">
-              {cards.map((c) => (
-                <option key={c.id} value={`card:${c.id}`}>
-                  {c.name}
-                </option>
-              ))}
-            </optgroup>
-          )}
-          {loans.length > 0 && (
-            <optgroup label="EMIs">
-              {loans.map((l) => (
-                <option key={l.id} value={`loan:${l.id}`}>
-                  {l.name}
-                </option>
-              ))}
-            </optgroup>
-          )}
-        </SelectField>
-        <InputField
-          label="Name"
-          id={ids.name}
-          fieldClassName="field-grow"
-          placeholder="e.g. HDFC card"
-          maxLength={80}
-          value={name}
-          onChange={(e) => setName(e.target.value)}
-        />
-        <InputField
-          label="Amount ₹"
-          id={ids.amount}
-          className="num"
-          inputMode="decimal"
-          placeholder="0.00"
-          value={amount}
-          onChange={(e) => setAmount(e.target.value)}
-        />
-        <InputField
-          label="Due date"
-          id={ids.due}
-          type="date"
-          value={dueDate}
-          onChange={(e) => setDueDate(e.target.value)}
-        />
-        <Button variant="primary" type="submit" disabled={!name.trim()}>
-          Add
-        </Button>
-      </form>
-    </Card>
-  );
-}
-
-function EditRow({
-  item,
-  onSave,
-  onCancel,
-}: {
-  item: ToPayItem;
-  onSave(fields: { name: string; dueDate: string; amount: string }): void;
-  onCancel(): void;
-}) {
-  const [name, setName] = useState(item.name);
-  const [dueDate, setDueDate] = useState(item.dueDate ?? '');
-  const [amount, setAmount] = useState(fieldAmount(item.amountMinor));
-  return (
-    <form
-      className="topay-edit"
-      onSubmit={(e) => {
-        e.preventDefault();
-        onSave({ name, dueDate, amount });
-      }}
-      onKeyDown={(e) => {
-        if (e.key === 'Escape') {
-          e.stopPropagation();
-          onCancel();
-        }
-      }}
-    >
-      <input
-        className="input topay-edit-name"
-        aria-label="Name"
-        maxLength={80}
-        autoFocus
-        value={name}
-        onChange={(e) => setName(e.target.value)}
-      />
-      <input
-        className="input"
-        type="date"
-        aria-label="Due date"
-        value={dueDate}
-        onChange={(e) => setDueDate(e.target.value)}
-      />
-      <input
-        className="input num topay-edit-amount"
-        aria-label="Amount"
-        placeholder="0.00"
-        inputMode="decimal"
-        value={amount}
-        onChange={(e) => setAmount(e.target.value)}
-      />
-      <Button size="small" variant="primary" type="submit">
-        Save
-      </Button>
-      <button type="button" className="topay-link" onClick={onCancel}>
-        cancel
-      </button>
-    </form>
-  );
-}
-
-function ItemRow({
-  item,
-  today,
-  busy,
-  onToggle,
-  onEdit,
-  onRemove,
-}: {
-  item: ToPayItem;
-  today: string;
-  busy: boolean;
-  onToggle(): void;
-  onEdit(): void;
-  onRemove(): void;
-}) {
-  const paid = item.paid === 1;
-  return (
-    <div className={`topay-row${paid ? ' topay-paid' : ''}`}>
-      <input
-        type="checkbox"
-        className="topay-check"
-        checked={paid}
-        disabled={busy}
-        aria-label={`Mark ${item.name} paid`}
-        onChange={onToggle}
-      />
-      <span className="topay-name">{item.name}</span>
-      <span className="topay-due num">
-        {item.dueDate ?? '—'}
-        {isOverdue(item, today) && <Chip tone="negative">overdue</Chip>}
-      </span>
-      <MoneyText className="topay-amount" value={item.amountMinor} opts={{ dec: 2 }} />
-      <span className="topay-paid-on">{paid && item.paidOn ? `paid ${item.paidOn}` : ''}</span>
-      <span className="topay-actions">
-        <button
-          type="button"
-          id={`edit-${item.id}`}
-          className="topay-link"
-          aria-label={`Edit ${item.name}`}
-          onClick={onEdit}
-        >
-          edit
-        </button>
-        <button
-          type="button"
-          className="topay-link topay-remove"
-          aria-label={`Remove ${item.name}`}
-          disabled={busy}
-          onClick={onRemove}
-        >
-          remove
-        </button>
-      </span>
-    </div>
-  );
-}
 
 function ToPayForBook({ bookId }: { bookId: string }) {
   const [shown, setShown] = useState<Month>(currentMonth);

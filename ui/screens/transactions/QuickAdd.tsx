@@ -11,7 +11,7 @@ import {
   SelectField,
 } from '../../frame/elements';
 import { useExclusiveAction } from '../../frame/hooks';
-import { cleanAmountText, fmtINR } from '../../frame/money';
+import { amountField } from '../../frame/money';
 import {
   insertTransaction,
   softDeleteTransaction,
@@ -65,7 +65,7 @@ function initialForm(row: Transaction | undefined, offered: ReadonlyArray<Accoun
   const form: Form = {
     type: row.type,
     date: row.date,
-    amount: cleanAmountText(fmtINR(row.amountMinor, { dec: 2 })),
+    amount: amountField(row.amountMinor),
     accountId: row.accountId,
     transferAccountId: row.transferAccountId ?? '',
     categoryId: row.categoryId ?? '',
