@@ -177,3 +177,19 @@ export function csvFileName(bookName?: string | null, now: Date = new Date()): s
     .replace(/-$/, '');
   return `${slug || 'varnel'}-transactions-${localStamp(now)}.csv`;
 }
+
+export interface CsvExport {
+  fileName: string;
+  text: string;
+}
+
+/** An export of rows the screen has read: the file's text and the name offered for it. */
+export function transactionsExport(
+  rows: ReadonlyArray<CsvTransactionRow>,
+  accounts: ReadonlyArray<CsvLookup>,
+  categories: ReadonlyArray<CsvLookup>,
+  bookName?: string | null,
+  now: Date = new Date(),
+): CsvExport {
+  return { fileName: csvFileName(bookName, now), text: transactionsToCsv(rows, accounts, categories) };
+}

@@ -3,7 +3,7 @@ import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listAccounts } from '../../frame/tables/account';
 import { listBooks } from '../../frame/tables/book';
 import { listCategories } from '../../frame/tables/category';
-import { csvFileName, transactionsToCsv } from '../../frame/csv';
+import { transactionsExport } from '../../frame/csv';
 import { saveCsvFile } from '../../frame/dialogs';
 import { Button, Card } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
@@ -53,8 +53,9 @@ function DataForBook({ bookId }: { bookId: string }) {
   const exportCsv = () =>
     exporting.run(async () => {
       const rows = await listTransactions(bookId, {}, TRANSACTION_READ_LIMIT, 0);
-      const text = transactionsToCsv(rows, data?.accounts ?? NONE, data?.categories ?? NONE);
-      await saveCsvFile(csvFileName(await bookName(bookId)), text);
+      const name = await bookName(bookId);
+      const file = transactionsExport(rows, data?.accounts ?? NONE, data?.categories ?? NONE, name);
+      await saveCsvFile(file.fileName, file.text);
       setError('');
     }, 'export');
 

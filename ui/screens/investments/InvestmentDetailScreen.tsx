@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import { Link, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/tables/account';
-import { localToday } from '../../frame/dates';
+import { localToday, shortDate } from '../../frame/dates';
 import {
   AccountOptions,
   Button,
@@ -13,7 +13,7 @@ import {
   SelectField,
 } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
+import { useConfirmedDelete, useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
 import { amountTyping, parseMoneyInput } from '../../frame/money';
 import {
   insertTransaction,
@@ -24,9 +24,8 @@ import {
 import { getInvestment, updateInvestment, type Investment } from '../../frame/tables/investment';
 import { kindLabel } from './kinds';
 import { EditInvestmentDialog } from './EditInvestmentDialog';
-import { contributionDate, detailFigures, entriesText, signedMoney, signedPct } from './figures';
+import { detailFigures, entriesText, signedMoney, signedPct } from './figures';
 import { Tile } from './Tile';
-import { useConfirmedDelete } from './useConfirmedDelete';
 import { ValueTile } from './ValueTile';
 import '../../frame/lists.css';
 import './investments.css';
@@ -207,7 +206,7 @@ function Contributions({
                 const withdrawal = row.type === 'investment_in';
                 return (
                   <tr key={row.id}>
-                    <td className="num">{contributionDate(row.date)}</td>
+                    <td className="num">{shortDate(row.date)}</td>
                     <td>{names.get(row.accountId) ?? '—'}</td>
                     <td>{withdrawal ? <Chip tone="warn">Withdrawal</Chip> : <Chip>Contribution</Chip>}</td>
                     <td className={`amount amount-${withdrawal ? 'negative' : 'positive'}`}>

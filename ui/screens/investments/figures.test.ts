@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
   allocationSlices,
-  contributionDate,
   detailFigures,
   entriesText,
   holdingFigures,
@@ -168,18 +167,6 @@ describe('texts', () => {
     [2, '2 entries'],
   ])('entriesText(%d) is %s', (n, text) => {
     expect(entriesText(n)).toBe(text);
-  });
-
-  it.each([
-    ['2025-03-05', '05 Mar 25'],
-    ['2026-12-31', '31 Dec 26'],
-    ['2025-3-5', '05 Mar 25'],
-    ['2025-00-05', '2025-00-05'],
-    ['2025-13-05', '2025-13-05'],
-    ['05/03/2025', '05/03/2025'],
-    ['', ''],
-  ])('contributionDate(%s) is %s', (text, shown) => {
-    expect(contributionDate(text)).toBe(shown);
   });
 
   it.each([

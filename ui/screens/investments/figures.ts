@@ -1,6 +1,5 @@
 // The rules of the investment pages as pure functions: what was put in, the gain, the summary
 // over a book's holdings, the ring's slices and the few texts built from numbers.
-import { SHORT_MONTH_NAMES } from '../../frame/dates';
 import { fmtINR } from '../../frame/money';
 import type { Transaction } from '../../frame/tables/transaction';
 import type { Invested } from './data';
@@ -137,16 +136,6 @@ export function signedPct(pct: number): string {
 
 export function entriesText(n: number): string {
   return n === 1 ? '1 entry' : `${n} entries`;
-}
-
-/** "2025-03-05" as "05 Mar 25"; text that is not three non-zero numbers stays as it is. */
-export function contributionDate(text: string): string {
-  const parts = text.split('-');
-  if (parts.length !== 3 || !parts.every((p) => /^\d+$/.test(p) && Number(p) > 0)) return text;
-  const [year = '', month = '', day = ''] = parts;
-  const mon = SHORT_MONTH_NAMES[Number(month) - 1];
-  if (!mon) return text;
-  return `${day.padStart(2, '0').slice(-2)} ${mon} ${year.padStart(2, '0').slice(-2)}`;
 }
 
 /** A value in whole rupees, as the value field starts out. */

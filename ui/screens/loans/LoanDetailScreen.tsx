@@ -1,6 +1,7 @@
 import { useMemo, useState, type ReactNode } from 'react';
 import { Link, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/tables/account';
+import { shortDate } from '../../frame/dates';
 import { Button, Card, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useKeyedLoad } from '../../frame/hooks';
@@ -11,7 +12,7 @@ import { getLoan, type Loan } from '../../frame/tables/loan';
 import { EditLoanDialog } from './EditLoanDialog';
 import { loanSchedule } from './engine';
 import { PrepaymentSimulator } from './PrepaymentSimulator';
-import { aprText, kindLabel, loanProgress, shortDate, type ScheduleRow } from './rules';
+import { aprText, kindLabel, loanProgress, type ScheduleRow } from './rules';
 import { ScheduleTable } from './ScheduleTable';
 import '../../frame/lists.css';
 import './loans.css';

@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import {
   aprField,
   aprTyping,
-  balanceTick,
   emiMonth,
   loanProgress,
   pageCount,
@@ -11,7 +10,6 @@ import {
   readNewLoan,
   readPrepayment,
   rupeesField,
-  shortDate,
   type LoanTermsForm,
   type ScheduleRow,
 } from './rules';
@@ -138,7 +136,10 @@ describe('emiMonth', () => {
 
 describe('readPrepayment', () => {
   it('reads rupees and the period', () => {
-    expect(readPrepayment('₹3,000', '3', 12)).toEqual({ extraMinor: 300000, atPeriod: 3 });
+    expect(readPrepayment('₹3,000', '3', 12)).toEqual({
+      ok: true,
+      value: { extraMinor: 300000, atPeriod: 3 },
+    });
   });
 
   it.each([
@@ -149,7 +150,7 @@ describe('readPrepayment', () => {
     ['100', '0', 'Period must be a whole number from 1 to 12.'],
     ['100', '13', 'Period must be a whole number from 1 to 12.'],
   ])('extra %o at %o', (extra, period, message) => {
-    expect(() => readPrepayment(extra, period, 12)).toThrow(message);
+    expect(readPrepayment(extra, period, 12)).toEqual({ ok: false, reason: message });
   });
 });
 
@@ -233,37 +234,6 @@ describe('loanProgress', () => {
   ])('percent of %i paid on %i is %i', (paid, principal, percent) => {
     const one: ScheduleRow[] = [{ ...rows[0]!, principalPaidMinor: paid }];
     expect(loanProgress(one, 1, principal).percent).toBe(percent);
-  });
-});
-
-describe('shortDate', () => {
-  it.each([
-    ['2025-03-05', '05 Mar 25'],
-    ['2024-12-31', '31 Dec 24'],
-    ['2000-01-01', '01 Jan 00'],
-    ['2025-00-05', '2025-00-05'],
-    ['2025-03', '2025-03'],
-    ['soon', 'soon'],
-    ['', ''],
-  ])('%o as %o', (text, shown) => {
-    expect(shortDate(text)).toBe(shown);
-  });
-});
-
-describe('balanceTick', () => {
-  it.each([
-    [25_000_000, '2.5 Cr'],
-    [10_000_000, '1.0 Cr'],
-    [9_999_999, '100.0 L'],
-    [250_000, '2.5 L'],
-    [100_000, '1.0 L'],
-    [99_999, '100k'],
-    [2_500, '3k'],
-    [1_000, '1k'],
-    [999, '999'],
-    [0, '0'],
-  ])('%i as %s', (v, text) => {
-    expect(balanceTick(v)).toBe(text);
   });
 });
 

@@ -5,11 +5,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const callFacility = vi.fn();
 const inside = { value: true };
-vi.mock('../commands', () => ({ callFacility }));
-vi.mock('../transport', () => ({ isInsideShell: () => inside.value }));
+vi.mock('../../frame/commands', () => ({ callFacility }));
+vi.mock('../../frame/transport', () => ({ isInsideShell: () => inside.value }));
 
 const { AppUpdatesCard } = await import('./AppUpdatesCard');
-const { storageModeStore } = await import('../stores');
+const { storageModeStore } = await import('../../frame/stores');
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

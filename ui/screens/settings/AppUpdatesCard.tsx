@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
-import { Button } from '../elements/Button';
-import { Card } from '../elements/Card';
-import { storageModeStore } from '../stores';
+import { Button } from '../../frame/elements/Button';
+import { Card } from '../../frame/elements/Card';
+import { storageModeStore } from '../../frame/stores';
 import {
   appVersion,
   checkForUpdate,
@@ -11,7 +11,7 @@ import {
   percentOf,
   restartApp,
   type UpdateOffer,
-} from './updates';
+} from '../../frame/updates';
 
 type CardState =
   | { kind: 'idle' }
