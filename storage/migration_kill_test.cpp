@@ -93,8 +93,9 @@ TEST_P(MigrationKilled, NextOpenFinishesTheMigrationsWithTheDataInside) {
     ASSERT_GT(full_steps, 20);
   }
 
-  // Kills spread over the whole open: every open syncs the file, so each costs a few writes.
-  constexpr long kKills = 24;
+  // Kills spread over the whole open (at every step of a short one): every open syncs the
+  // file, so each kill costs a few writes.
+  const long kKills = std::min(full_steps, 60L);
   int killed = 0;
   for (long k = 1; k <= kKills; ++k) {
     const long at = std::max(1L, full_steps * k / (kKills + 1));
