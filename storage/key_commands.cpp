@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "bridge/args.h"
+#include "bridge/fail.h"
 #include "bridge/os_error.h"
 #include "bridge/path_text.h"
 #include "storage/database.h"
@@ -23,8 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kNotPortable = "this build is not in portable mode";
-
-std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
 
 bool file_exists(const fs::path& path) {
   std::error_code ec;
