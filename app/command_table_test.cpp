@@ -11,7 +11,7 @@ TEST(CommandTable, HostCommandIsRegisteredOnce) {
   const auto& t = command_table();
   const Command* c = t.find("write_text_file");
   ASSERT_NE(c, nullptr);
-  EXPECT_FALSE(c->takes_storage);
+  EXPECT_TRUE(c->takes_storage);  // for the data folder, where it never writes
   EXPECT_EQ(t.find("write_text_file "), nullptr);
 }
 
