@@ -6,10 +6,12 @@ import { Backdrop, Button, InputField, SelectField, useEscapeKey } from '../../f
 import { errorText } from '../../frame/errors';
 import { useKeyedLoad } from '../../frame/hooks';
 import {
+  insertOrRestoreTransactionsAtOnce,
   insertTransaction,
   insertTransactionsAtOnce,
   restoreTransaction,
   transactionState,
+  transactionStates,
   type TransactionType,
 } from '../../frame/tables/transaction';
 import { CategoryRulesEditor } from './CategoryRulesEditor';
@@ -259,6 +261,7 @@ export function CsvImportWizard({
           restoreTransaction,
           insertTransaction,
           insertMany: (b, rows) => insertTransactionsAtOnce(b, rows),
+          atOnce: { states: transactionStates, write: (b, rows) => insertOrRestoreTransactionsAtOnce(b, rows) },
         },
         (done, total) => {
           const now = performance.now();
