@@ -88,7 +88,11 @@ export function buildInsertOrRestoreEach(
   now: number = Date.now(),
 ): Statement {
   const insert = buildInsertEach(table, shared, columns, rows, now);
-  const sets = ['deleted_at = NULL', ...restored.map((c) => `${c} = excluded.${c}`), 'updated_at = excluded.updated_at'];
+  const sets = [
+    'deleted_at = NULL',
+    ...restored.map((c) => `${c} = excluded.${c}`),
+    'updated_at = excluded.updated_at',
+  ];
   // "WHERE true" tells the parser the ON CONFLICT belongs to the INSERT, not to the SELECT's join.
   return {
     sql: `${insert.sql} WHERE true ON CONFLICT (id) DO UPDATE SET ${sets.join(', ')} WHERE ${table}.deleted_at IS NOT NULL RETURNING id`,

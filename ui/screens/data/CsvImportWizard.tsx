@@ -261,7 +261,10 @@ export function CsvImportWizard({
           restoreTransaction,
           insertTransaction,
           insertMany: (b, rows) => insertTransactionsAtOnce(b, rows),
-          atOnce: { states: transactionStates, write: (b, rows) => insertOrRestoreTransactionsAtOnce(b, rows) },
+          atOnce: {
+            states: transactionStates,
+            write: (b, rows) => insertOrRestoreTransactionsAtOnce(b, rows),
+          },
         },
         (done, total) => {
           const now = performance.now();
