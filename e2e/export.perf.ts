@@ -68,6 +68,18 @@ test('CSV export of a book of 100,000 transactions', async ({ page }) => {
   expect(text.split('\r\n')).toHaveLength(ROWS + 1);
   expect(text === expected).toBe(true);
 
+  // The same text written by the back end alone, sent from here: what of the write is the
+  // page's (the text's trip out of the browser) and what the back end's (parse and durable write).
+  const direct: number[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    const started = performance.now();
+    await files
+      .server()
+      .call('write_text_file', { path: join(files.server().dataDir, 'direct.csv'), contents: text });
+    direct.push(performance.now() - started);
+  }
+  console.log(`  the back end alone writing the same text: median ${Math.round(median(direct))} ms`);
+
   const total = built.map((b, i) => b + (written[i] ?? 0));
   console.log(
     `CSV export of ${ROWS} rows (${(text.length / 1e6).toFixed(1)} MB): read and build median ${Math.round(median(built))} ms, ` +

@@ -116,13 +116,50 @@ export function buildListTransactions(
   filters: TransactionFilters,
   limit: number = TRANSACTION_PAGE_SIZE,
   offset: number = 0,
+  columns: string = TRANSACTION_COLUMNS,
 ): Statement {
   const where = filteredWhere(bookId, filters);
   const params = [...where.params, limit, offset];
   return {
-    sql: `SELECT ${TRANSACTION_COLUMNS} FROM transaction_ ${where.sql} ORDER BY ${LIST_ORDER} LIMIT $${params.length - 1} OFFSET $${params.length}`,
+    sql: `SELECT ${columns} FROM transaction_ ${where.sql} ORDER BY ${LIST_ORDER} LIMIT $${params.length - 1} OFFSET $${params.length}`,
     params,
   };
+}
+
+/** The fields a CSV line is written from. */
+export type TransactionForCsv = Pick<
+  Transaction,
+  | 'id'
+  | 'date'
+  | 'type'
+  | 'amountMinor'
+  | 'currencyCode'
+  | 'accountId'
+  | 'categoryId'
+  | 'transferAccountId'
+  | 'loanId'
+  | 'investmentId'
+  | 'recurrenceId'
+  | 'notes'
+  | 'tags'
+>;
+
+const CSV_COLUMNS = `id, date, type, amount_minor AS amountMinor, currency_code AS currencyCode,
+       account_id AS accountId, category_id AS categoryId, transfer_account_id AS transferAccountId,
+       loan_id AS loanId, investment_id AS investmentId, recurrence_id AS recurrenceId, notes, tags`;
+
+/**
+ * `listTransactions` reading only what an export writes: a whole book is a large answer, and the
+ * columns left out would be a third of it.
+ */
+export async function listTransactionsForCsv(
+  bookId: string,
+  filters: TransactionFilters,
+  limit: number = TRANSACTION_READ_LIMIT,
+): Promise<TransactionForCsv[]> {
+  const { sql, params } = buildListTransactions(bookId, filters, limit, 0, CSV_COLUMNS);
+  const db = await getDb();
+  return db.select<TransactionForCsv>(sql, params);
 }
 
 export function buildCountTransactions(bookId: string, filters: TransactionFilters): Statement {
