@@ -73,6 +73,34 @@ export function buildInsertEach(
 }
 
 /**
+ * `buildInsertEach` where a row whose id is already taken by a deleted row brings that row back
+ * instead: it is undeleted, the `restored` columns take the row's new values and updated_at is
+ * stamped; its other columns and its book stay. A row whose id is live is left alone. The statement
+ * returns the id of each row it inserted or restored; run it as a read. One statement, so every
+ * row lands or none does.
+ */
+export function buildInsertOrRestoreEach(
+  table: string,
+  shared: ReadonlyArray<readonly [column: string, value: SqlParam]>,
+  columns: Columns,
+  restored: ReadonlyArray<string>,
+  rows: ReadonlyArray<Readonly<Record<string, SqlParam | undefined>>>,
+  now: number = Date.now(),
+): Statement {
+  const insert = buildInsertEach(table, shared, columns, rows, now);
+  const sets = [
+    'deleted_at = NULL',
+    ...restored.map((c) => `${c} = excluded.${c}`),
+    'updated_at = excluded.updated_at',
+  ];
+  // "WHERE true" tells the parser the ON CONFLICT belongs to the INSERT, not to the SELECT's join.
+  return {
+    sql: `${insert.sql} WHERE true ON CONFLICT (id) DO UPDATE SET ${sets.join(', ')} WHERE ${table}.deleted_at IS NOT NULL RETURNING id`,
+    params: insert.params,
+  };
+}
+
+/**
  * The INSERT of whole rows exactly as given, stamps included, numbered in ascending order: for
  * writers that set every column themselves (the developer showroom's fixed data set).
  */

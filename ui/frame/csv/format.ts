@@ -1,6 +1,6 @@
 // The transaction CSV file: fixed columns, CR LF between records, quotes only where needed.
 import { localStamp } from '../dates';
-import type { Transaction } from '../tables/transaction';
+import type { TransactionForCsv } from '../tables/transaction';
 
 export const TRANSACTION_CSV_COLUMNS = [
   'id',
@@ -24,22 +24,7 @@ export const TRANSACTION_CSV_COLUMNS = [
 ] as const;
 
 /** The transaction fields a CSV line is written from. */
-export type CsvTransactionRow = Pick<
-  Transaction,
-  | 'id'
-  | 'date'
-  | 'type'
-  | 'amountMinor'
-  | 'currencyCode'
-  | 'accountId'
-  | 'categoryId'
-  | 'transferAccountId'
-  | 'loanId'
-  | 'investmentId'
-  | 'recurrenceId'
-  | 'notes'
-  | 'tags'
->;
+export type CsvTransactionRow = TransactionForCsv;
 
 export interface CsvLookup {
   id: string;

@@ -13,7 +13,10 @@ import {
   buildListTransactions,
   countTransactions,
   insertTransaction,
+  insertOrRestoreTransactionsAtOnce,
   insertTransactionsAtOnce,
+  listTransactionsForCsv,
+  transactionStates,
   paidOccurrenceKeys,
   restoreTransaction,
   softDeleteTransactionsAtOnce,
@@ -356,5 +359,52 @@ describe('inserting and undoing an import at once', () => {
     const firstUse = [...new Set([...sql.matchAll(/\$(\d+)/g)].map((m) => Number(m[1])))];
     expect(firstUse).toEqual(firstUse.map((_, i) => i + 1));
     expect(firstUse).toHaveLength(fake.calls[0]?.params.length ?? -1);
+  });
+});
+
+describe('the CSV roads', () => {
+  it('an export reads only the written columns, in list order, with the filters and the read limit', async () => {
+    await listTransactionsForCsv('book_1', { accountId: 'acc_1' });
+    const { sql, params } = lastCall();
+    expect(sql).toBe(
+      'SELECT id, date, type, amount_minor AS amountMinor, currency_code AS currencyCode, account_id AS accountId, category_id AS categoryId, transfer_account_id AS transferAccountId, loan_id AS loanId, investment_id AS investmentId, recurrence_id AS recurrenceId, notes, tags FROM transaction_ WHERE book_id = $1 AND deleted_at IS NULL AND account_id = $2 ORDER BY date DESC, created_at DESC, id DESC LIMIT $3 OFFSET $4',
+    );
+    expect(params).toEqual(['book_1', 'acc_1', 100000, 0]);
+  });
+
+  it('reads the states of many ids at once; an absent id has no entry', async () => {
+    fake.rows = [
+      { id: 'a', deleted: 0 },
+      { id: 'b', deleted: 1 },
+    ];
+    expect([...(await transactionStates(['a', 'b', 'c']))]).toEqual([
+      ['a', 'live'],
+      ['b', 'deleted'],
+    ]);
+    expect(lastCall().params).toEqual([JSON.stringify(['a', 'b', 'c'])]);
+    fake.calls.length = 0;
+    expect((await transactionStates([])).size).toBe(0);
+    expect(fake.calls).toEqual([]);
+  });
+
+  it('one insert-or-restore resolves to the ids it wrote, in the rows order', async () => {
+    fake.rows = [{ id: 'c' }, { id: 'a' }];
+    const row = { date: '2026-04-28', amountMinor: 5, type: 'expense', accountId: 'acc_1' };
+    const wrote = await insertOrRestoreTransactionsAtOnce(
+      'book_1',
+      [
+        { ...row, id: 'a' },
+        { ...row, id: 'b' },
+        { ...row, id: 'c' },
+      ],
+      9,
+    );
+    expect(wrote).toEqual(['a', 'c']);
+    const { sql, params } = lastCall();
+    expect(sql).toContain(
+      'ON CONFLICT (id) DO UPDATE SET deleted_at = NULL, date = excluded.date, amount_minor = excluded.amount_minor, type = excluded.type, account_id = excluded.account_id, category_id = excluded.category_id, notes = excluded.notes, updated_at = excluded.updated_at WHERE transaction_.deleted_at IS NOT NULL RETURNING id',
+    );
+    expect(params.slice(0, 2)).toEqual(['book_1', 9]);
+    expect(JSON.parse(params[2] as string)[1]).toMatchObject({ id: 'b', currencyCode: 'INR', notes: null });
   });
 });

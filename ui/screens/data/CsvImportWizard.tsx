@@ -6,10 +6,12 @@ import { Backdrop, Button, useEscapeKey } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useKeyedLoad } from '../../frame/hooks';
 import {
+  insertOrRestoreTransactionsAtOnce,
   insertTransaction,
   insertTransactionsAtOnce,
   restoreTransaction,
   transactionState,
+  transactionStates,
   type TransactionType,
 } from '../../frame/tables/transaction';
 import { ruleBook, type CategoryRule } from './bankStatement/categoryRules';
@@ -246,6 +248,10 @@ export function CsvImportWizard({
           restoreTransaction,
           insertTransaction,
           insertMany: (b, rows) => insertTransactionsAtOnce(b, rows),
+          atOnce: {
+            states: transactionStates,
+            write: (b, rows) => insertOrRestoreTransactionsAtOnce(b, rows),
+          },
         },
         (done, total) => {
           const now = performance.now();

@@ -9,9 +9,8 @@ import { Button, Card } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import {
   countTransactions,
-  listTransactions,
+  listTransactionsForCsv,
   softDeleteTransactionsAtOnce,
-  TRANSACTION_READ_LIMIT,
 } from '../../frame/tables/transaction';
 import { BackupRestoreCard } from './BackupRestoreCard';
 import { CsvImportWizard, type ImportOutcome } from './CsvImportWizard';
@@ -52,7 +51,7 @@ function DataForBook({ bookId }: { bookId: string }) {
 
   const exportCsv = () =>
     exporting.run(async () => {
-      const rows = await listTransactions(bookId, {}, TRANSACTION_READ_LIMIT, 0);
+      const rows = await listTransactionsForCsv(bookId, {});
       const name = await bookName(bookId);
       const file = transactionsExport(rows, data?.accounts ?? NONE, data?.categories ?? NONE, name);
       await saveCsvFile(file.fileName, file.text);

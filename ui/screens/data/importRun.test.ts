@@ -115,3 +115,77 @@ it('words the summary', () => {
     'Imported 3 transactions · 1 skipped (already present) · 0 failed.',
   );
 });
+
+describe('importRecords with the whole file at once', () => {
+  function atOnceWrites(states: Record<string, TransactionState>, fail = false) {
+    const { calls, writes } = fakeWrites(states);
+    const stored = new Map(Object.entries(states));
+    writes.atOnce = {
+      states: async (ids) => {
+        calls.push(`states ${ids.join(' ')}`);
+        return new Map(ids.flatMap((id) => (stored.has(id) ? [[id, stored.get(id)!] as const] : [])));
+      },
+      write: async (bookId, rows) => {
+        calls.push(`write ${bookId} ${rows.map((r) => r.id ?? 'new').join(' ')}`);
+        if (fail) throw new Error('FOREIGN KEY constraint failed');
+        return rows.map((r, i) => r.id ?? `txn_new${i}`);
+      },
+    };
+    return { calls, writes };
+  }
+
+  it('reads the states once, writes every row but the skipped in one call, and counts as one by one would', async () => {
+    const { calls, writes } = atOnceWrites({ a: 'live', b: 'deleted' });
+    const written: string[] = [];
+    const progress: string[] = [];
+    const counts = await importRecords(
+      'book_1',
+      [record('a'), record('b'), record('c'), record(), record('c'), record('b')],
+      2,
+      writes,
+      (d, t) => progress.push(`${d}/${t}`),
+      { skipped: 1, written },
+    );
+    expect(counts).toEqual({ inserted: 3, skipped: 4, failed: 2 });
+    expect(calls).toEqual(['states a b c', 'write book_1 b c new']);
+    expect(written).toEqual(['b', 'c', 'txn_new2']);
+    expect(progress).toEqual(['6/6']);
+  });
+
+  it('counts a planned write that met a live row as skipped', async () => {
+    const { writes } = atOnceWrites({});
+    writes.atOnce!.write = async () => ['c'];
+    expect(await importRecords('book_1', [record('c'), record('d')], 0, writes)).toEqual({
+      inserted: 1,
+      skipped: 1,
+      failed: 0,
+    });
+  });
+
+  it('falls back to one at a time when the one statement fails, counting each failure', async () => {
+    const { calls, writes } = atOnceWrites({ b: 'deleted' }, true);
+    writes.restoreTransaction = async (row) => {
+      calls.push(`restore ${row.id}`);
+      throw new Error('FOREIGN KEY constraint failed');
+    };
+    const counts = await importRecords('book_1', [record('b'), record('c')], 0, writes);
+    expect(counts).toEqual({ inserted: 1, skipped: 0, failed: 1 });
+    expect(calls).toEqual([
+      'states b c',
+      'write book_1 b c',
+      'state b',
+      'restore b',
+      'state c',
+      'insert book_1 c',
+    ]);
+  });
+
+  it('stops before writing anything when the states cannot be read', async () => {
+    const { calls, writes } = atOnceWrites({});
+    writes.atOnce!.states = async () => {
+      throw new Error('disk I/O error');
+    };
+    await expect(importRecords('book_1', [record('c')], 0, writes)).rejects.toThrow('disk I/O error');
+    expect(calls).toEqual([]);
+  });
+});

@@ -12,8 +12,8 @@ import {
   accountRunningBalances,
   countTransactions,
   listTransactions,
+  listTransactionsForCsv,
   TRANSACTION_PAGE_SIZE,
-  TRANSACTION_READ_LIMIT,
   type Transaction,
 } from '../../frame/tables/transaction';
 import { isCardTotal } from './cardTotal';
@@ -193,7 +193,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
 
   const exportCsv = () =>
     exportAction.run(async () => {
-      const rows = await listTransactions(bookId, effective, TRANSACTION_READ_LIMIT, 0);
+      const rows = await listTransactionsForCsv(bookId, effective);
       const file = transactionsExport(rows, loaded?.accounts ?? [], loaded?.categories ?? []);
       await saveCsvFile(file.fileName, file.text);
     });
