@@ -462,3 +462,22 @@ export async function accountRunningBalances(
   const rows = await db.select<{ id: string; balanceMinor: number }>(sql, params);
   return new Map(rows.map((r) => [r.id, r.balanceMinor]));
 }
+
+export interface InvestmentFlowRow {
+  investmentId: string;
+  date: string;
+  type: string;
+  amountMinor: number;
+}
+
+// "+book_id" keeps the planner on the holdings' own index, the far smaller walk.
+export const BOOK_INVESTMENT_FLOWS_SQL = `SELECT investment_id AS investmentId, date, type, amount_minor AS amountMinor
+  FROM transaction_
+ WHERE +book_id = $1 AND deleted_at IS NULL AND investment_id IS NOT NULL
+   AND type IN ('investment_out', 'investment_in')`;
+
+/** Every live contribution and withdrawal of the book's holdings, in no particular order. */
+export async function listBookInvestmentFlows(bookId: string): Promise<InvestmentFlowRow[]> {
+  const db = await getDb();
+  return db.select<InvestmentFlowRow>(BOOK_INVESTMENT_FLOWS_SQL, [bookId]);
+}
