@@ -20,9 +20,9 @@ export interface ValuedHolding {
 /** The flows, or why there are none to ask for a rate (the same shape as a refusal). */
 export type HoldingFlows = { ok: true; flows: CashFlow[] } | { ok: false; reason: string };
 
-export const NO_CONTRIBUTIONS = 'No contributions logged yet.';
-export const NO_VALUE = 'No current value typed in yet.';
-export const NO_KNOWN_HOLDING = 'No holding has both contributions and a current value.';
+export const NO_CONTRIBUTIONS = 'No contributions logged yet';
+export const NO_VALUE = 'No current value typed in yet';
+export const NO_KNOWN_HOLDING = 'No holding has both contributions and a current value';
 
 /** The value counts on the day it was typed, on the local calendar; never typed counts as today. */
 export function valueDate(valueUpdatedAt: number | null, today: string): string {
