@@ -140,11 +140,29 @@ describe('flowsByHolding and portfolioFlows', () => {
     expect(byHolding.get('inv_c')).toEqual({ ok: false, reason: NO_VALUE });
   });
 
-  it('puts every known holding together and nothing of the others', () => {
+  it('puts every known holding together, one flow a day, and nothing of the others', () => {
     const all = portfolioFlows(flowsByHolding(holdings, rows, TODAY).values());
-    expect(all.ok && all.flows.map((f) => f.amountMinor).sort((x, y) => x - y)).toEqual([
-      -1000000, -1000000, -400000, 500000, 2200000,
+    expect(all).toEqual({
+      ok: true,
+      flows: [
+        { date: '2024-04-01', amountMinor: -1000000 },
+        { date: '2024-10-01', amountMinor: -1000000 },
+        { date: TODAY, amountMinor: 2700000 },
+        { date: '2024-05-01', amountMinor: -400000 },
+      ],
+    });
+    // A day whose flows cancel out leaves nothing to send.
+    const cancelled = portfolioFlows([
+      {
+        ok: true,
+        flows: [
+          { date: '2024-01-01', amountMinor: -5 },
+          { date: '2025-01-01', amountMinor: 9 },
+        ],
+      },
+      { ok: true, flows: [{ date: '2024-01-01', amountMinor: 5 }] },
     ]);
+    expect(cancelled).toEqual({ ok: true, flows: [{ date: '2025-01-01', amountMinor: 9 }] });
     expect(portfolioFlows([{ ok: false, reason: NO_VALUE }])).toEqual({
       ok: false,
       reason: NO_KNOWN_HOLDING,

@@ -69,11 +69,23 @@ export function flowsByHolding(
   return new Map(holdings.map((h) => [h.id, holdingFlows(h, byHolding.get(h.id) ?? [], today)]));
 }
 
-/** The flows of every holding that has them, together: the portfolio's single stream. */
+/**
+ * The flows of every holding that has them, together: the portfolio's single stream, one flow a
+ * day. Summing a day's flows leaves every rate's present value as it was and keeps a book of
+ * many holdings to a few hundred flows.
+ */
 export function portfolioFlows(perHolding: Iterable<HoldingFlows>): HoldingFlows {
+  const byDate = new Map<string, number>();
+  let any = false;
+  for (const h of perHolding) {
+    if (!h.ok) continue;
+    any = true;
+    for (const f of h.flows) byDate.set(f.date, (byDate.get(f.date) ?? 0) + f.amountMinor);
+  }
+  if (!any) return { ok: false, reason: NO_KNOWN_HOLDING };
   const flows: CashFlow[] = [];
-  for (const h of perHolding) if (h.ok) flows.push(...h.flows);
-  return flows.length === 0 ? { ok: false, reason: NO_KNOWN_HOLDING } : { ok: true, flows };
+  for (const [date, amountMinor] of byDate) if (amountMinor !== 0) flows.push({ date, amountMinor });
+  return { ok: true, flows };
 }
 
 /** The rate for flows that exist; the reason stands in for flows that do not. */
