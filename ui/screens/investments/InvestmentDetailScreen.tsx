@@ -27,6 +27,9 @@ import { EditInvestmentDialog } from './EditInvestmentDialog';
 import { detailFigures, entriesText, signedMoney, signedPct } from './figures';
 import { Tile } from './Tile';
 import { ValueTile } from './ValueTile';
+import { xirr, type XirrResult } from '../../frame/xirr';
+import { holdingFlows, rateOf } from './flows';
+import { XirrFigure } from './XirrFigure';
 import '../../frame/lists.css';
 import './investments.css';
 
@@ -34,6 +37,7 @@ interface Loaded {
   investment: Investment;
   rows: Transaction[];
   accounts: Account[];
+  rate: XirrResult;
 }
 
 async function loadHolding(id: string): Promise<Loaded> {
@@ -43,7 +47,8 @@ async function loadHolding(id: string): Promise<Loaded> {
     listInvestmentTransactions(id),
     listAccounts(investment.bookId),
   ]);
-  return { investment, rows, accounts };
+  const rate = await rateOf(holdingFlows(investment, rows, localToday()), xirr);
+  return { investment, rows, accounts, rate };
 }
 
 const tone = (n: number) => (n >= 0 ? 'positive' : 'negative');
@@ -266,7 +271,7 @@ function InvestmentDetail({ id }: { id: string }) {
     );
   }
 
-  const { investment, rows, accounts } = data;
+  const { investment, rows, accounts, rate } = data;
   const f = detailFigures(investment.currentValueMinor, rows);
 
   const saveValue = async (text: string) => {
@@ -311,7 +316,7 @@ function InvestmentDetail({ id }: { id: string }) {
         </div>
       </header>
       {errorCard}
-      <div className="inv-tiles inv-detail-tiles">
+      <div className="inv-tiles inv-tiles-4 inv-detail-tiles">
         <Tile label="Invested" hint={entriesText(f.entries)}>
           {f.entries === 0 ? (
             <span className="inv-tile-none">No contributions yet</span>
@@ -326,6 +331,9 @@ function InvestmentDetail({ id }: { id: string }) {
           ) : (
             <span className={`money amount-${tone(f.gainMinor)}`}>{signedMoney(f.gainMinor)}</span>
           )}
+        </Tile>
+        <Tile label="XIRR">
+          <XirrFigure result={rate} />
         </Tile>
       </div>
       <LogContribution

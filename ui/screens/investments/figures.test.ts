@@ -8,6 +8,7 @@ import {
   signedPct,
   summarize,
   wholeRupees,
+  xirrText,
 } from './figures';
 
 const TAU = 2 * Math.PI;
@@ -159,6 +160,16 @@ describe('texts', () => {
     [-3, '−3.0 %'],
   ])('signedPct(%d) is %s', (pct, text) => {
     expect(signedPct(pct)).toBe(text);
+  });
+
+  it.each([
+    [13.54, '13.5 %'],
+    [0, '0.0 %'],
+    [-0.04, '0.0 %'],
+    [-12.36, '−12.4 %'],
+    [9999.99, '10000.0 %'],
+  ])('xirrText(%d) is %s', (pct, text) => {
+    expect(xirrText(pct)).toBe(text);
   });
 
   it.each([

@@ -142,3 +142,9 @@ export function entriesText(n: number): string {
 export function wholeRupees(minor: number): string {
   return String(Math.round(minor / 100));
 }
+
+/** A yearly rate as the list shows it: one decimal, no plus sign, a true minus. */
+export function xirrText(ratePct: number): string {
+  const text = Math.abs(ratePct).toFixed(1);
+  return ratePct < 0 && text !== '0.0' ? `${MINUS}${text} %` : `${text} %`;
+}
