@@ -149,7 +149,10 @@ export function contributionDate(text: string): string {
   return `${day.padStart(2, '0').slice(-2)} ${mon} ${year.padStart(2, '0').slice(-2)}`;
 }
 
-/** A value in whole rupees, as the value field starts out. */
-export function wholeRupees(minor: number): string {
-  return String(Math.round(minor / 100));
+/**
+ * The value as its field starts out: whole rupees, with the paise kept when there are any, so
+ * leaving the field untouched never rounds the stored value.
+ */
+export function valueField(minor: number): string {
+  return minor % 100 === 0 ? (minor / 100).toFixed(0) : (minor / 100).toFixed(2);
 }
