@@ -11,8 +11,8 @@ export interface ValueTileProps {
 
 /**
  * The current value, updated in place: a click opens a field with the value (paise kept);
- * Enter or leaving the field saves (leaving it untouched does not), Escape cancels. One save at a time, so Enter and the blur
- * that follows it never write twice.
+ * Enter or leaving the field saves (leaving it untouched does not), Escape cancels. One save at
+ * a time, so Enter and the blur that follows it never write twice.
  */
 export function ValueTile({ valueMinor, onSave }: ValueTileProps) {
   const labelId = useId();
