@@ -258,7 +258,7 @@ export function CsvImportWizard({
           transactionState,
           restoreTransaction,
           insertTransaction,
-          insertMany: (b, rows) => insertTransactionsAtOnce(b, rows),
+          insertMany: (b, rows, now) => insertTransactionsAtOnce(b, rows, now),
         },
         (done, total) => {
           const now = performance.now();

@@ -8,8 +8,10 @@ export interface ImportWrites {
   transactionState(id: string): Promise<TransactionState>;
   restoreTransaction(row: RestoredTransaction): Promise<void>;
   insertTransaction(row: NewTransaction): Promise<string>;
-  /** Inserts every row or none; resolves to their new ids. */
-  insertMany?(bookId: string, rows: ReadonlyArray<CsvTransaction>): Promise<string[]>;
+  /**
+   * Inserts every row or none, stamping row i created at `now` + i; resolves to their new ids.
+   */
+  insertMany?(bookId: string, rows: ReadonlyArray<CsvTransaction>, now?: number): Promise<string[]>;
 }
 
 export interface ImportCounts {
@@ -23,6 +25,8 @@ export interface ImportOptions {
   skipped?: number;
   /** Receives the id of every row this run inserted or restored, so the run can be undone. */
   written?: string[];
+  /** The run's time; rows without an id are stamped from it in file order. */
+  now?: number;
 }
 
 /** `done` records of `total` written so far. */
@@ -30,8 +34,9 @@ export type Progress = (done: number, total: number) => void;
 
 /**
  * Resolves to the counts; `failed` starts at `invalidCount`, `skipped` at `options.skipped`. A
- * failed single write is only counted; any other failure (the state lookup, the all-at-once
- * insert) rejects, and what was written before it stays.
+ * failed single write is only counted; when the all-at-once insert fails (one bad row fails it
+ * all), its rows are written one at a time and counted. Any other failure (the state lookup)
+ * rejects, and what was written before it stays.
  */
 export async function importRecords(
   bookId: string,
@@ -55,10 +60,22 @@ export async function importRecords(
   if (writes.insertMany) {
     const fresh = records.filter((r) => !r.id);
     one = records.filter((r) => r.id);
-    const ids = await writes.insertMany(bookId, fresh);
-    written.push(...ids);
-    counts.inserted += ids.length;
-    onProgress(fresh.length, records.length);
+    const insertMany = writes.insertMany;
+    const now = options.now ?? Date.now();
+    let ids: string[] | null = null;
+    try {
+      ids = await insertMany(bookId, fresh, now);
+    } catch {
+      for (const [i, row] of fresh.entries()) {
+        await write(async () => (await insertMany(bookId, [row], now + i))[0] as string);
+        onProgress(i + 1, records.length);
+      }
+    }
+    if (ids) {
+      written.push(...ids);
+      counts.inserted += ids.length;
+      onProgress(fresh.length, records.length);
+    }
   }
   const offset = records.length - one.length;
   for (const [i, record] of one.entries()) {
