@@ -2,6 +2,7 @@
 // the month summary's net, the tiles' chips, the coming-up projection and how panel rows read.
 import { formatYmd, lastDayOfMonth, monthLabel, SHORT_MONTH_NAMES, stepMonth } from '../../frame/dates';
 import { fmtINR } from '../../frame/money';
+import { halfUpPercent } from '../../frame/percent';
 
 export interface Month {
   year: number;
@@ -234,7 +235,5 @@ export type LoanProgress = { chip: string } | { percent: number };
 export function loanProgress(row: LoanProgressRow): LoanProgress {
   if (row.revolving) return { chip: 'revolving' };
   if (row.tenureMonths <= 0) return { chip: `${row.paymentsMade} paid` };
-  // In integers, so a half is exactly a half: round(p / t × 100) = ⌊(200p + t) / 2t⌋.
-  const percent = Math.floor((200 * row.paymentsMade + row.tenureMonths) / (2 * row.tenureMonths));
-  return { percent: Math.min(100, percent) };
+  return { percent: halfUpPercent(row.paymentsMade, row.tenureMonths) };
 }
