@@ -10,14 +10,17 @@ export function readPositiveAmount(text: string): number | null {
   return minor > 0 ? minor : null;
 }
 
-/** What would stay outstanding after the typed amount; text that does not read counts as 0. */
+/**
+ * What would stay outstanding after the typed amount. Only what the form would accept counts (a
+ * finite amount above 0), so an unreadable, negative or huge text reads as nothing typed yet and
+ * the line never leaves exact paise.
+ */
 export function outstandingAfter(outstandingMinor: number, typed: string): number {
-  const value = readDecimal(cleanAmountText(typed));
   let minor = 0;
   try {
-    minor = rupeesToPaise(value);
+    minor = readPositiveAmount(typed) ?? 0;
   } catch {
-    // Not a number, or beyond exact paise: the live line treats it as nothing typed yet.
+    // Beyond exact paise: as nothing typed yet.
   }
   return Math.max(0, outstandingMinor - minor);
 }
