@@ -14,7 +14,7 @@
 #include "app/command_table.h"
 #include "app/stop_waiter.h"
 #include "host/facilities.h"
-#include "host/web_server.h"
+#include "server/web_server.h"
 #include "storage/start_failure.h"
 #include "storage/start_storage.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/web_program.h"
 #include "bridge/commands.h"
-#include "host/raw_connection_test_support.h"
+#include "server/raw_connection_test_support.h"
 
 namespace varnel {
 namespace {

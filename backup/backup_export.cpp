@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "bridge/fail.h"
 #include "bridge/os_error.h"
 #include "bridge/path_text.h"
 #include "storage/durable_file.h"
@@ -71,11 +72,9 @@ std::expected<void, std::string> backup_database(StorageState& storage, const st
   if (count_characters(passphrase.view()) < kMinBackupPassphraseLength) {
     return std::unexpected(std::string("passphrase must be at least 8 characters"));
   }
-  auto slot = storage.connection.lock();
-  if (!slot) return std::unexpected(slot.error());
-  std::optional<Connection>& connection = **slot;
-  if (!connection) return std::unexpected(std::string(kDatabaseLocked));
-  sqlite3* db = connection->get();
+  auto slot = lock_open_connection(storage);
+  if (!slot) return fail(slot.error());
+  sqlite3* db = (**slot)->get();
 
   const auto chosen = path_from_utf8(dest_path);
   if (!chosen) return std::unexpected("could not create backup file: " + chosen.error());

@@ -5,6 +5,7 @@
 
 #include "backup/import_script.h"
 #include "backup/snapshot.h"
+#include "bridge/fail.h"
 #include "storage/statement.h"
 #include "storage/data_location.h"
 #include "storage/schema.h"
@@ -84,11 +85,9 @@ std::expected<std::int64_t, std::string> import_database(StorageState& storage, 
                                                          const std::string& name_suffix) {
   if (trim_unicode_text(src_path).value_or("").empty()) return std::unexpected(std::string("no backup file chosen"));
   if (passphrase.empty()) return std::unexpected(std::string("passphrase required"));
-  auto slot = storage.connection.lock();
-  if (!slot) return std::unexpected(slot.error());
-  std::optional<Connection>& connection = **slot;
-  if (!connection) return std::unexpected(std::string(kDatabaseLocked));
-  sqlite3* db = connection->get();
+  auto slot = lock_open_connection(storage);
+  if (!slot) return fail(slot.error());
+  sqlite3* db = (**slot)->get();
 
   if (auto snapshot = take_safety_snapshot(db, storage.db_path); !snapshot) return std::unexpected(snapshot.error());
 

@@ -15,16 +15,6 @@ bool is_external_url(std::string_view url) {
   return scheme == "http:" || scheme == "https:" || scheme == "mailto:" || scheme == "tel:";
 }
 
-bool run_facility(const FacilityTable& table, std::string_view name, const Json& args, const Responder& respond) {
-  const Facility* facility = table.find(name);
-  if (facility == nullptr) return false;
-  static const Json kEmpty = Json::object();
-  facility->body(FacilityCall{facility->name, args.is_object() ? args : kEmpty, respond});
-  return true;
-}
-
-std::string unknown_facility_text(std::string_view name) { return "Facility " + std::string(name) + " not found"; }
-
 void register_shared_facilities(FacilityTable& table, UrlOpener open) {
   table.add({"app_version", [](const FacilityCall& call) { call.respond(Json(std::string(app_version()))); }});
   table.add({"open_url", [open = std::move(open)](const FacilityCall& call) {

@@ -15,8 +15,8 @@
 #include "bridge/secret_text.h"
 #include "host/assets.h"
 #include "host/facilities.h"
-#include "host/update_facilities.h"
 #include "storage/durable_file.h"
+#include "update/update_facilities.h"
 
 namespace varnel {
 namespace {
@@ -363,7 +363,7 @@ void send_update_event(Shell& shell, const Json& event) {
 // The window's own facilities, beside the ones both shells offer.
 void add_desktop_facilities(Shell& shell, const std::filesystem::path& program) {
   shell.updates = register_update_facilities(
-      shell.facilities, updater_settings_from_env(), program, &desktop_open_url,
+      shell.facilities, updater_settings_from_env(), program, std::string(app_version()), &desktop_open_url,
       UpdateRuntime{
           .run_in_background = [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
           .post_to_main = [&shell](std::function<void()> task) { post_to_main(shell, std::move(task)); },

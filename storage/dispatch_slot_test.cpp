@@ -63,5 +63,25 @@ TEST(Dispatch, FaultInBodyBecomesItsTextAndPoisonsTheHeldSlot) {
   EXPECT_TRUE(storage.current_key.lock().has_value());
 }
 
+// The step every body on the database begins with: the slot's own refusal first, then "locked".
+TEST(LockOpenConnection, RefusesAPoisonedSlotThenAnEmptyOneAndHoldsAnOpenOne) {
+  StorageState storage;
+  EXPECT_EQ(lock_open_connection(storage).error(), "database is locked");
+
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+  **storage.connection.lock() = Connection(raw);
+  {
+    auto held = lock_open_connection(storage);
+    ASSERT_TRUE(held);
+    EXPECT_EQ((**held)->get(), raw);
+  }
+  EXPECT_TRUE(lock_open_connection(storage));  // released when the guard went
+
+  Answer fault;
+  call(test_table(), &storage, "throws_holding_lock", Json::object(), fault);
+  EXPECT_EQ(lock_open_connection(storage).error(), "database lock poisoned");
+}
+
 }  // namespace
 }  // namespace varnel

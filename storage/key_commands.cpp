@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "bridge/args.h"
+#include "bridge/fail.h"
 #include "storage/database.h"
 #include "storage/keys.h"
 #include "storage/storage_commands.h"
@@ -20,8 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kNotPortable = "this build is not in portable mode";
-
-std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
 
 bool file_exists(const fs::path& path) {
   std::error_code ec;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "bridge/args.h"
+#include "bridge/fail.h"
 #include "storage/sql_bridge.h"
 #include "storage/storage_commands.h"
 #include "storage/storage_state.h"
@@ -51,11 +52,9 @@ CommandOutcome on_connection(const CommandCall& call, Body body) {
   if (!sql) return std::unexpected(sql.error());
   auto params = arg_array(call, "params");
   if (!params) return std::unexpected(params.error());
-  auto guard = call.storage->connection.lock();
-  if (!guard) return std::unexpected(guard.error());
-  const std::optional<Connection>& connection = **guard;
-  if (!connection) return std::unexpected(std::string(kDatabaseLocked));
-  return body(connection->get(), SqlArgs{std::move(*sql), std::move(*params)});
+  auto connection = lock_open_connection(*call.storage);
+  if (!connection) return fail(connection.error());
+  return body((**connection)->get(), SqlArgs{std::move(*sql), std::move(*params)});
 }
 
 CommandOutcome db_select(const CommandCall& call) {

@@ -3,8 +3,10 @@
 // program runs in, and two slots each behind its own poisonable mutex. No code holds both
 // slot mutexes at once.
 
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "bridge/secret_text.h"
 #include "storage/connection.h"
@@ -23,5 +25,16 @@ struct StorageState {
 };
 
 inline constexpr const char* kDatabaseLocked = "database is locked";
+
+using ConnectionGuard = Slot<std::optional<Connection>>::Guard;
+
+// Takes the connection slot and requires an open database in it: fails with "database lock
+// poisoned" or kDatabaseLocked, and otherwise holds the slot until the guard is dropped.
+inline std::expected<ConnectionGuard, std::string> lock_open_connection(StorageState& storage) {
+  auto guard = storage.connection.lock();
+  if (!guard) return std::unexpected(guard.error());
+  if (!**guard) return std::unexpected(std::string(kDatabaseLocked));
+  return std::move(*guard);
+}
 
 }  // namespace varnel

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bridge/commands.h"
-#include "host/web_server.h"
+#include "server/web_server.h"
 #include "storage/database.h"
 #include "storage/storage_commands.h"
 #include "storage/storage_state.h"

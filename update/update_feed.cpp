@@ -1,8 +1,8 @@
-#include "host/update_feed.h"
+#include "update/update_feed.h"
 
 #include <nlohmann/json.hpp>
 
-#include "host/update_version.h"
+#include "update/update_version.h"
 
 namespace varnel {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/web_server.h"
+#include "server/web_server.h"
 
 #include <httplib.h>
 #include <openssl/crypto.h>
@@ -15,7 +15,7 @@
 #include "bridge/secret_text.h"
 #include "host/assets.h"
 #include "host/facilities.h"
-#include "host/web_connections.h"
+#include "server/web_connections.h"
 
 namespace varnel {
 namespace {

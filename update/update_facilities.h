@@ -11,9 +11,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
-#include "host/facilities.h"
-#include "host/updater.h"
+#include "bridge/facility_table.h"
+#include "update/updater.h"
 
 namespace varnel {
 
@@ -28,11 +29,11 @@ struct UpdateRuntime {
 
 class UpdateService;
 
-// Registers the three facilities; the returned handle stops a running download (call it
-// before the shell goes away).
+// Registers the three facilities for the program file `program` running at `running_version`;
+// the returned handle stops a running download (call it before the shell goes away).
 std::shared_ptr<UpdateService> register_update_facilities(FacilityTable& table, UpdaterSettings settings,
-                                                          std::filesystem::path program, UrlOpener open,
-                                                          UpdateRuntime runtime);
+                                                          std::filesystem::path program, std::string running_version,
+                                                          UrlOpener open, UpdateRuntime runtime);
 
 // Asks a running download to stop and waits for its worker.
 void stop_update_service(UpdateService& service);

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/update_feed.h"
+#include "update/update_feed.h"
 
 namespace varnel {
 

@@ -1,10 +1,10 @@
-#include "host/updater.h"
+#include "update/updater.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
 
-#include "host/minisign.h"
-#include "host/update_test_support.h"
+#include "update/minisign.h"
+#include "update/update_test_support.h"
 
 namespace varnel {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/web_connections.h"
+#include "server/web_connections.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/socket_io.h"
+#include "server/socket_io.h"
 
 namespace varnel {
 namespace {

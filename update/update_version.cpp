@@ -1,4 +1,4 @@
-#include "host/update_version.h"
+#include "update/update_version.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // The connections' socket calls, the same on every platform: the waker interrupts a wait, and
 // a loopback connection reads, sends and reports "try again" without blocking.
 
-#include "host/socket_io.h"
+#include "server/socket_io.h"
 
 #include <gtest/gtest.h>
 

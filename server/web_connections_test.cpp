@@ -1,6 +1,6 @@
 // The connection layer with short deadlines and one worker: no slow or silent client holds it.
 
-#include "host/web_connections.h"
+#include "server/web_connections.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/raw_connection_test_support.h"
+#include "server/raw_connection_test_support.h"
 
 namespace varnel {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/update_feed.h"
+#include "update/update_feed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/update_facilities.h"
+#include "update/update_facilities.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -10,11 +10,16 @@ namespace varnel {
 
 class UpdateService {
  public:
-  UpdateService(UpdaterSettings settings, std::filesystem::path program, UpdateRuntime runtime)
-      : settings(std::move(settings)), program(std::move(program)), runtime(std::move(runtime)) {}
+  UpdateService(UpdaterSettings settings, std::filesystem::path program, std::string running_version,
+                UpdateRuntime runtime)
+      : settings(std::move(settings)),
+        program(std::move(program)),
+        running_version(std::move(running_version)),
+        runtime(std::move(runtime)) {}
 
   const UpdaterSettings settings;
   const std::filesystem::path program;
+  const std::string running_version;
   const UpdateRuntime runtime;
   std::atomic<bool> cancel{false};
   // Touched on the main thread only.
@@ -62,7 +67,7 @@ void in_background(const std::shared_ptr<UpdateService>& service, std::function<
 
 void check(const std::shared_ptr<UpdateService>& service, const FacilityCall& call) {
   in_background(service, [service, respond = call.respond] {
-    auto found = check_for_update(service->settings, app_version(), &service->cancel);
+    auto found = check_for_update(service->settings, service->running_version, &service->cancel);
     service->runtime.post_to_main([service, respond, found = std::move(found)] {
       if (!found) return respond(std::unexpected(found.error()));
       service->checked = *found;
@@ -85,8 +90,8 @@ void install(const std::shared_ptr<UpdateService>& service, const FacilityCall& 
     const DownloadListener listen = [service](const DownloadEvent& e) {
       service->runtime.post_to_main([service, event = describe_event(e)] { service->runtime.send_event(event); });
     };
-    auto installed =
-        download_and_install(service->settings, offer, app_version(), service->program, listen, &service->cancel);
+    auto installed = download_and_install(service->settings, offer, service->running_version, service->program, listen,
+                                          &service->cancel);
     service->runtime.post_to_main([service, respond, installed = std::move(installed)] {
       service->installing = false;
       if (!installed) return respond(std::unexpected(installed.error()));
@@ -98,9 +103,10 @@ void install(const std::shared_ptr<UpdateService>& service, const FacilityCall& 
 }  // namespace
 
 std::shared_ptr<UpdateService> register_update_facilities(FacilityTable& table, UpdaterSettings settings,
-                                                          std::filesystem::path program, UrlOpener open,
-                                                          UpdateRuntime runtime) {
-  auto service = std::make_shared<UpdateService>(std::move(settings), std::move(program), std::move(runtime));
+                                                          std::filesystem::path program, std::string running_version,
+                                                          UrlOpener open, UpdateRuntime runtime) {
+  auto service = std::make_shared<UpdateService>(std::move(settings), std::move(program), std::move(running_version),
+                                                 std::move(runtime));
   table.add({"update_check", [service](const FacilityCall& call) { check(service, call); }});
   table.add({"update_install", [service](const FacilityCall& call) { install(service, call); }});
   table.add({"update_open_portable", [service, open = std::move(open)](const FacilityCall& call) {

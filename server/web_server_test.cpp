@@ -1,6 +1,6 @@
 // The browser-mode server's start and stop, whatever order they come in.
 
-#include "host/web_server.h"
+#include "server/web_server.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,10 +1,10 @@
-#include "host/minisign.h"
+#include "update/minisign.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "host/update_test_support.h"
+#include "update/update_test_support.h"
 
 namespace varnel {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/updater.h"
+#include "update/updater.h"
 
 #include <curl/curl.h>
 
@@ -6,9 +6,9 @@
 #include <mutex>
 #include <sstream>
 
-#include "host/minisign.h"
-#include "host/program_file.h"
-#include "host/update_version.h"
+#include "update/minisign.h"
+#include "update/program_file.h"
+#include "update/update_version.h"
 
 namespace varnel {
 namespace {

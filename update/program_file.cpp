@@ -1,4 +1,4 @@
-#include "host/program_file.h"
+#include "update/program_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

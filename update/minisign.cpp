@@ -1,4 +1,4 @@
-#include "host/minisign.h"
+#include "update/minisign.h"
 
 #include <cstring>
 #include <optional>

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "host/socket_io.h"
+#include "server/socket_io.h"
 
 namespace varnel::socket_io {
 

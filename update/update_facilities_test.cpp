@@ -1,11 +1,11 @@
-#include "host/update_facilities.h"
+#include "update/update_facilities.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
 
 #include <deque>
 
-#include "host/update_test_support.h"
+#include "update/update_test_support.h"
 
 namespace varnel {
 namespace {
@@ -22,7 +22,7 @@ class UpdateFacilities : public ::testing::Test {
     std::filesystem::permissions(program_, std::filesystem::perms(0755));
     UpdaterSettings settings{host_.url("/latest.json"), key_.public_key_setting(), "https://example.org/portable"};
     service_ = register_update_facilities(
-        table_, settings, program_,
+        table_, settings, program_, "1.0.0",
         [this](std::string_view url) {
           opened_.emplace_back(url);
           return true;
