@@ -55,7 +55,9 @@ export function buildInsertEach(
   now: number = Date.now(),
 ): Statement {
   const params: SqlParam[] = [...shared.map(([, value]) => value), now, JSON.stringify(rows)];
-  const stamp = stampColumns('live', `$${params.length - 1}`);
+  // Each row is stamped `now` plus its place in the batch, so rows that tie on everything else
+  // come back in the order given, the same on every read.
+  const stamp = stampColumns('live', `$${params.length - 1} + key`);
   const names = [
     ...shared.map(([column]) => column),
     ...columns.map(([, column]) => column),

@@ -1,4 +1,4 @@
-import { useId, useMemo, useState } from 'react';
+import { useId, useMemo, useRef, useState } from 'react';
 import type { Account } from '../../frame/tables/account';
 import type { Category } from '../../frame/tables/category';
 import { parseCsvRows } from '../../frame/csv';
@@ -172,11 +172,17 @@ export function CsvImportWizard({
     setMappingName(saved.name);
   };
 
+  // Each choice takes a number; a read that finishes after a newer choice is dropped.
+  const choice = useRef(0);
   const chooseFile = async (file: File | undefined) => {
     if (!file) return;
+    const mine = ++choice.current;
+    const current = () => mine === choice.current;
     setError('');
     try {
-      const found = detectTable(parseCsvRows((await file.text()).replace(/^\uFEFF/, '')));
+      const text = await file.text();
+      if (!current()) return;
+      const found = detectTable(parseCsvRows(text.replace(/^\uFEFF/, '')));
       if (!found || found.rows.length === 0) {
         setError('File is empty or has no data rows.');
         return;
@@ -187,8 +193,9 @@ export function CsvImportWizard({
         saved = stored === null ? null : decodeMapping(stored, found.headers);
       } catch (e) {
         // The file is still worth reading; only the offer of a saved mapping is lost.
-        setError(`Saved mappings could not be read: ${errorText(e)}`);
+        if (current()) setError(`Saved mappings could not be read: ${errorText(e)}`);
       }
+      if (!current()) return;
       setTable(found);
       setFileName(file.name);
       setChoices(new Map());
@@ -200,7 +207,7 @@ export function CsvImportWizard({
         setMappingName('');
       }
     } catch (e) {
-      setError(errorText(e));
+      if (current()) setError(errorText(e));
     }
   };
 
@@ -247,7 +254,7 @@ export function CsvImportWizard({
           transactionState,
           restoreTransaction,
           insertTransaction,
-          insertMany: (b, rows) => insertTransactionsAtOnce(b, rows),
+          insertMany: (b, rows, now) => insertTransactionsAtOnce(b, rows, now),
           atOnce: {
             states: transactionStates,
             write: (b, rows) => insertOrRestoreTransactionsAtOnce(b, rows),

@@ -11,8 +11,10 @@ export interface ImportWrites {
   transactionState(id: string): Promise<TransactionState>;
   restoreTransaction(row: RestoredTransaction): Promise<void>;
   insertTransaction(row: NewTransaction): Promise<string>;
-  /** Inserts every row or none; resolves to their new ids. */
-  insertMany?(bookId: string, rows: ReadonlyArray<CsvTransaction>): Promise<string[]>;
+  /**
+   * Inserts every row or none, stamping row i created at `now` + i; resolves to their new ids.
+   */
+  insertMany?(bookId: string, rows: ReadonlyArray<CsvTransaction>, now?: number): Promise<string[]>;
   /** The whole file at once: the states of its ids in one read, and its writes in one statement. */
   atOnce?: {
     /** The stored ids among these (an absent one has no entry). */
@@ -33,6 +35,8 @@ export interface ImportOptions {
   skipped?: number;
   /** Receives the id of every row this run inserted or restored, so the run can be undone. */
   written?: string[];
+  /** The run's time; rows without an id are stamped from it in file order. */
+  now?: number;
 }
 
 /** `done` records of `total` written so far. */
@@ -40,8 +44,9 @@ export type Progress = (done: number, total: number) => void;
 
 /**
  * Resolves to the counts; `failed` starts at `invalidCount`, `skipped` at `options.skipped`. A
- * failed single write is only counted; any other failure (a state lookup, the all-at-once insert
- * of the old road) rejects, and what was written before it stays.
+ * failed single write is only counted; when an all-at-once write fails (one bad row fails it
+ * all), its rows are written one at a time and counted. Any other failure (a state lookup)
+ * rejects, and what was written before it stays.
  */
 export async function importRecords(
   bookId: string,
@@ -79,10 +84,22 @@ export async function importRecords(
   if (writes.insertMany) {
     const fresh = records.filter((r) => !r.id);
     one = records.filter((r) => r.id);
-    const ids = await writes.insertMany(bookId, fresh);
-    written.push(...ids);
-    counts.inserted += ids.length;
-    onProgress(fresh.length, records.length);
+    const insertMany = writes.insertMany;
+    const now = options.now ?? Date.now();
+    let ids: string[] | null = null;
+    try {
+      ids = await insertMany(bookId, fresh, now);
+    } catch {
+      for (const [i, row] of fresh.entries()) {
+        await write(async () => (await insertMany(bookId, [row], now + i))[0] as string);
+        onProgress(i + 1, records.length);
+      }
+    }
+    if (ids) {
+      written.push(...ids);
+      counts.inserted += ids.length;
+      onProgress(fresh.length, records.length);
+    }
   }
   const offset = records.length - one.length;
   for (const [i, record] of one.entries()) {

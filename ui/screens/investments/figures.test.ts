@@ -7,7 +7,7 @@ import {
   signedMoney,
   signedPct,
   summarize,
-  wholeRupees,
+  valueField,
   xirrText,
 } from './figures';
 
@@ -181,9 +181,13 @@ describe('texts', () => {
   });
 
   it.each([
-    [12345678, '123457'],
+    [12345678, '123456.78'],
+    [12345600, '123456'],
+    [123456, '1234.56'],
+    [123450, '1234.50'],
+    [5, '0.05'],
     [0, '0'],
-  ])('wholeRupees(%d) is %s', (minor, text) => {
-    expect(wholeRupees(minor)).toBe(text);
+  ])('valueField(%d) is %s: whole rupees, the paise kept when there are any', (minor, text) => {
+    expect(valueField(minor)).toBe(text);
   });
 });

@@ -138,9 +138,12 @@ export function entriesText(n: number): string {
   return n === 1 ? '1 entry' : `${n} entries`;
 }
 
-/** A value in whole rupees, as the value field starts out. */
-export function wholeRupees(minor: number): string {
-  return String(Math.round(minor / 100));
+/**
+ * The value as its field starts out: whole rupees, with the paise kept when there are any, so
+ * leaving the field untouched never rounds the stored value.
+ */
+export function valueField(minor: number): string {
+  return minor % 100 === 0 ? (minor / 100).toFixed(0) : (minor / 100).toFixed(2);
 }
 
 /** A yearly rate as the list shows it: one decimal, no plus sign, a true minus. */

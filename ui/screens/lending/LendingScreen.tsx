@@ -109,7 +109,7 @@ async function loadLendings(bookId: string): Promise<Loaded> {
 }
 
 function LendingForBook({ bookId }: { bookId: string }) {
-  const { data, error, setError, reload } = useKeyedLoad(() => loadLendings(bookId), [bookId]);
+  const { data, error, setError, loading, reload } = useKeyedLoad(() => loadLendings(bookId), [bookId]);
   return (
     <>
       {error && (
@@ -124,9 +124,12 @@ function LendingForBook({ bookId }: { bookId: string }) {
         setError={setError}
       />
       {data === null ? (
-        <p className="list-note" aria-busy="true">
-          Loading…
-        </p>
+        // A failed first load leaves only the error card.
+        loading && (
+          <p className="list-note" aria-busy="true">
+            Loading…
+          </p>
+        )
       ) : data.entries.length === 0 ? (
         <p className="list-note">Nothing tracked yet. Add money you lent or borrowed above.</p>
       ) : (

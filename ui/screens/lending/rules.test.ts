@@ -41,6 +41,10 @@ describe('outstandingAfter', () => {
     ['the whole amount', '500', 0],
     ['more than outstanding stops at 0', '900', 0],
     ['beyond exact paise counts as 0', '1e300', 50_000],
+    // The form refuses an amount not above 0, so the preview does not add it to what is owed.
+    ['a negative amount counts as 0', '-5', 50_000],
+    ['a negative amount near the largest paise counts as 0', '-90000000000000', 50_000],
+    ['zero counts as 0', '0', 50_000],
   ])('%s', (_name, typed, expected) => {
     expect(outstandingAfter(50_000, typed)).toBe(expected);
   });

@@ -7,9 +7,13 @@ export function readPositiveAmount(text: string, refusal: string): Read<number> 
   return readAmount(text, { blank: refusal, sign: 'positive', wholePaisa: true, refusal });
 }
 
-/** What would stay outstanding after the typed amount; text that does not read counts as 0. */
+/**
+ * What would stay outstanding after the typed amount. Only what the form would accept counts (a
+ * finite amount above 0), so an unreadable, negative or huge text reads as nothing typed yet and
+ * the line never leaves exact paise.
+ */
 export function outstandingAfter(outstandingMinor: number, typed: string): number {
-  // Not a number, or beyond exact paise: the live line treats it as nothing typed yet.
-  const read = readAmount(typed, { blank: 0, sign: 'any', refusal: '' });
+  // Only an amount the form itself would accept counts; anything else is as nothing typed yet.
+  const read = readPositiveAmount(typed, '');
   return Math.max(0, outstandingMinor - (read.ok ? read.value : 0));
 }

@@ -119,7 +119,6 @@ function LoanBody({
   const [editing, setEditing] = useState(false);
   const revolving = loan.revolving === 1;
   const accountName = accounts.find((a) => a.id === loan.accountId)?.name ?? '—';
-  const live = accounts.filter((a) => a.archived !== 1);
   return (
     <>
       <div className="detail-topbar">
@@ -178,7 +177,12 @@ function LoanBody({
         )
       )}
       {editing && (
-        <EditLoanDialog loan={loan} accounts={live} onSaved={onEdited} onClose={() => setEditing(false)} />
+        <EditLoanDialog
+          loan={loan}
+          accounts={accounts}
+          onSaved={onEdited}
+          onClose={() => setEditing(false)}
+        />
       )}
     </>
   );

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  accountsForEdit,
   aprField,
   aprTyping,
   emiMonth,
@@ -231,6 +232,10 @@ describe('loanProgress', () => {
     [124, 1000, 12],
     [400, 200, 100], // never above 100
     [400, 0, 100], // a zero principal counts as 1
+    [29, 200, 15], // an exact half in floating point reads 14.499…
+    [57, 200, 29],
+    [5, 200, 3],
+    [4503599627370495, 9007199254740990, 50], // no precision lost near the largest safe amount
   ])('percent of %i paid on %i is %i', (paid, principal, percent) => {
     const one: ScheduleRow[] = [{ ...rows[0]!, principalPaidMinor: paid }];
     expect(loanProgress(one, 1, principal).percent).toBe(percent);
@@ -254,5 +259,30 @@ describe('schedule pages and chips', () => {
     [2, 1, 'upcoming'],
   ] as const)('period %i with %i paid is %s', (period, paid, status) => {
     expect(periodStatus(rows[period - 1]!, paid)).toBe(status);
+  });
+});
+
+describe('accountsForEdit', () => {
+  const accounts = [
+    { id: 'a', name: 'Cash', kind: 'cash', archived: 0 },
+    { id: 'b', name: 'Old bank', kind: 'bank', archived: 1 },
+    { id: 'c', name: 'Card', kind: 'card', archived: 0 },
+  ];
+  // The loan's own account stays chosen even when archived, marked so; nothing moves the loan
+  // to another account unless the user picks one.
+  it.each([
+    ['a live account', 'a', ['Cash', 'Card'], 'a'],
+    ['an archived account, kept and marked', 'b', ['Cash', 'Old bank (archived)', 'Card'], 'b'],
+    ['an account no longer listed: the first offered', 'gone', ['Cash', 'Card'], 'a'],
+  ])('%s', (_, stored, names, chosen) => {
+    const { choices, accountId } = accountsForEdit(accounts, stored);
+    expect(choices.map((a) => a.name)).toEqual(names);
+    expect(accountId).toBe(chosen);
+  });
+
+  it('keeps an archived account when no live one is left', () => {
+    const { choices, accountId } = accountsForEdit([accounts[1]!], 'b');
+    expect(choices.map((a) => a.id)).toEqual(['b']);
+    expect(accountId).toBe('b');
   });
 });

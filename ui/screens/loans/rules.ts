@@ -2,6 +2,8 @@
 // checks of each form in their order, a month's EMI window, and the figures of the detail page.
 import { formatYmd, lastDayOfMonth, monthLabel } from '../../frame/dates';
 import { parseMoneyInput, readAmount, type Read } from '../../frame/money';
+import { halfUpPercent } from '../../frame/percent';
+import type { Account } from '../../frame/tables/account';
 import { LOAN_KINDS, type Loan } from '../../frame/tables/loan';
 
 /** APR fields keep digits and the first ".". */
@@ -204,8 +206,7 @@ export function loanProgress(
     }
   });
   const outstandingMinor = k > 0 ? rows[k - 1]!.balanceAfterMinor : startingBalance(rows);
-  // Math.round takes halves up, as the percentage wants.
-  const percent = Math.min(100, Math.round((paidPrincipalMinor / Math.max(1, principalMinor)) * 100));
+  const percent = halfUpPercent(paidPrincipalMinor, principalMinor);
   return {
     paidPrincipalMinor,
     paidInterestMinor,
@@ -226,4 +227,19 @@ export type PeriodStatus = 'paid' | 'final' | 'upcoming';
 export function periodStatus(row: ScheduleRow, paidCount: number): PeriodStatus {
   if (row.period <= paidCount) return 'paid';
   return row.finalPeriod ? 'final' : 'upcoming';
+}
+
+/**
+ * The accounts the edit dialog offers and the one it starts on: the live accounts, plus the
+ * loan's own account when it is archived (marked so), so saving never moves the loan unasked.
+ */
+export function accountsForEdit<A extends Pick<Account, 'id' | 'name' | 'archived'>>(
+  accounts: ReadonlyArray<A>,
+  stored: string,
+): { choices: A[]; accountId: string } {
+  const choices = accounts
+    .filter((a) => a.archived === 0 || a.id === stored)
+    .map((a) => (a.archived === 0 ? a : { ...a, name: `${a.name} (archived)` }));
+  const accountId = choices.some((a) => a.id === stored) ? stored : (choices[0]?.id ?? '');
+  return { choices, accountId };
 }

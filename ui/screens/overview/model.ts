@@ -10,6 +10,7 @@ import {
   type Month,
 } from '../../frame/dates';
 import { fmtINR } from '../../frame/money';
+import { halfUpPercent } from '../../frame/percent';
 
 export type Tone = 'default' | 'positive' | 'warn';
 
@@ -226,7 +227,5 @@ export type LoanProgress = { chip: string } | { percent: number };
 export function loanProgress(row: LoanProgressRow): LoanProgress {
   if (row.revolving) return { chip: 'revolving' };
   if (row.tenureMonths <= 0) return { chip: `${row.paymentsMade} paid` };
-  // In integers, so a half is exactly a half: round(p / t × 100) = ⌊(200p + t) / 2t⌋.
-  const percent = Math.floor((200 * row.paymentsMade + row.tenureMonths) / (2 * row.tenureMonths));
-  return { percent: Math.min(100, percent) };
+  return { percent: halfUpPercent(row.paymentsMade, row.tenureMonths) };
 }

@@ -167,8 +167,8 @@ describe('App updates card', () => {
   it('outside the desktop window only says there is nothing to check', async () => {
     inside.value = false;
     await mount();
-    expect(text()).toContain(
-      'On mobile, updates are delivered through the app store. There is nothing to check here.',
+    expect(text()).toBe(
+      'App updatesOn mobile, updates are delivered through the app store. There is nothing to check here.',
     );
     expect(buttons()).toEqual([]);
     expect(callFacility).not.toHaveBeenCalledWith('update_check');

@@ -74,7 +74,8 @@ export function AppUpdatesCard({ className }: { className?: string }) {
   return (
     <Card className={`settings-card app-updates${className ? ` ${className}` : ''}`} aria-live="polite">
       <h2 className="card-title">App updates</h2>
-      {version !== '' && (
+      {/* Outside the desktop window the one sentence below is all the card says. */}
+      {inside && version !== '' && (
         <p className="note">
           You are on version <strong>{version}</strong>.
         </p>

@@ -147,11 +147,14 @@ function ToPayForBook({ bookId }: { bookId: string }) {
         </div>
       )}
       {loaded === null ? (
-        <Card className="topay-summary">
-          <p className="topay-loading" aria-busy="true">
-            Loading…
-          </p>
-        </Card>
+        // A failed first load leaves only the error card.
+        loading && (
+          <Card className="topay-summary">
+            <p className="topay-loading" aria-busy="true">
+              Loading…
+            </p>
+          </Card>
+        )
       ) : (
         <Card className="topay-summary" aria-busy={loading}>
           <dl className="topay-figures">
