@@ -91,7 +91,9 @@ TEST(ReleaseFeed, ComparesTheVersionBeforeLookingForThisSystemsBuild) {
     }
     ASSERT_TRUE(checked) << checked.error();
     EXPECT_EQ(checked->has_value(), c.offered);
-    if (c.offered) EXPECT_EQ((*checked)->url, "https://example.org/varnel-0.2.0");
+    if (c.offered) {
+      EXPECT_EQ((*checked)->url, "https://example.org/varnel-0.2.0");
+    }
   }
   EXPECT_FALSE(check_release_feed("{}", "linux-x86_64", "0.1.8")) << "a feed without a version";
 }
