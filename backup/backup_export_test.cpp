@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -239,6 +241,8 @@ TEST(BackupExport, FileAddressIsAPathNeverAnAddress) {
   }
 }
 
+// Killing a forked child mid-backup is a POSIX process test.
+#ifndef _WIN32
 struct StepCounter {
   long steps = 0;
   long kill_at = 0;  // 0 = never
@@ -294,6 +298,7 @@ TEST(BackupExport, PartialFilesOfAKilledBackupGoWithTheNextBackupThere) {
   ASSERT_TRUE(backup_database(*live.state, (folder / "second.varnelbackup").string(), SecretText(test::kPassphrase)));
   EXPECT_EQ(test::names_in(folder), std::set<std::string>{"second.varnelbackup"});
 }
+#endif
 
 }  // namespace
 }  // namespace varnel
