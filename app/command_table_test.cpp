@@ -31,7 +31,7 @@ TEST(CommandTable, HoldsEveryCommandOfThePageWithItsStorageFlag) {
       {"backup_database", true},
       {"import_database", true},
       {"revert_to_snapshot", true},
-      {"write_text_file", false},
+      {"write_text_file", true},
       {"generate_loan_schedule", false},
       {"simulate_loan_prepayment", false},
       {"recurrence_to_rrule_string", false},
