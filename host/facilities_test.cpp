@@ -109,9 +109,8 @@ TEST(OpenUrlPrivately, HandsOnAPageOnlyTheUserCanReadNeverTheAddress) {
   std::ifstream in(*page);
   const std::string html((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(html.find("content=\"0;url=" + address + "\""), std::string::npos) << html;
-  struct stat info {};
-  ASSERT_EQ(::stat(page->c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(*page).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
   EXPECT_FALSE(open_url_privately(address, folder, [](const std::filesystem::path&) { return false; }));
   EXPECT_FALSE(open_url_privately("file:///etc/passwd", folder, [](const std::filesystem::path&) { return true; }));
