@@ -11,6 +11,7 @@
 #include "backup/backup_export.h"
 #include "backup/backup_test_support.h"
 #include "backup/snapshot.h"
+#include "bridge/os_error.h"
 #include "storage/database.h"
 #include "storage/file_fault_test_support.h"
 
@@ -304,7 +305,7 @@ TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
        },
        test::kPassphrase, "this file is not a Varnel backup"},
       {"path that does not exist", [&](const Backup&) { return (dir / "missing.varnelbackup").string(); },
-       test::kPassphrase, "could not open backup: No such file or directory (os error 2)"},
+       test::kPassphrase, "could not open backup: " + os_error_text(2)},  // ENOENT; ERROR_FILE_NOT_FOUND
       {"folder that cannot be opened", [&](const Backup&) { return dir.string(); }, test::kPassphrase,
        "could not open backup: unable to open database: " + dir.string()},
       {"newer schema version",
