@@ -47,6 +47,14 @@ function inrText(amountMinor: number): string {
   return `${sign}${Math.floor(abs / 100)}.${String(abs % 100).padStart(2, '0')}`;
 }
 
+/** Any table as CSV text: the header, then one line per row, CR LF between, quotes only where needed. */
+export function tableToCsv(header: ReadonlyArray<string>, rows: ReadonlyArray<ReadonlyArray<Field>>): string {
+  return [header, ...rows].map((row) => row.map(encodeField).join(',')).join('\r\n');
+}
+
+/** Paise as plain rupees with two decimals ("-1234.50"), as the CSV files write amounts. */
+export const csvRupees = (amountMinor: number): string => inrText(amountMinor);
+
 export function transactionsToCsv(
   rows: ReadonlyArray<CsvTransactionRow>,
   accounts: ReadonlyArray<CsvLookup> = [],

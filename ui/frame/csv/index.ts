@@ -1,6 +1,8 @@
 export {
   TRANSACTION_CSV_COLUMNS,
   transactionsToCsv,
+  tableToCsv,
+  csvRupees,
   parseCsv,
   parseCsvRows,
   csvRecord,
