@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_REPORTS, periodRange, readReportsAddress, reportsSearch, type ReportsAddress } from './address';
+import {
+  DEFAULT_REPORTS,
+  periodRange,
+  periodTitle,
+  readReportsAddress,
+  reportsSearch,
+  type ReportPeriod,
+  type ReportsAddress,
+} from './address';
 
 const read = (query: string) => readReportsAddress(new URLSearchParams(query));
 
@@ -53,5 +61,17 @@ describe('the period a report covers', () => {
     ],
   ])('%o on %s', (choice, today, expected) => {
     expect(periodRange({ ...DEFAULT_REPORTS, ...choice }, today)).toEqual(expected);
+  });
+});
+
+describe('the period title', () => {
+  it.each<[ReportPeriod, string, string, string]>([
+    ['this-fy', '2025-04-01', '2026-03-31', 'FY 2025-26'],
+    ['last-fy', '2024-04-01', '2025-03-31', 'FY 2024-25'],
+    ['last-month', '2024-02-01', '2024-02-29', 'February 2024'],
+    ['calendar-year', '2025-01-01', '2025-12-31', '1 Jan 2025 – 31 Dec 2025'],
+    ['custom', '2025-03-09', '2025-04-10', '9 Mar 2025 – 10 Apr 2025'],
+  ])('%s from %s to %s is %s', (period, from, to, title) => {
+    expect(periodTitle(period, { from, to })).toBe(title);
   });
 });

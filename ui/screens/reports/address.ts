@@ -1,7 +1,15 @@
 // The Reports screen's choices as they stand in the address (view, period, custom range, net
 // worth span), so Back and a reload keep them. Reading never throws: a value that does not read
 // falls back to the default.
-import { presetRange, type DateRange, type PeriodPreset } from '../../frame/periods';
+import { monthLabel, SHORT_MONTH_NAMES } from '../../frame/dates';
+import {
+  financialYearLabel,
+  financialYearStart,
+  PERIOD_LABELS,
+  presetRange,
+  type DateRange,
+  type PeriodPreset,
+} from '../../frame/periods';
 
 export const REPORT_VIEWS = ['category', 'month', 'tag', 'net-worth'] as const;
 export type ReportView = (typeof REPORT_VIEWS)[number];
@@ -23,6 +31,11 @@ export const REPORT_PERIODS = [
   'last-12-months',
 ] as const satisfies readonly PeriodPreset[];
 export type ReportPeriod = (typeof REPORT_PERIODS)[number] | 'custom';
+
+export const REPORT_PERIOD_OPTIONS: ReadonlyArray<{ value: ReportPeriod; label: string }> = [
+  ...REPORT_PERIODS.map((value) => ({ value, label: PERIOD_LABELS[value] })),
+  { value: 'custom', label: 'Custom range' },
+];
 
 export const NET_WORTH_SPANS = [12, 24, 36] as const;
 export type NetWorthSpan = (typeof NET_WORTH_SPANS)[number];
@@ -88,4 +101,15 @@ export function periodRange(address: ReportsAddress, today: string): PeriodRange
   if (address.from === '' || address.to === '') return { ok: false, reason: 'Choose a From and a To date.' };
   if (address.from > address.to) return { ok: false, reason: 'From must not be after To.' };
   return { ok: true, range: { from: address.from, to: address.to } };
+}
+
+const dayText = (ymd: string) =>
+  `${Number(ymd.slice(8, 10))} ${SHORT_MONTH_NAMES[Number(ymd.slice(5, 7)) - 1] ?? ''} ${ymd.slice(0, 4)}`;
+
+/** What the period is called: "FY 2025-26", "April 2025", or "1 Apr 2025 – 31 Mar 2026". */
+export function periodTitle(period: ReportPeriod, range: DateRange): string {
+  if (period === 'this-fy' || period === 'last-fy') return financialYearLabel(financialYearStart(range.from));
+  if (period === 'this-month' || period === 'last-month')
+    return monthLabel(Number(range.from.slice(0, 4)), Number(range.from.slice(5, 7)));
+  return `${dayText(range.from)} – ${dayText(range.to)}`;
 }

@@ -1,8 +1,17 @@
 // The Reports screen's reads of the active book's live transactions in a period; $1 is the book,
-// $2 and $3 the period's first and last day. Transfers are never read.
+// $2 and $3 the period's first and last day (transfers are never read), and net worth's reads of
+// every account, holding, lending entry and loan of the book.
+import { localToday } from '../../frame/dates';
 import { getDb } from '../../frame/db';
+import { loanSchedule } from '../../frame/loanSchedule';
+import { listAccounts } from '../../frame/tables/account';
 import { listCategoryNodes } from '../../frame/tables/category';
+import { listInvestments } from '../../frame/tables/investment';
+import { listLendings } from '../../frame/tables/lending';
+import { listLoans } from '../../frame/tables/loan';
+import { signedAmountSql } from '../../frame/tables/transaction';
 import type { CategorySum, MonthSums, ReportCategory, TagsSum } from './model';
+import type { NetWorthInputs } from './netWorth';
 
 // Rides the book/live/type/date index, which also carries the category and amount: the sums
 // never read a row.
@@ -47,4 +56,88 @@ export async function monthSums(bookId: string, from: string, to: string): Promi
 export async function tagSums(bookId: string, from: string, to: string): Promise<TagsSum[]> {
   const db = await getDb();
   return db.select<TagsSum>(TAG_SUMS_SQL, [bookId, from, to]);
+}
+
+// ---- net worth ----
+
+// The Accounts rule per month: each live account's own rows by the sign of their type, and the
+// transfers into it. Deleted accounts, as on the Accounts screen, count nowhere.
+export const ACCOUNT_MOVES_SQL = `SELECT yearMonth, SUM(moveMinor) AS moveMinor FROM (
+  SELECT substr(t.date, 1, 7) AS yearMonth, ${signedAmountSql('t')} AS moveMinor
+    FROM transaction_ t JOIN account a ON a.id = t.account_id
+   WHERE a.book_id = $1 AND a.deleted_at IS NULL AND t.deleted_at IS NULL
+  UNION ALL
+  SELECT substr(t.date, 1, 7), t.amount_minor
+    FROM transaction_ t JOIN account a ON a.id = t.transfer_account_id
+   WHERE a.book_id = $1 AND a.deleted_at IS NULL AND t.type = 'transfer' AND t.deleted_at IS NULL)
+ GROUP BY yearMonth`;
+
+// The Investments "Invested" rule per holding and month: contributions less withdrawals.
+export const INVESTED_MOVES_SQL = `SELECT investment_id AS investmentId, substr(date, 1, 7) AS yearMonth,
+       SUM(CASE WHEN type = 'investment_out' THEN amount_minor ELSE -amount_minor END) AS moveMinor
+  FROM transaction_
+ WHERE +book_id = $1 AND deleted_at IS NULL AND investment_id IS NOT NULL
+   AND type IN ('investment_out', 'investment_in')
+ GROUP BY investment_id, yearMonth`;
+
+export const LENDING_REPAYMENTS_SQL = `SELECT r.lending_id AS lendingId, r.date, r.amount_minor AS amountMinor
+  FROM lending_repayment r JOIN lending l ON l.id = r.lending_id
+ WHERE l.book_id = $1 AND l.deleted_at IS NULL`;
+
+// The loan pages count a period paid per linked expense row; here each by its date.
+export const LOAN_PAYMENTS_SQL = `SELECT loan_id AS loanId, date FROM transaction_
+ WHERE +book_id = $1 AND deleted_at IS NULL AND type = 'expense' AND loan_id IS NOT NULL`;
+
+const byMonth = (rows: ReadonlyArray<{ yearMonth: string; moveMinor: number | null }>) =>
+  new Map(rows.map((r) => [r.yearMonth, r.moveMinor ?? 0]));
+
+function groupBy<T, K>(rows: readonly T[], key: (row: T) => K): Map<K, T[]> {
+  const out = new Map<K, T[]>();
+  for (const row of rows) {
+    const list = out.get(key(row));
+    if (list) list.push(row);
+    else out.set(key(row), [row]);
+  }
+  return out;
+}
+
+export async function netWorthInputs(bookId: string): Promise<NetWorthInputs> {
+  const db = await getDb();
+  const [accounts, moves, holdings, invested, lendings, repayments, loans, payments] = await Promise.all([
+    listAccounts(bookId),
+    db.select<{ yearMonth: string; moveMinor: number | null }>(ACCOUNT_MOVES_SQL, [bookId]),
+    listInvestments(bookId),
+    db.select<{ investmentId: string; yearMonth: string; moveMinor: number | null }>(INVESTED_MOVES_SQL, [bookId]),
+    listLendings(bookId),
+    db.select<{ lendingId: string; date: string; amountMinor: number }>(LENDING_REPAYMENTS_SQL, [bookId]),
+    listLoans(bookId),
+    db.select<{ loanId: string; date: string }>(LOAN_PAYMENTS_SQL, [bookId]),
+  ]);
+  const schedules = await Promise.all(loans.map((loan) => loanSchedule(loan)));
+  const investedBy = groupBy(invested, (r) => r.investmentId);
+  const repaidBy = groupBy(repayments, (r) => r.lendingId);
+  const paidBy = groupBy(payments, (r) => r.loanId);
+  return {
+    openingMinor: accounts.reduce((sum, a) => sum + a.openingBalanceMinor, 0),
+    accountMoves: byMonth(moves),
+    holdings: holdings.map((h) => ({
+      id: h.id,
+      currentValueMinor: h.currentValueMinor,
+      valueDate: h.valueUpdatedAt === null ? null : localToday(new Date(h.valueUpdatedAt)),
+      invested: byMonth(investedBy.get(h.id) ?? []),
+    })),
+    lendings: lendings.map((l) => ({
+      direction: l.direction,
+      principalMinor: l.principalMinor,
+      openedDate: l.openedDate,
+      repayments: repaidBy.get(l.id) ?? [],
+    })),
+    loans: loans.map((loan, i) => ({
+      revolving: loan.revolving === 1,
+      principalMinor: loan.principalMinor,
+      startDate: loan.startDate,
+      schedule: schedules[i] ?? [],
+      paymentDates: (paidBy.get(loan.id) ?? []).map((p) => p.date),
+    })),
+  };
 }
