@@ -6,10 +6,12 @@ namespace varnel {
 
 // A period's sums by type and category (or month) are one range of this index per type, and it
 // holds every column they read: the rows themselves are never fetched. On the book/date index
-// alone every row of the period had to be read to learn its type, category and amount.
+// alone every row of the period had to be read to learn its type, category and amount. The type
+// comes before deleted_at so that a count of the book's live rows keeps to the narrower
+// book/date index rather than walking this wider one.
 const std::array<std::string_view, 1> REPORT_INDEXES = {
     "CREATE INDEX IF NOT EXISTS report_idx_txn_book_type_date ON transaction_ "
-    "(book_id, deleted_at, type, date, category_id, amount_minor)",
+    "(book_id, type, deleted_at, date, category_id, amount_minor)",
 };
 
 std::expected<void, std::string> create_report_indexes(sqlite3* db) {

@@ -27,7 +27,7 @@ TEST(ReportIndexes, AreMadeAtOpenAndTheSchemaVersionStaysEight) {
   Connection db = test::open_or_fail(dir / "varnel.db");
   EXPECT_EQ(one(db.get(),
                 "SELECT group_concat(name) FROM pragma_index_info('report_idx_txn_book_type_date')"),
-            "book_id,deleted_at,type,date,category_id,amount_minor");
+            "book_id,type,deleted_at,date,category_id,amount_minor");
   EXPECT_EQ(one(db.get(), "PRAGMA user_version"), "8");
 }
 
@@ -38,11 +38,13 @@ TEST(ReportIndexes, ServeThePeriodSumsWithoutReadingARow) {
       {"SELECT type, category_id, SUM(amount_minor), COUNT(*) FROM transaction_ WHERE book_id = 'b' AND deleted_at "
        "IS NULL AND type IN ('expense', 'income', 'investment_out', 'investment_in') AND date >= '2025-04-01' AND "
        "date <= '2026-03-31' GROUP BY type, category_id",
-       "COVERING INDEX report_idx_txn_book_type_date (book_id=? AND deleted_at=? AND type=? AND date>? AND date<?)"},
+       "COVERING INDEX report_idx_txn_book_type_date (book_id=? AND type=? AND deleted_at=? AND date>? AND date<?)"},
       {"SELECT substr(date, 1, 7) AS ym, SUM(amount_minor) FROM transaction_ WHERE book_id = 'b' AND deleted_at IS "
        "NULL AND type IN ('expense', 'income') AND date >= '2025-04-01' AND date <= '2026-03-31' GROUP BY ym",
-       "COVERING INDEX report_idx_txn_book_type_date (book_id=? AND deleted_at=? AND type=? AND date>? AND date<?)"},
-      // A count of the book's rows of a month is still a range of the narrower book/date index.
+       "COVERING INDEX report_idx_txn_book_type_date (book_id=? AND type=? AND deleted_at=? AND date>? AND date<?)"},
+      // Counts of the book's rows, whole or of a month, keep to the narrower book/date index.
+      {"SELECT COUNT(*) FROM transaction_ WHERE book_id = 'b' AND deleted_at IS NULL",
+       "COVERING INDEX read_idx_txn_book_live (book_id=? AND deleted_at=?)"},
       {"SELECT COUNT(*) FROM transaction_ WHERE book_id = 'b' AND deleted_at IS NULL AND date >= '2026-01-01' AND "
        "date <= '2026-01-31'",
        "COVERING INDEX read_idx_txn_book_live (book_id=? AND deleted_at=? AND date>? AND date<?)"},
