@@ -69,6 +69,7 @@ export const routes: RouteObject[] = [
         ...screen(() => import('./screens/lending/LendingDetailScreen'), 'LendingDetailScreen'),
       },
       { path: 'topay', ...screen(() => import('./screens/topay/ToPayScreen'), 'ToPayScreen') },
+      { path: 'reports', ...screen(() => import('./screens/reports/ReportsScreen'), 'ReportsScreen') },
       {
         path: 'recurring',
         ...screen(() => import('./screens/recurring/RecurringScreen'), 'RecurringScreen'),

@@ -16,6 +16,7 @@ export const NAV_LINKS: ReadonlyArray<{ label: string; to: string }> = [
   { label: 'Borrow/Lending', to: '/lending' },
   { label: 'To Pay', to: '/topay' },
   { label: 'Recurring', to: '/recurring' },
+  { label: 'Reports', to: '/reports' },
 ];
 
 function BookSwitcher() {

@@ -76,4 +76,3 @@ export async function loanSchedule(loan: Loan): Promise<ScheduleRow[]> {
   if (loan.revolving === 1 || loan.tenureMonths === 0) return [];
   return callCommand<ScheduleRow[]>('generate_loan_schedule', { input: scheduleTerms(loan) });
 }
-

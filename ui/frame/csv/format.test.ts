@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   csvFileName,
-  csvRupees,
+  inrText,
   parseCsv,
   parseCsvRows,
   tableToCsv,
@@ -172,8 +172,8 @@ describe('tableToCsv', () => {
     const text = tableToCsv(
       ['category', 'amount_inr', 'count'],
       [
-        ['Food, "out"', csvRupees(-123450), 2],
-        ['Uncategorised', csvRupees(5), null],
+        ['Food, "out"', inrText(-123450), 2],
+        ['Uncategorised', inrText(5), null],
       ],
     );
     expect(text).toBe('category,amount_inr,count\r\n"Food, ""out""",-1234.50,2\r\nUncategorised,0.05,');

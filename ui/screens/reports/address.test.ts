@@ -22,8 +22,16 @@ describe('the reports address', () => {
       'period=custom&from=2025-04-01&to=2025-06-30',
       { period: 'custom', from: '2025-04-01', to: '2025-06-30' },
     ],
-    ['a custom range drops a date that does not read', 'period=custom&from=2025-13-01&to=x', { period: 'custom' }],
-    ['From and To count only for a custom period', 'period=last-month&from=2025-04-01', { period: 'last-month' }],
+    [
+      'a custom range drops a date that does not read',
+      'period=custom&from=2025-13-01&to=x',
+      { period: 'custom' },
+    ],
+    [
+      'From and To count only for a custom period',
+      'period=last-month&from=2025-04-01',
+      { period: 'last-month' },
+    ],
     ['a net-worth span of 24 or 36 months', 'view=net-worth&months=36', { view: 'net-worth', months: 36 }],
     ['any other span falls back to 12', 'months=18', {}],
   ])('%s', (_, query, expected) => {
@@ -31,7 +39,13 @@ describe('the reports address', () => {
   });
 
   it('writes what it reads, leaving defaults out', () => {
-    const address: ReportsAddress = { view: 'tag', period: 'custom', from: '2024-02-01', to: '2024-02-29', months: 24 };
+    const address: ReportsAddress = {
+      view: 'tag',
+      period: 'custom',
+      from: '2024-02-01',
+      to: '2024-02-29',
+      months: 24,
+    };
     const search = reportsSearch(address);
     expect(search).toBe('?view=tag&period=custom&from=2024-02-01&to=2024-02-29&months=24');
     expect(read(search.slice(1))).toEqual(address);
@@ -53,7 +67,11 @@ describe('the period a report covers', () => {
       '2025-01-01',
       { ok: true, range: { from: '2024-02-29', to: '2024-02-29' } },
     ],
-    [{ period: 'custom', from: '2025-01-01' }, '2025-01-01', { ok: false, reason: 'Choose a From and a To date.' }],
+    [
+      { period: 'custom', from: '2025-01-01' },
+      '2025-01-01',
+      { ok: false, reason: 'Choose a From and a To date.' },
+    ],
     [
       { period: 'custom', from: '2025-02-01', to: '2025-01-31' },
       '2025-01-01',

@@ -103,7 +103,8 @@ export function periodRange(address: ReportsAddress, today: string): PeriodRange
   return { ok: true, range: { from: address.from, to: address.to } };
 }
 
-const dayText = (ymd: string) =>
+/** "9 Mar 2025" from "2025-03-09". */
+export const dayText = (ymd: string): string =>
   `${Number(ymd.slice(8, 10))} ${SHORT_MONTH_NAMES[Number(ymd.slice(5, 7)) - 1] ?? ''} ${ymd.slice(0, 4)}`;
 
 /** What the period is called: "FY 2025-26", "April 2025", or "1 Apr 2025 – 31 Mar 2026". */

@@ -87,7 +87,13 @@ export function barsGeometry<S extends string>(
         centre: start + x.bandwidth() / 2,
         bars: series.map((s) => {
           const top = y(Math.max(0, rupees(r.values[s])));
-          return { series: s, x: start + (inner(s) ?? 0), y: top, width: inner.bandwidth(), height: plot.height - top };
+          return {
+            series: s,
+            x: start + (inner(s) ?? 0),
+            y: top,
+            width: inner.bandwidth(),
+            height: plot.height - top,
+          };
         }),
       };
     }),
@@ -104,7 +110,10 @@ export interface LineGeometry {
 }
 
 /** One straight-segment line through the points, its axis spanning 0 and every value. */
-export function lineGeometry(points: ReadonlyArray<{ key: string; value: number }>, width: number): LineGeometry {
+export function lineGeometry(
+  points: ReadonlyArray<{ key: string; value: number }>,
+  width: number,
+): LineGeometry {
   const plot = plotArea(width);
   const x = scaleBand<string>()
     .domain(points.map((p) => p.key))

@@ -107,7 +107,9 @@ export async function netWorthInputs(bookId: string): Promise<NetWorthInputs> {
     listAccounts(bookId),
     db.select<{ yearMonth: string; moveMinor: number | null }>(ACCOUNT_MOVES_SQL, [bookId]),
     listInvestments(bookId),
-    db.select<{ investmentId: string; yearMonth: string; moveMinor: number | null }>(INVESTED_MOVES_SQL, [bookId]),
+    db.select<{ investmentId: string; yearMonth: string; moveMinor: number | null }>(INVESTED_MOVES_SQL, [
+      bookId,
+    ]),
     listLendings(bookId),
     db.select<{ lendingId: string; date: string; amountMinor: number }>(LENDING_REPAYMENTS_SQL, [bookId]),
     listLoans(bookId),

@@ -1,6 +1,6 @@
 // Each report table as a CSV file: the rows as the screen shows them, amounts in rupees with two
 // decimals, and a name that says which table and which dates.
-import { csvRupees, tableToCsv, type CsvExport } from '../../frame/csv';
+import { inrText, tableToCsv, type CsvExport } from '../../frame/csv';
 import type { DateRange } from '../../frame/periods';
 import type { CategoryReport, MonthLine, TagReport } from './model';
 import type { NetWorthPoint } from './netWorth';
@@ -8,14 +8,18 @@ import type { NetWorthPoint } from './netWorth';
 const fileName = (what: string, range: DateRange) => `varnel-${what}-${range.from}-to-${range.to}.csv`;
 
 /** Top-level lines, each followed by its child categories (named with their parent). */
-export function categoryCsv(report: CategoryReport, what: 'spending' | 'income', range: DateRange): CsvExport {
+export function categoryCsv(
+  report: CategoryReport,
+  what: 'spending' | 'income',
+  range: DateRange,
+): CsvExport {
   const rows: Array<Array<string | number>> = [];
   for (const group of report.groups) {
-    rows.push([group.name, '', csvRupees(group.totalMinor), group.share, group.count]);
+    rows.push([group.name, '', inrText(group.totalMinor), group.share, group.count]);
     for (const child of group.children)
-      rows.push([group.name, child.name, csvRupees(child.totalMinor), child.share, child.count]);
+      rows.push([group.name, child.name, inrText(child.totalMinor), child.share, child.count]);
   }
-  rows.push(['Total', '', csvRupees(report.totalMinor), report.totalMinor > 0 ? 100 : 0, report.count]);
+  rows.push(['Total', '', inrText(report.totalMinor), report.totalMinor > 0 ? 100 : 0, report.count]);
   return {
     fileName: fileName(`${what}-by-category`, range),
     text: tableToCsv(['category', 'child_category', 'amount_inr', 'share_percent', 'transactions'], rows),
@@ -25,17 +29,25 @@ export function categoryCsv(report: CategoryReport, what: 'spending' | 'income',
 export function monthCsv(lines: readonly MonthLine[], total: MonthLine, range: DateRange): CsvExport {
   const row = (label: string, m: MonthLine) => [
     label,
-    csvRupees(m.incomeMinor),
-    csvRupees(m.expenseMinor),
-    csvRupees(m.investmentOutMinor),
-    csvRupees(m.investmentInMinor),
-    csvRupees(m.netMinor),
+    inrText(m.incomeMinor),
+    inrText(m.expenseMinor),
+    inrText(m.investmentOutMinor),
+    inrText(m.investmentInMinor),
+    inrText(m.netMinor),
     m.savingsRate === '—' ? '' : m.savingsRate.replace('%', ''),
   ];
   return {
     fileName: fileName('by-month', range),
     text: tableToCsv(
-      ['month', 'income_inr', 'spending_inr', 'invested_inr', 'withdrawn_inr', 'net_saved_inr', 'savings_rate_percent'],
+      [
+        'month',
+        'income_inr',
+        'spending_inr',
+        'invested_inr',
+        'withdrawn_inr',
+        'net_saved_inr',
+        'savings_rate_percent',
+      ],
       [...lines.map((m) => row(m.yearMonth, m)), row('Total', total)],
     ),
   };
@@ -47,8 +59,8 @@ export function tagCsv(report: TagReport, range: DateRange): CsvExport {
     text: tableToCsv(
       ['tag', 'amount_inr', 'transactions'],
       [
-        ...report.lines.map((l) => [l.tag, csvRupees(l.totalMinor), l.count]),
-        ['(no tag)', csvRupees(report.untagged.totalMinor), report.untagged.count],
+        ...report.lines.map((l) => [l.tag, inrText(l.totalMinor), l.count]),
+        ['(no tag)', inrText(report.untagged.totalMinor), report.untagged.count],
       ],
     ),
   };
@@ -72,14 +84,14 @@ export function netWorthCsv(points: readonly NetWorthPoint[]): CsvExport {
       ],
       points.map((p) => [
         p.date,
-        csvRupees(p.accountsMinor),
-        csvRupees(p.investmentsMinor),
-        csvRupees(p.lentMinor),
-        csvRupees(p.loansMinor),
-        csvRupees(p.borrowedMinor),
-        csvRupees(p.assetsMinor),
-        csvRupees(p.liabilitiesMinor),
-        csvRupees(p.netWorthMinor),
+        inrText(p.accountsMinor),
+        inrText(p.investmentsMinor),
+        inrText(p.lentMinor),
+        inrText(p.loansMinor),
+        inrText(p.borrowedMinor),
+        inrText(p.assetsMinor),
+        inrText(p.liabilitiesMinor),
+        inrText(p.netWorthMinor),
       ]),
     ),
   };

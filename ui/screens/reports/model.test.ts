@@ -24,7 +24,12 @@ const sum = (type: string, categoryId: string | null, totalMinor: number, count 
 });
 
 // The worked example's April: the reads have already left out the transfer, the deleted row and March.
-const CATEGORIES = [cat('food', 'Food'), cat('rest', 'Restaurants', 'food'), cat('rent', 'Rent'), cat('sal', 'Salary')];
+const CATEGORIES = [
+  cat('food', 'Food'),
+  cat('rest', 'Restaurants', 'food'),
+  cat('rent', 'Rent'),
+  cat('sal', 'Salary'),
+];
 const APRIL: CategorySum[] = [
   sum('income', 'sal', 10000000),
   sum('expense', 'rent', 3000000),
@@ -82,7 +87,13 @@ describe('spending by category', () => {
     [
       'categories in a parent loop, or nested deeper than one level, stand alone',
       [sum('expense', 'a', 100), sum('expense', 'b', 50), sum('expense', 'deep', 20)],
-      [cat('a', 'A', 'b'), cat('b', 'B', 'a'), cat('top', 'Top'), cat('mid', 'Mid', 'top'), cat('deep', 'Deep', 'mid')],
+      [
+        cat('a', 'A', 'b'),
+        cat('b', 'B', 'a'),
+        cat('top', 'Top'),
+        cat('mid', 'Mid', 'top'),
+        cat('deep', 'Deep', 'mid'),
+      ],
       [
         ['a', 'A', 100],
         ['b', 'B', 50],
@@ -173,7 +184,15 @@ describe('income and spending by month', () => {
 
   it('adds withdrawals back into net saved', () => {
     const { lines } = monthReport(
-      [{ yearMonth: '2025-06', incomeMinor: 0, expenseMinor: 1000, investmentOutMinor: 0, investmentInMinor: 4000 }],
+      [
+        {
+          yearMonth: '2025-06',
+          incomeMinor: 0,
+          expenseMinor: 1000,
+          investmentOutMinor: 0,
+          investmentInMinor: 4000,
+        },
+      ],
       ['2025-06'],
     );
     expect(lines[0]).toMatchObject({ netMinor: 3000, savingsRate: '—' });

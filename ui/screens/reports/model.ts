@@ -77,7 +77,7 @@ export function categoryReport(
   let totalMinor = 0;
   let count = 0;
   for (const sum of sums) {
-    if (sum.type !== type || sum.totalMinor === 0 && sum.count === 0) continue;
+    if (sum.type !== type || (sum.totalMinor === 0 && sum.count === 0)) continue;
     totalMinor += sum.totalMinor;
     count += sum.count;
     const known = sum.categoryId !== null && byId.has(sum.categoryId) ? sum.categoryId : null;
@@ -193,7 +193,10 @@ export function monthReport(
 }
 
 /** The part of a month that lies in the period: its own first and last day, cut to the range. */
-export function monthWithin(yearMonth: string, range: { from: string; to: string }): { from: string; to: string } {
+export function monthWithin(
+  yearMonth: string,
+  range: { from: string; to: string },
+): { from: string; to: string } {
   const [y, m] = yearMonth.split('-').map(Number) as [number, number];
   const first = `${yearMonth}-01`;
   const last = `${yearMonth}-${String(new Date(y, m, 0).getDate()).padStart(2, '0')}`;

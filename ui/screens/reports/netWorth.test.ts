@@ -11,7 +11,13 @@ const row = (period: number, principalPaidMinor: number, balanceAfterMinor: numb
   finalPeriod: period === 3,
 });
 
-const NOTHING: NetWorthInputs = { openingMinor: 0, accountMoves: new Map(), holdings: [], lendings: [], loans: [] };
+const NOTHING: NetWorthInputs = {
+  openingMinor: 0,
+  accountMoves: new Map(),
+  holdings: [],
+  lendings: [],
+  loans: [],
+};
 
 describe('month ends', () => {
   it.each([
@@ -40,7 +46,10 @@ describe('net worth at a month end', () => {
     };
     expect(netWorthAt(inputs, '2025-02-28').netWorthMinor).toBe(5000000);
     expect(netWorthAt(inputs, '2025-03-31').accountsMinor).toBe(4600000);
-    expect(netWorthAt(inputs, '2025-04-30')).toMatchObject({ accountsMinor: 10100000, netWorthMinor: 10100000 });
+    expect(netWorthAt(inputs, '2025-04-30')).toMatchObject({
+      accountsMinor: 10100000,
+      netWorthMinor: 10100000,
+    });
   });
 
   it('counts a holding at what was put in until its value was typed in, then at that value', () => {
@@ -61,7 +70,9 @@ describe('net worth at a month end', () => {
       ],
     };
     expect(
-      netWorthSeries(inputs, ['2025-01-31', '2025-02-28', '2025-03-31', '2025-04-30']).map((p) => p.investmentsMinor),
+      netWorthSeries(inputs, ['2025-01-31', '2025-02-28', '2025-03-31', '2025-04-30']).map(
+        (p) => p.investmentsMinor,
+      ),
     ).toEqual([0, 500000, 850000, 950000]);
   });
 
@@ -95,8 +106,20 @@ describe('net worth at a month end', () => {
     const inputs: NetWorthInputs = {
       ...NOTHING,
       loans: [
-        { revolving: false, principalMinor: 1000, startDate: '2025-03-01', schedule, paymentDates: ['2025-04-05', '2025-05-05'] },
-        { revolving: true, principalMinor: 5000, startDate: '2025-04-20', schedule: [], paymentDates: ['2025-05-01'] },
+        {
+          revolving: false,
+          principalMinor: 1000,
+          startDate: '2025-03-01',
+          schedule,
+          paymentDates: ['2025-04-05', '2025-05-05'],
+        },
+        {
+          revolving: true,
+          principalMinor: 5000,
+          startDate: '2025-04-20',
+          schedule: [],
+          paymentDates: ['2025-05-01'],
+        },
       ],
     };
     const points = netWorthSeries(inputs, ['2025-02-28', '2025-03-31', '2025-04-30', '2025-05-31']);
