@@ -15,7 +15,7 @@ export function ExportButton({ what, file }: { what: string; file: () => CsvExpo
     <span className="report-export">
       <Button
         size="small"
-        aria-label={`Export ${what} as CSV`}
+        aria-label={`Export CSV of ${what}`}
         disabled={action.busy}
         onClick={() => void save()}
       >

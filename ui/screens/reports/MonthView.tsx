@@ -137,23 +137,19 @@ export function MonthView({ data, range }: { data: MonthData; range: DateRange }
               </thead>
               <tbody>
                 {data.lines.map((line) => {
-                  const link = (type: string, value: number, what: string) => (
-                    <Link
-                      to={monthHref(line.yearMonth, type, range)}
-                      aria-label={`${what} in ${monthAxisLabel(line.yearMonth)}`}
-                    >
+                  // The row's month and the column's heading name what each figure is.
+                  const link = (type: string, value: number) => (
+                    <Link to={monthHref(line.yearMonth, type, range)}>
                       <MoneyText value={value} />
                     </Link>
                   );
                   return (
                     <tr key={line.yearMonth}>
                       <th scope="row">{monthAxisLabel(line.yearMonth)}</th>
-                      <td className="amount">{link('income', line.incomeMinor, 'Income')}</td>
-                      <td className="amount">{link('expense', line.expenseMinor, 'Spending')}</td>
-                      <td className="amount">
-                        {link('investment_out', line.investmentOutMinor, 'Invested')}
-                      </td>
-                      <td className="amount">{link('investment_in', line.investmentInMinor, 'Withdrawn')}</td>
+                      <td className="amount">{link('income', line.incomeMinor)}</td>
+                      <td className="amount">{link('expense', line.expenseMinor)}</td>
+                      <td className="amount">{link('investment_out', line.investmentOutMinor)}</td>
+                      <td className="amount">{link('investment_in', line.investmentInMinor)}</td>
                       <td className="amount">
                         <MoneyText value={line.netMinor} />
                       </td>

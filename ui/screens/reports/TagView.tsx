@@ -28,7 +28,8 @@ export function TagView({ data, range }: { data: TagData; range: DateRange }) {
           <p className="note">
             A transaction with several tags counts in full under each of them, so the tags can add up to more
             than the spending.
-            {data.multiTagged > 0 && ` In this period ${rowsText(data.multiTagged)} have more than one tag.`}
+            {data.multiTagged > 0 &&
+              ` In this period ${rowsText(data.multiTagged)} ${data.multiTagged === 1 ? 'has' : 'have'} more than one tag.`}
           </p>
           {data.lines.length === 0 ? (
             <p className="list-note">No tagged spending in this period.</p>

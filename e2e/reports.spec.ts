@@ -1,0 +1,226 @@
+import { expect, test, type Page } from '@playwright/test';
+import { expectAccessible } from './accessibility';
+import { openShell, seed, serverPerFile } from './harness';
+
+test.describe.configure({ mode: 'serial' });
+
+const files = serverPerFile({ unlocked: true });
+const { sql, book, account, category, transaction: txn } = seed(files.server);
+
+let example: string;
+let empty: string;
+let rows = 0;
+
+const spend = (
+  bookId: string,
+  date: string,
+  amount: number,
+  type: string,
+  acc: string,
+  extra: { category?: string; to?: string; tags?: string; deletedAt?: number } = {},
+) => txn(bookId, { id: `txn_${++rows}`, date, amount, type, account: acc, createdAt: rows, ...extra });
+
+test.beforeAll(async () => {
+  // The worked example.
+  example = await book('Example', 1_000);
+  await account(example, 'acc_savings', 'Savings', 'bank', 1, { opening: 5000000 });
+  await account(example, 'acc_card', 'Card', 'card', 2);
+  await category(example, 'cat_food', 'Food', 'expense');
+  await category(example, 'cat_rest', 'Restaurants', 'expense');
+  await sql("UPDATE category SET parent_id = 'cat_food' WHERE id = 'cat_rest'");
+  await category(example, 'cat_rent', 'Rent', 'expense');
+  await category(example, 'cat_salary', 'Salary', 'income');
+  await spend(example, '2025-04-01', 10000000, 'income', 'acc_savings', { category: 'cat_salary' });
+  await spend(example, '2025-04-03', 3000000, 'expense', 'acc_savings', {
+    category: 'cat_rent',
+    tags: 'home',
+  });
+  await spend(example, '2025-04-05', 800000, 'expense', 'acc_card', {
+    category: 'cat_food',
+    tags: 'Goa trip; food',
+  });
+  await spend(example, '2025-04-06', 200000, 'expense', 'acc_card', {
+    category: 'cat_rest',
+    tags: 'goa trip',
+  });
+  await spend(example, '2025-04-10', 1000000, 'transfer', 'acc_savings', { to: 'acc_card' });
+  await spend(example, '2025-04-12', 500000, 'investment_out', 'acc_savings');
+  await spend(example, '2025-04-13', 99900, 'expense', 'acc_card', { category: 'cat_food', deletedAt: 5 });
+  await spend(example, '2025-03-20', 400000, 'expense', 'acc_card', { category: 'cat_food' });
+  empty = await book('Empty', 2_000);
+});
+
+const APRIL_2025 = new Date(2025, 3, 15, 10);
+
+async function openReports(page: Page, bookId: string | null, path = '/reports') {
+  await page.clock.setFixedTime(APRIL_2025);
+  await openShell(page, files.server(), path, { activeBook: bookId });
+}
+
+const title = (page: Page) => page.getByRole('heading', { level: 1 });
+const table = (page: Page, name: string) => page.getByRole('region', { name }).getByRole('table');
+const cells = (page: Page, tableName: string, row: string | RegExp) =>
+  table(page, tableName).getByRole('row', { name: row }).getByRole('cell');
+
+test('without an active book it points to Books and reads nothing', async ({ page }) => {
+  const reads: string[] = [];
+  page.on('request', (r) => {
+    if (r.url().includes('/ipc/db_select')) reads.push(r.postData() ?? '');
+  });
+  await openReports(page, null);
+  await expect(title(page)).toHaveText('Reports');
+  await expect(page.getByText('No active book picked.')).toBeVisible();
+  await expectAccessible(page, 'reports, no active book');
+  expect(reads.filter((r) => /transaction_/.test(r))).toEqual([]);
+});
+
+test('the worked example by category: children in their parent, investments apart, the rest left out', async ({
+  page,
+}) => {
+  await openReports(page, example);
+  await expect(page.getByRole('link', { name: 'Reports', exact: true })).toHaveAttribute(
+    'aria-current',
+    'page',
+  );
+  await expect(title(page)).toHaveText('FY 2025-26');
+  const spending = table(page, 'Spending by category');
+  await expect(spending.getByRole('row')).toHaveCount(4); // head, Rent, Food, total: Restaurants folded away
+  await expect(cells(page, 'Spending by category', /^Rent/)).toHaveText(['₹30,000', '75%', '']);
+  await expect(cells(page, 'Spending by category', /Food ₹/).first()).toHaveText('₹10,000');
+  await expect(cells(page, 'Spending by category', /Food ₹/).nth(1)).toHaveText('25%');
+  await expect(cells(page, 'Spending by category', 'Total')).toHaveText(['₹40,000', '', '']);
+  await expect(spending.getByRole('row', { name: /Restaurants/ })).toBeHidden();
+  await page.getByRole('button', { name: 'Show the child categories of Food' }).click();
+  await expect(cells(page, 'Spending by category', /Restaurants/)).toHaveText(['₹2,000', '5%', '']);
+  await expect(page.getByRole('button', { name: 'Hide the child categories of Food' })).toHaveAttribute(
+    'aria-expanded',
+    'true',
+  );
+
+  // Each line opens exactly its rows: the category with its children, the period, the type.
+  await expect(spending.getByRole('link', { name: 'Food' })).toHaveAttribute(
+    'href',
+    '/transactions?from=2025-04-01&to=2026-03-31&category=cat_food&type=expense&children=1',
+  );
+  await expect(spending.getByRole('link', { name: 'Restaurants' })).toHaveAttribute(
+    'href',
+    '/transactions?from=2025-04-01&to=2026-03-31&category=cat_rest&type=expense',
+  );
+  const investments = page.getByRole('region', { name: /Investments, apart/ });
+  await expect(investments.getByRole('link', { name: '₹5,000' })).toHaveAttribute(
+    'href',
+    '/transactions?from=2025-04-01&to=2026-03-31&type=investment_out',
+  );
+  await expect(cells(page, 'Income by category', /^Salary/)).toHaveText(['₹1,00,000', '100%', '']);
+  await expectAccessible(page, 'reports by category');
+
+  // Last financial year holds only March's Food row.
+  await page.getByLabel('Period').selectOption('last-fy');
+  await expect(title(page)).toHaveText('FY 2024-25');
+  await expect(cells(page, 'Spending by category', /Food ₹/)).toHaveText(['₹4,000', '100%', '']);
+  await expect(page).toHaveURL(/\/reports\?period=last-fy$/);
+  await expect(page.getByText('No income in this period.')).toBeVisible();
+  await page.goBack();
+  await expect(title(page)).toHaveText('FY 2025-26');
+});
+
+test('the worked example by month, with a savings rate and links per figure', async ({ page }) => {
+  await openReports(page, example, '/reports?view=month');
+  const april = cells(page, 'Income and spending by month', /^Apr 25/);
+  await expect(april).toHaveText(['₹1,00,000', '₹40,000', '₹5,000', '₹0', '₹55,000', '55.0%']);
+  await expect(cells(page, 'Income and spending by month', /^May 25/)).toHaveText([
+    '₹0',
+    '₹0',
+    '₹0',
+    '₹0',
+    '₹0',
+    '—',
+  ]);
+  await expect(table(page, 'Income and spending by month').getByRole('row')).toHaveCount(14);
+  await expect(
+    cells(page, 'Income and spending by month', /^Apr 25/)
+      .nth(1)
+      .getByRole('link'),
+  ).toHaveAttribute('href', '/transactions?from=2025-04-01&to=2025-04-30&type=expense');
+  await expect(page.locator('.report-chart rect.bar-expense')).toHaveCount(12);
+  await expectAccessible(page, 'reports by month');
+
+  // A custom range cuts the months to its own days and stays in the address.
+  await page.getByLabel('Period').selectOption('custom');
+  await page.getByLabel('From').fill('2025-03-15');
+  await page.getByLabel('To').fill('2025-04-10');
+  await expect(title(page)).toHaveText('15 Mar 2025 – 10 Apr 2025');
+  await expect(cells(page, 'Income and spending by month', /^Mar 25/)).toHaveText([
+    '₹0',
+    '₹4,000',
+    '₹0',
+    '₹0',
+    '−₹4,000',
+    '—',
+  ]);
+  await expect(
+    cells(page, 'Income and spending by month', /^Mar 25/)
+      .nth(1)
+      .getByRole('link'),
+  ).toHaveAttribute('href', '/transactions?from=2025-03-15&to=2025-03-31&type=expense');
+  // The investment of 12 April falls outside.
+  await page.reload();
+  await expect(title(page)).toHaveText('15 Mar 2025 – 10 Apr 2025');
+  await expect(cells(page, 'Income and spending by month', /^Apr 25/)).toHaveText([
+    '₹1,00,000',
+    '₹40,000',
+    '₹0',
+    '₹0',
+    '₹60,000',
+    '60.0%',
+  ]);
+  await page.getByLabel('To').fill('2025-03-01');
+  await expect(page.getByText('From must not be after To.')).toBeVisible();
+});
+
+test('by tag: a row counts under each of its tags, spelled as first written', async ({ page }) => {
+  await openReports(page, example, '/reports?view=tag');
+  const tags = table(page, 'Spending by tag');
+  await expect(tags.getByRole('row')).toHaveText([
+    /Tag/,
+    /home.*₹30,000.*1/,
+    /Goa trip.*₹10,000.*2/,
+    /food.*₹8,000.*1/,
+  ]);
+  await expect(page.getByText('In this period 1 transaction has more than one tag.')).toBeVisible();
+  await expect(tags.getByRole('link', { name: 'Goa trip' })).toHaveAttribute(
+    'href',
+    '/transactions?from=2025-04-01&to=2026-03-31&type=expense&tag=Goa+trip',
+  );
+  await expectAccessible(page, 'reports by tag');
+});
+
+test('net worth at month ends: balances by the Accounts rule', async ({ page }) => {
+  await openReports(page, example, '/reports?view=net-worth');
+  await expect(title(page)).toHaveText('Last 12 months');
+  const worth = table(page, 'Net worth at each month end');
+  await expect(worth.getByRole('row')).toHaveCount(13);
+  // Savings 1,05,000 and Card −4,000 (March's Food, April's spending paid by the transfer).
+  await expect(cells(page, 'Net worth at each month end', /^30 Apr 2025/).last()).toHaveText('₹1,01,000');
+  await expect(cells(page, 'Net worth at each month end', /^31 Mar 2025/).last()).toHaveText('₹46,000');
+  await expect(cells(page, 'Net worth at each month end', /^31 May 2024/).last()).toHaveText('₹50,000');
+  await expectAccessible(page, 'reports, net worth');
+  await page.getByLabel('Months').selectOption('24');
+  await expect(worth.getByRole('row')).toHaveCount(25);
+});
+
+test('an empty book shows each view empty, and passes the accessibility check', async ({ page }) => {
+  await openReports(page, empty);
+  await expect(page.getByText('No spending in this period.')).toBeVisible();
+  await expect(page.getByText('No income in this period.')).toBeVisible();
+  await expectAccessible(page, 'reports by category, empty');
+  await page.getByRole('link', { name: 'By month' }).click();
+  await expect(page.getByText('No income, spending or investments in this period.')).toBeVisible();
+  await expectAccessible(page, 'reports by month, empty');
+  await page.getByRole('link', { name: 'By tag' }).click();
+  await expect(page.getByText('No tagged spending in this period.')).toBeVisible();
+  await expectAccessible(page, 'reports by tag, empty');
+  await page.getByRole('link', { name: 'Net worth' }).click();
+  await expect(cells(page, 'Net worth at each month end', /^30 Apr 2025/).last()).toHaveText('₹0');
+  await expectAccessible(page, 'reports, net worth, empty');
+});
