@@ -138,11 +138,15 @@ export function MonthView({ data, range }: { data: MonthData; range: DateRange }
               <tbody>
                 {data.lines.map((line) => {
                   // The row's month and the column's heading name what each figure is.
-                  const link = (type: string, value: number) => (
-                    <Link to={monthHref(line.yearMonth, type, range)}>
-                      <MoneyText value={value} />
-                    </Link>
-                  );
+                  // A month with none of a type has no rows to open.
+                  const link = (type: string, value: number) =>
+                    value === 0 ? (
+                      <MoneyText value={0} />
+                    ) : (
+                      <Link to={monthHref(line.yearMonth, type, range)}>
+                        <MoneyText value={value} />
+                      </Link>
+                    );
                   return (
                     <tr key={line.yearMonth}>
                       <th scope="row">{monthAxisLabel(line.yearMonth)}</th>

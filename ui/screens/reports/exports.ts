@@ -34,7 +34,7 @@ export function monthCsv(lines: readonly MonthLine[], total: MonthLine, range: D
     inrText(m.investmentOutMinor),
     inrText(m.investmentInMinor),
     inrText(m.netMinor),
-    m.savingsRate === '—' ? '' : m.savingsRate.replace('%', ''),
+    m.savingsRate === '—' ? '' : m.savingsRate.replace('%', '').replace('\u2212', '-'),
   ];
   return {
     fileName: fileName('by-month', range),

@@ -134,7 +134,7 @@ describe('savings rate', () => {
     [1, 3, '33.3%'],
     [2, 3, '66.7%'],
     [5505, 10000, '55.1%'], // an exact half rounds away from zero
-    [-2000, 10000, '-20.0%'],
+    [-2000, 10000, '\u221220.0%'], // the minus sign money is drawn with
     [-1, 100000, '0.0%'], // too small to show a sign
     [10000, 10000, '100.0%'],
     [0, 10000, '0.0%'],

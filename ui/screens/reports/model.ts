@@ -139,7 +139,7 @@ export interface MonthSums {
 
 export interface MonthLine extends MonthSums {
   netMinor: number;
-  /** "55.0%", or "—" when there was no income. */
+  /** "55.0%", "−20.0%", or "—" when there was no income. */
   savingsRate: string;
 }
 
@@ -158,7 +158,7 @@ export function savingsRate(netMinor: number, incomeMinor: number): string {
   const abs = negative ? -n : n;
   const tenths = (2000n * abs + d) / (2n * d);
   const text = `${tenths / 10n}.${tenths % 10n}`;
-  return `${negative && tenths > 0n ? '-' : ''}${text}%`;
+  return `${negative && tenths > 0n ? '\u2212' : ''}${text}%`;
 }
 
 /** One line per month of the period in order, months without rows at zero, and their total. */
