@@ -2,7 +2,7 @@
 // read of every holding's flows and a rate asked of the back end per holding and for the whole.
 // Prints the read's median and plan, then the list until every rate is drawn.
 import { expect, test } from '@playwright/test';
-import { BOOK_INVESTMENT_FLOWS_SQL } from '../ui/frame/tables/transaction';
+import { BOOK_INVESTMENT_FLOWS_SQL, unpackInvestmentFlows } from '../ui/frame/tables/transaction';
 import { openShell, seed, serverPerFile } from './harness';
 import { median, timeReads } from './perfReads';
 
@@ -40,6 +40,31 @@ test.beforeAll(async () => {
 
 test('Investments list with XIRR: 50 holdings of 200 contributions', async ({ page }) => {
   await timeReads(select, [["every holding's flows", BOOK_INVESTMENT_FLOWS_SQL, [bookId]]]);
+
+  // The rates asked one command per holding against all in one command, side by side.
+  const packed = await select<{ investmentId: string; packed: string }>(BOOK_INVESTMENT_FLOWS_SQL, [bookId]);
+  const sets = packed.map((r) => ({
+    flows: [
+      ...unpackInvestmentFlows(r.investmentId, r.packed).map((f) => ({
+        date: f.date,
+        amountMinor: f.type === 'investment_out' ? -f.amountMinor : f.amountMinor,
+      })),
+      { date: '2026-01-01', amountMinor: CONTRIBUTIONS * 120 * 5000 },
+    ],
+  }));
+  const timed = async (ask: () => Promise<unknown>) => {
+    const times: number[] = [];
+    for (let i = 0; i < 5; i++) {
+      const started = performance.now();
+      await ask();
+      times.push(performance.now() - started);
+    }
+    return median(times).toFixed(1);
+  };
+  const call = files.server().call;
+  const perHolding = await timed(() => Promise.all(sets.map((set) => call('compute_xirr', { input: set }))));
+  const together = await timed(() => call('compute_xirr_sets', { input: { sets } }));
+  console.log(`  ${sets.length} rates: a command each ${perHolding} ms, one command ${together} ms`);
 
   await openShell(page, files.server(), '/overview', { activeBook: bookId });
   const nav = page.getByRole('navigation', { name: 'Main' });
