@@ -68,17 +68,25 @@ test('Investments list with XIRR: 50 holdings of 200 contributions', async ({ pa
 
   await openShell(page, files.server(), '/overview', { activeBook: bookId });
   const nav = page.getByRole('navigation', { name: 'Main' });
-  const rates = page.getByRole('table', { name: 'Holdings' }).locator('tbody td.amount .inv-xirr');
   const runs: number[] = [];
   for (let i = 0; i < 7; i++) {
     await nav.getByRole('link', { name: 'Overview', exact: true }).click();
     await expect(page.getByRole('table', { name: 'Holdings' })).toHaveCount(0);
     const started = await page.evaluate(() => performance.now());
     await nav.getByRole('link', { name: 'Investments', exact: true }).click();
-    await expect(rates).toHaveCount(HOLDINGS);
-    await expect(page.getByRole('group', { name: 'Portfolio XIRR' }).locator('.inv-xirr')).toHaveCount(1);
+    // Checked every frame: an expect's retry steps would round the time up to its next try.
+    await page.waitForFunction(
+      (n) =>
+        document.querySelectorAll('table[aria-label="Holdings"] tbody td.amount .inv-xirr').length === n &&
+        document.querySelectorAll('.inv-summary .inv-xirr').length === 1,
+      HOLDINGS,
+      { polling: 'raf' },
+    );
     runs.push((await page.evaluate(() => performance.now())) - started);
   }
+  const rates = page.getByRole('table', { name: 'Holdings' }).locator('tbody td.amount .inv-xirr');
+  await expect(rates).toHaveCount(HOLDINGS);
+  await expect(rates.first()).toHaveText(/%/);
   console.log(
     `Investments list with XIRR until drawn: median ${Math.round(median(runs))} ms, runs ${runs.map(Math.round).join(', ')}`,
   );
