@@ -3,7 +3,13 @@
 // it until its table is drawn. Prints the figures; asserts only what each run showed and that
 // the year's sums are a range of the report index.
 import { expect, test, type Page } from '@playwright/test';
-import { CATEGORY_SUMS_SQL, MONTH_SUMS_SQL, TAG_SUMS_SQL } from '../ui/screens/reports/data';
+import { ACCOUNT_BALANCES_SQL } from '../ui/frame/accountBalances';
+import {
+  ACCOUNT_MOVES_SQL,
+  CATEGORY_SUMS_SQL,
+  MONTH_SUMS_SQL,
+  TAG_SUMS_SQL,
+} from '../ui/screens/reports/data';
 import { openShell, seed, serverPerFile } from './harness';
 import { median } from './perfReads';
 
@@ -117,6 +123,8 @@ test('Reports on a book of 100,000 transactions', async ({ page }) => {
   await timeRead('on the report index', CATEGORY_SUMS_SQL, params);
   await timeRead('by month', MONTH_SUMS_SQL, params);
   await timeRead('by tag', TAG_SUMS_SQL, params);
+  await timeRead('net worth: balances today', ACCOUNT_BALANCES_SQL, [bookId]);
+  await timeRead('net worth: account moves of 12 months', ACCOUNT_MOVES_SQL, [bookId, '2025-03-31']);
   const plan = await select<{ detail: string }>(`EXPLAIN QUERY PLAN ${CATEGORY_SUMS_SQL}`, params);
   expect(plan.map((p) => p.detail)).toContainEqual(
     expect.stringContaining('COVERING INDEX report_idx_txn_book_type_date'),

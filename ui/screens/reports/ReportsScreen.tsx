@@ -42,8 +42,9 @@ async function loadReport(
   today: string,
 ): Promise<ReportData | null> {
   if (view === 'net-worth') {
-    const inputs = await netWorthInputs(bookId);
-    return { kind: 'net-worth', points: netWorthSeries(inputs, monthEnds(today, months)) };
+    const ends = monthEnds(today, months);
+    const inputs = await netWorthInputs(bookId, ends[0] ?? today);
+    return { kind: 'net-worth', points: netWorthSeries(inputs, ends) };
   }
   if (range === null) return null;
   if (view === 'category') {

@@ -1,10 +1,10 @@
 // The Reports screen's reads of the active book's live transactions in a period; $1 is the book,
 // $2 and $3 the period's first and last day (transfers are never read), and net worth's reads of
 // every account, holding, lending entry and loan of the book.
+import { accountBalances } from '../../frame/accountBalances';
 import { localToday } from '../../frame/dates';
 import { getDb } from '../../frame/db';
 import { loanSchedule } from '../../frame/loanSchedule';
-import { listAccounts } from '../../frame/tables/account';
 import { listCategoryNodes } from '../../frame/tables/category';
 import { listInvestments } from '../../frame/tables/investment';
 import { listLendings } from '../../frame/tables/lending';
@@ -60,16 +60,17 @@ export async function tagSums(bookId: string, from: string, to: string): Promise
 
 // ---- net worth ----
 
-// The Accounts rule per month: each live account's own rows by the sign of their type, and the
-// transfers into it. Deleted accounts, as on the Accounts screen, count nowhere.
+// What the Accounts rule moved per month after a date: each live account's own rows by the sign
+// of their type, and the transfers into it. Net worth walks back from today's balances, so only
+// the chart's months are grouped, each a range of the accounts' date indexes.
 export const ACCOUNT_MOVES_SQL = `SELECT yearMonth, SUM(moveMinor) AS moveMinor FROM (
   SELECT substr(t.date, 1, 7) AS yearMonth, ${signedAmountSql('t')} AS moveMinor
-    FROM transaction_ t JOIN account a ON a.id = t.account_id
-   WHERE a.book_id = $1 AND a.deleted_at IS NULL AND t.deleted_at IS NULL
+    FROM account a JOIN transaction_ t ON t.account_id = a.id
+   WHERE a.book_id = $1 AND a.deleted_at IS NULL AND t.date > $2 AND t.deleted_at IS NULL
   UNION ALL
   SELECT substr(t.date, 1, 7), t.amount_minor
-    FROM transaction_ t JOIN account a ON a.id = t.transfer_account_id
-   WHERE a.book_id = $1 AND a.deleted_at IS NULL AND t.type = 'transfer' AND t.deleted_at IS NULL)
+    FROM account a JOIN transaction_ t ON t.transfer_account_id = a.id
+   WHERE a.book_id = $1 AND a.deleted_at IS NULL AND t.date > $2 AND t.type = 'transfer' AND t.deleted_at IS NULL)
  GROUP BY yearMonth`;
 
 // The Investments "Invested" rule per holding and month: contributions less withdrawals.
@@ -101,11 +102,12 @@ function groupBy<T, K>(rows: readonly T[], key: (row: T) => K): Map<K, T[]> {
   return out;
 }
 
-export async function netWorthInputs(bookId: string): Promise<NetWorthInputs> {
+/** Everything net worth needs to count the month ends from `firstEnd` on. */
+export async function netWorthInputs(bookId: string, firstEnd: string): Promise<NetWorthInputs> {
   const db = await getDb();
-  const [accounts, moves, holdings, invested, lendings, repayments, loans, payments] = await Promise.all([
-    listAccounts(bookId),
-    db.select<{ yearMonth: string; moveMinor: number | null }>(ACCOUNT_MOVES_SQL, [bookId]),
+  const [balances, moves, holdings, invested, lendings, repayments, loans, payments] = await Promise.all([
+    accountBalances(bookId),
+    db.select<{ yearMonth: string; moveMinor: number | null }>(ACCOUNT_MOVES_SQL, [bookId, firstEnd]),
     listInvestments(bookId),
     db.select<{ investmentId: string; yearMonth: string; moveMinor: number | null }>(INVESTED_MOVES_SQL, [
       bookId,
@@ -120,8 +122,8 @@ export async function netWorthInputs(bookId: string): Promise<NetWorthInputs> {
   const repaidBy = groupBy(repayments, (r) => r.lendingId);
   const paidBy = groupBy(payments, (r) => r.loanId);
   return {
-    openingMinor: accounts.reduce((sum, a) => sum + a.openingBalanceMinor, 0),
-    accountMoves: byMonth(moves),
+    balanceNowMinor: [...balances.values()].reduce((sum, b) => sum + b, 0),
+    accountMovesAfter: byMonth(moves),
     holdings: holdings.map((h) => ({
       id: h.id,
       currentValueMinor: h.currentValueMinor,

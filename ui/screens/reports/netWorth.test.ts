@@ -12,8 +12,8 @@ const row = (period: number, principalPaidMinor: number, balanceAfterMinor: numb
 });
 
 const NOTHING: NetWorthInputs = {
-  openingMinor: 0,
-  accountMoves: new Map(),
+  balanceNowMinor: 0,
+  accountMovesAfter: new Map(),
   holdings: [],
   lendings: [],
   loans: [],
@@ -34,12 +34,12 @@ describe('month ends', () => {
 });
 
 describe('net worth at a month end', () => {
-  it('adds up the worked example: opening balances plus April, the card owing its spending', () => {
-    // Savings 50,000 + 1,00,000 − 30,000 − 10,000 − 5,000; Card 0 − 8,000 − 2,000 + 10,000.
+  it("walks back from today's balances in the worked example, the card owing March's food", () => {
+    // Savings 50,000 + 1,00,000 − 30,000 − 10,000 − 5,000; Card 0 − 4,000 − 8,000 − 2,000 + 10,000.
     const inputs: NetWorthInputs = {
       ...NOTHING,
-      openingMinor: 5000000,
-      accountMoves: new Map([
+      balanceNowMinor: 10500000 - 400000,
+      accountMovesAfter: new Map([
         ['2025-03', -400000],
         ['2025-04', 10000000 - 3000000 - 1000000 - 500000 + 1000000 - 1000000],
       ]),

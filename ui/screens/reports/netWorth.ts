@@ -37,9 +37,10 @@ export interface LoanAtDate {
 }
 
 export interface NetWorthInputs {
-  openingMinor: number;
-  /** Every live account's movements by the Accounts rule, summed per month. */
-  accountMoves: MonthlyMoves;
+  /** Every live account's balance today, summed, by the Accounts rule. */
+  balanceNowMinor: number;
+  /** What those balances moved by per month, for the months after the first month end asked. */
+  accountMovesAfter: MonthlyMoves;
   holdings: readonly HoldingAtDate[];
   lendings: readonly LendingAtDate[];
   loans: readonly LoanAtDate[];
@@ -91,8 +92,18 @@ function loanAt(loan: LoanAtDate, date: string): number {
   return loanProgress(loan.schedule, paid, loan.principalMinor).outstandingMinor;
 }
 
+/** The sum of the months after the month of `date`. */
+function after(moves: MonthlyMoves, date: string): number {
+  const month = date.slice(0, 7);
+  let total = 0;
+  for (const [key, amount] of moves) if (key > month) total += amount;
+  return total;
+}
+
+/** Net worth at a month end; the account moves must reach back to it. */
 export function netWorthAt(inputs: NetWorthInputs, date: string): NetWorthPoint {
-  const accountsMinor = inputs.openingMinor + upTo(inputs.accountMoves, date);
+  // Today's balances less what moved after the date (later rows, future-dated ones too).
+  const accountsMinor = inputs.balanceNowMinor - after(inputs.accountMovesAfter, date);
   const investmentsMinor = inputs.holdings.reduce(
     (sum, h) =>
       sum + (h.valueDate !== null && date >= h.valueDate ? h.currentValueMinor : upTo(h.invested, date)),
