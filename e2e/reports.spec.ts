@@ -209,6 +209,76 @@ test('net worth at month ends: balances by the Accounts rule', async ({ page }) 
   await expect(worth.getByRole('row')).toHaveCount(25);
 });
 
+test("net worth counts holdings, lending and a loan by their own screens' rules", async ({ page }) => {
+  const owner = await book('Owner', 3_000);
+  await account(owner, 'acc_o', 'Bank', 'bank', 1, { opening: 10000000 });
+  // A holding: 10,000 put in on 10 March, its value typed in as 12,000 on 10 April.
+  await sql(
+    `INSERT INTO investment (id, book_id, name, kind, current_value_minor, value_updated_at, currency_code, created_at, updated_at)
+     VALUES ('inv_o', $1, 'Index fund', 'index', 1200000, $2, 'INR', 1, 1)`,
+    [owner, new Date(2025, 3, 10, 12).getTime()],
+  );
+  await sql(
+    `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, investment_id, created_at, updated_at)
+     VALUES ('txn_inv_o', $1, '2025-03-10', 1000000, 'INR', 'investment_out', 'acc_o', 'inv_o', 1, 1)`,
+    [owner],
+  );
+  // 5,000 lent on 1 February, 2,000 of it repaid on 2 April.
+  await sql(
+    `INSERT INTO lending (id, book_id, person, direction, principal_minor, opened_date, status, created_at, updated_at)
+     VALUES ('lend_o', $1, 'Asha', 'receivable', 500000, '2025-02-01', 'open', 1, 1)`,
+    [owner],
+  );
+  await sql(
+    `INSERT INTO lending_repayment (id, lending_id, date, amount_minor, created_at) VALUES ('rep_o', 'lend_o', '2025-04-02', 200000, 1)`,
+  );
+  // A loan of 1,20,000 over 12 months from January, one EMI recorded on 5 March.
+  const terms = {
+    principalMinor: 12000000,
+    aprPct: 10,
+    tenureMonths: 12,
+    emiMinor: 1055000,
+    startDate: '2025-01-01',
+  };
+  await sql(
+    `INSERT INTO loan (id, book_id, account_id, name, kind, principal_minor, interest_apr, tenure_months, start_date,
+                       emi_minor, revolving, currency_code, status, created_at, updated_at)
+     VALUES ('loan_o', $1, 'acc_o', 'Car', 'vehicle', $2, $3, $4, $5, $6, 0, 'INR', 'active', 1, 1)`,
+    [owner, terms.principalMinor, terms.aprPct, terms.tenureMonths, terms.startDate, terms.emiMinor],
+  );
+  await sql(
+    `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, loan_id, created_at, updated_at)
+     VALUES ('txn_emi_o', $1, '2025-03-05', 1055000, 'INR', 'expense', 'acc_o', 'loan_o', 1, 1)`,
+    [owner],
+  );
+  const schedule = await files
+    .server()
+    .call<Array<{ balanceAfterMinor: number }>>('generate_loan_schedule', { input: terms });
+  const afterFirst = schedule[0]!.balanceAfterMinor;
+  const rupees = (paise: number) =>
+    `₹${new Intl.NumberFormat('en-IN', { maximumFractionDigits: 0 }).format(Math.round(paise / 100))}`;
+
+  await openReports(page, owner, '/reports?view=net-worth');
+  const at = (end: RegExp) => cells(page, 'Net worth at each month end', end);
+  // Columns: accounts, investments, lent, loans, borrowed, assets, liabilities, net worth.
+  await expect(at(/^31 Jan 2025/)).toHaveText([
+    '₹1,00,000',
+    '₹0',
+    '₹0',
+    '₹1,20,000',
+    '₹0',
+    '₹1,00,000',
+    '₹1,20,000',
+    '−₹20,000',
+  ]);
+  await expect(at(/^31 Mar 2025/).nth(0)).toHaveText('₹79,450');
+  await expect(at(/^31 Mar 2025/).nth(1)).toHaveText('₹10,000');
+  await expect(at(/^31 Mar 2025/).nth(2)).toHaveText('₹5,000');
+  await expect(at(/^31 Mar 2025/).nth(3)).toHaveText(rupees(afterFirst));
+  await expect(at(/^30 Apr 2025/).nth(1)).toHaveText('₹12,000');
+  await expect(at(/^30 Apr 2025/).nth(2)).toHaveText('₹3,000');
+});
+
 test('an empty book shows each view empty, and passes the accessibility check', async ({ page }) => {
   await openReports(page, empty);
   await expect(page.getByText('No spending in this period.')).toBeVisible();
