@@ -2,18 +2,9 @@ import { useId, useState } from 'react';
 import { Link, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { localToday, shortDate } from '../../frame/dates';
-import {
-  AccountOptions,
-  Button,
-  Card,
-  Chip,
-  ConfirmDialog,
-  InputField,
-  MoneyText,
-  SelectField,
-} from '../../frame/elements';
+import { AccountOptions, Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useConfirmedDelete, useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
+import { useConfirmBoxDelete, useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
 import { amountTyping, parseMoneyInput } from '../../frame/money';
 import {
   insertTransaction,
@@ -237,6 +228,8 @@ function Contributions({
   );
 }
 
+const DELETE_QUESTION = 'Delete this contribution? The Invested total updates immediately.';
+
 function InvestmentDetail({ id }: { id: string }) {
   const [accountId, setAccountId] = useState('');
   const { data, error, setError, loading, reload } = useKeyedLoad(() => loadHolding(id), [id], {
@@ -244,7 +237,8 @@ function InvestmentDetail({ id }: { id: string }) {
       setAccountId((chosen) => chosen || (accounts.find((a) => a.archived === 0)?.id ?? '')),
   });
   const [editing, setEditing] = useState(false);
-  const deleting = useConfirmedDelete<Transaction>(
+  const deleting = useConfirmBoxDelete<Transaction>(
+    DELETE_QUESTION,
     (row) => softDeleteTransaction(row.id),
     () => reload(true),
     setError,
@@ -353,15 +347,6 @@ function InvestmentDetail({ id }: { id: string }) {
             await reload(true);
           }}
           onClose={closeEdit}
-        />
-      )}
-      {deleting.pending && (
-        <ConfirmDialog
-          title="Delete contribution"
-          message="Delete this contribution? The Invested total updates immediately."
-          busy={deleting.busy}
-          onConfirm={deleting.confirm}
-          onCancel={deleting.cancel}
         />
       )}
     </>
