@@ -2,7 +2,15 @@ import { useId, useState } from 'react';
 import { Link, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { localToday, shortDate } from '../../frame/dates';
-import { AccountOptions, Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
+import {
+  AccountOptions,
+  AddCard,
+  Button,
+  Chip,
+  InputField,
+  MoneyText,
+  SelectField,
+} from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useConfirmBoxDelete, useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
 import { amountTyping, parseMoneyInput } from '../../frame/money';
@@ -103,62 +111,50 @@ function LogContribution({
   };
 
   return (
-    <Card className="add-card">
-      <h2 className="card-title" id={ids.title}>
-        Log a contribution
-      </h2>
-      <form
-        className="add-form"
-        aria-labelledby={ids.title}
-        onSubmit={(e) => {
-          e.preventDefault();
-          submit();
-        }}
+    <AddCard
+      title="Log a contribution"
+      titleId={ids.title}
+      submitVariant="accent"
+      submitLabel={saving.busy ? 'Saving...' : 'Save'}
+      disabled={amount.trim() === ''}
+      busy={saving.busy}
+      onSubmit={submit}
+    >
+      <InputField
+        label="Date"
+        id={ids.date}
+        type="date"
+        value={date}
+        onChange={(e) => setDate(e.target.value)}
+      />
+      <InputField
+        label="Amount"
+        id={ids.amount}
+        className="num"
+        inputMode="decimal"
+        placeholder="e.g. 5000"
+        value={amount}
+        onChange={(e) => setAmount(amountTyping(e.target.value))}
+      />
+      <SelectField
+        label="From account"
+        id={ids.account}
+        fieldClassName="field-grow"
+        value={accountId}
+        onChange={(e) => setAccountId(e.target.value)}
       >
-        <InputField
-          label="Date"
-          id={ids.date}
-          type="date"
-          value={date}
-          onChange={(e) => setDate(e.target.value)}
-        />
-        <InputField
-          label="Amount"
-          id={ids.amount}
-          className="num"
-          inputMode="decimal"
-          placeholder="e.g. 5000"
-          value={amount}
-          onChange={(e) => setAmount(amountTyping(e.target.value))}
-        />
-        <SelectField
-          label="From account"
-          id={ids.account}
-          fieldClassName="field-grow"
-          value={accountId}
-          onChange={(e) => setAccountId(e.target.value)}
-        >
-          <AccountOptions accounts={open} empty="Pick account..." />
-        </SelectField>
-        <InputField
-          label="Notes"
-          id={ids.notes}
-          fieldClassName="field-grow"
-          placeholder="optional"
-          maxLength={120}
-          value={notes}
-          onChange={(e) => setNotes(e.target.value)}
-        />
-        <Button
-          variant="accent"
-          type="submit"
-          disabled={saving.busy || amount.trim() === ''}
-          aria-busy={saving.busy}
-        >
-          {saving.busy ? 'Saving...' : 'Save'}
-        </Button>
-      </form>
-    </Card>
+        <AccountOptions accounts={open} empty="Pick account..." />
+      </SelectField>
+      <InputField
+        label="Notes"
+        id={ids.notes}
+        fieldClassName="field-grow"
+        placeholder="optional"
+        maxLength={120}
+        value={notes}
+        onChange={(e) => setNotes(e.target.value)}
+      />
+    </AddCard>
   );
 }
 

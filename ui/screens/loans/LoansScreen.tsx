@@ -2,7 +2,7 @@ import { useMemo, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { Button, Card, Chip, MoneyText } from '../../frame/elements';
+import { AddCard, Button, Card, Chip, MoneyText } from '../../frame/elements';
 import { localToday } from '../../frame/dates';
 import { errorText } from '../../frame/errors';
 import { useConfirmBoxDelete, useExclusiveAction, useKeyedLoad, useRename } from '../../frame/hooks';
@@ -72,26 +72,16 @@ function AddLoanForm({
   const clear = () => set({ name: '', principal: '', apr: '', tenure: '', emi: '' });
 
   return (
-    <Card className="add-card">
-      <h2 className="card-title">Add a loan</h2>
-      <form
-        className="add-form loan-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          onCreate(() => readNewLoan(form), clear);
-        }}
-      >
-        <LoanFields form={form} set={set} accounts={live} kinds={LOAN_KINDS} adding />
-        <Button
-          variant="primary"
-          type="submit"
-          disabled={!form.name.trim() || !form.accountId || busy}
-          aria-busy={busy}
-        >
-          Create loan
-        </Button>
-      </form>
-    </Card>
+    <AddCard
+      title="Add a loan"
+      formClassName="loan-form"
+      submitLabel="Create loan"
+      disabled={!form.name.trim() || !form.accountId}
+      busy={busy}
+      onSubmit={() => onCreate(() => readNewLoan(form), clear)}
+    >
+      <LoanFields form={form} set={set} accounts={live} kinds={LOAN_KINDS} adding />
+    </AddCard>
   );
 }
 
