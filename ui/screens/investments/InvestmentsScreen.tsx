@@ -1,7 +1,7 @@
 import { Link, useNavigate } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { Button, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
-import { useConfirmedDelete, useKeyedLoad } from '../../frame/hooks';
+import { Button, Chip, MoneyText } from '../../frame/elements';
+import { useConfirmBoxDelete, useKeyedLoad } from '../../frame/hooks';
 import { AddHolding } from './AddHolding';
 import { AllocationDonut } from './AllocationDonut';
 import { listInvestments, softDeleteInvestment, type Investment } from '../../frame/tables/investment';
@@ -138,9 +138,13 @@ function HoldingRow({
   );
 }
 
+const DELETE_QUESTION =
+  'Soft-delete this investment? Linked contribution transactions stay in the DB; the holding vanishes from this list.';
+
 function InvestmentsForBook({ bookId }: { bookId: string }) {
   const { data, error, setError, reload } = useKeyedLoad(() => loadHoldings(bookId), [bookId]);
-  const deleting = useConfirmedDelete<Investment>(
+  const deleting = useConfirmBoxDelete<Investment>(
+    DELETE_QUESTION,
     (h) => softDeleteInvestment(h.id),
     () => reload(true),
     setError,
@@ -200,15 +204,6 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
             </tbody>
           </table>
         </div>
-      )}
-      {deleting.pending && (
-        <ConfirmDialog
-          title="Delete investment"
-          message="Soft-delete this investment? Linked contribution transactions stay in the DB; the holding vanishes from this list."
-          busy={deleting.busy}
-          onConfirm={deleting.confirm}
-          onCancel={deleting.cancel}
-        />
       )}
     </>
   );
