@@ -45,6 +45,11 @@ TEST(ReportIndexes, ServeThePeriodSumsWithoutReadingARow) {
       // Counts of the book's rows, whole or of a month, keep to the narrower book/date index.
       {"SELECT COUNT(*) FROM transaction_ WHERE book_id = 'b' AND deleted_at IS NULL",
        "COVERING INDEX read_idx_txn_book_live (book_id=? AND deleted_at=?)"},
+      // The Overview's twelve months of every type stay a range of the book/date index too.
+      {"SELECT substr(date, 1, 7) AS ym, SUM(CASE WHEN type = 'income' THEN amount_minor ELSE 0 END) FROM "
+       "transaction_ WHERE book_id = 'b' AND deleted_at IS NULL AND date >= '2025-04-01' AND date <= '2026-03-31' "
+       "GROUP BY ym",
+       "INDEX read_idx_txn_book_live (book_id=? AND deleted_at=? AND date>? AND date<?)"},
       {"SELECT COUNT(*) FROM transaction_ WHERE book_id = 'b' AND deleted_at IS NULL AND date >= '2026-01-01' AND "
        "date <= '2026-01-31'",
        "COVERING INDEX read_idx_txn_book_live (book_id=? AND deleted_at=? AND date>? AND date<?)"},
