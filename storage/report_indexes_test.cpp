@@ -25,8 +25,7 @@ std::string plan_of(sqlite3* db, const std::string& sql) {
 TEST(ReportIndexes, AreMadeAtOpenAndTheSchemaVersionStaysEight) {
   TempDir dir;
   Connection db = test::open_or_fail(dir / "varnel.db");
-  EXPECT_EQ(one(db.get(),
-                "SELECT group_concat(name) FROM pragma_index_info('report_idx_txn_book_type_date')"),
+  EXPECT_EQ(one(db.get(), "SELECT group_concat(name) FROM pragma_index_info('report_idx_txn_book_type_date')"),
             "book_id,type,deleted_at,date,category_id,amount_minor");
   EXPECT_EQ(one(db.get(), "PRAGMA user_version"), "8");
 }
