@@ -111,8 +111,7 @@ std::string damaged_database_text(std::string_view reason) {
 
 std::expected<Connection, std::string> open_database(const std::filesystem::path& path, std::string_view key_hex) {
   const std::string file = path_text(path);
-  if (!is_valid_utf8(file))
-    return std::unexpected(std::string("could not open database: the path is not valid Unicode"));
+  if (!is_valid_utf8(file)) return std::unexpected(std::string("could not open database: the path is not valid Unicode"));
 
   sqlite3* raw = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
