@@ -32,7 +32,9 @@ describe('saved searches', () => {
 
   it('removes by soft delete', async () => {
     await softDeleteSavedSearch('srch_1');
-    expect(fake.calls[0]?.sql).toContain('UPDATE saved_search SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND deleted_at IS NULL');
+    expect(fake.calls[0]?.sql).toContain(
+      'UPDATE saved_search SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND deleted_at IS NULL',
+    );
     expect(fake.calls[0]?.params.at(-1)).toBe('srch_1');
   });
 });

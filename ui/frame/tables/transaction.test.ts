@@ -87,7 +87,12 @@ describe('filter conditions', () => {
     ],
     ['uncategorised', { uncategorised: true }, ' AND category_id IS NULL', ['book_1']],
     // A category filter and "uncategorised" cannot both hold; the category wins.
-    ['uncategorised beside a category', { categoryId: 'cat_1', uncategorised: true }, ' AND category_id = $2', ['book_1', 'cat_1']],
+    [
+      'uncategorised beside a category',
+      { categoryId: 'cat_1', uncategorised: true },
+      ' AND category_id = $2',
+      ['book_1', 'cat_1'],
+    ],
     [
       'amount bounds, a tag, after the others',
       { maxMinor: 500000, tag: 'food', type: 'expense', minMinor: 0 },
@@ -96,7 +101,9 @@ describe('filter conditions', () => {
     ],
   ])('%s', (_name, filters, conditions, params) => {
     const count = buildCountTransactions('book_1', filters);
-    expect(oneLine(count.sql)).toBe(`SELECT COUNT(*) as c FROM transaction_ WHERE book_id = $1 AND deleted_at IS NULL${conditions}`);
+    expect(oneLine(count.sql)).toBe(
+      `SELECT COUNT(*) as c FROM transaction_ WHERE book_id = $1 AND deleted_at IS NULL${conditions}`,
+    );
     expect(count.params).toEqual(params);
   });
 
@@ -106,8 +113,12 @@ describe('filter conditions', () => {
     const text = oneLine(sql);
     for (const n of [3, 4]) {
       const like = `LIKE varnel_fold($${n}) ESCAPE '\\'`;
-      expect(text).toContain(`(varnel_fold(COALESCE(notes, '') || ' ' || COALESCE(tags, '')) ${like} OR category_id IN`);
-      expect(text).toContain(`account_id IN (SELECT id FROM account WHERE book_id = $1 AND deleted_at IS NULL AND varnel_fold(name) ${like})`);
+      expect(text).toContain(
+        `(varnel_fold(COALESCE(notes, '') || ' ' || COALESCE(tags, '')) ${like} OR category_id IN`,
+      );
+      expect(text).toContain(
+        `account_id IN (SELECT id FROM account WHERE book_id = $1 AND deleted_at IS NULL AND varnel_fold(name) ${like})`,
+      );
     }
   });
 

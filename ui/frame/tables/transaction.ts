@@ -265,7 +265,11 @@ export async function countRecentLoanPayments(
  * withdrawals, out for expenses and contributions; a transfer stays inside the book and counts 0.
  */
 export function bookFlowSql(t: string): string {
-  const ofSign = (sign: 1 | -1) => typesWithSign(sign).split(',').filter((x) => x !== "'transfer'").join(',');
+  const ofSign = (sign: 1 | -1) =>
+    typesWithSign(sign)
+      .split(',')
+      .filter((x) => x !== "'transfer'")
+      .join(',');
   return `CASE WHEN ${t}.type IN (${ofSign(1)}) THEN ${t}.amount_minor WHEN ${t}.type IN (${ofSign(-1)}) THEN -${t}.amount_minor ELSE 0 END`;
 }
 

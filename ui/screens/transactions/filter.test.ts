@@ -7,17 +7,39 @@ const at = (patch: Partial<TransactionsAddress>) => screenFilter({ ...NO_ADDRESS
 describe('screenFilter', () => {
   it.each([
     ['nothing set', {}, {}],
-    ['a month', { month: '2028-02' }, { dateFrom: '2028-02-01', dateTo: '2028-02-29' }],
+    [
+      'a month: February of a leap year',
+      { month: '2028-02' },
+      { dateFrom: '2028-02-01', dateTo: '2028-02-29' },
+    ],
+    [
+      'a month: February of a common year',
+      { month: '2027-02' },
+      { dateFrom: '2027-02-01', dateTo: '2027-02-28' },
+    ],
+    ['a month: a 30-day month', { month: '2026-04' }, { dateFrom: '2026-04-01', dateTo: '2026-04-30' }],
+    ['a month: December', { month: '2026-12' }, { dateFrom: '2026-12-01', dateTo: '2026-12-31' }],
     ['a range', { from: '2026-04-01', to: '2027-03-31' }, { dateFrom: '2026-04-01', dateTo: '2027-03-31' }],
     ['an open-ended range', { from: '2026-04-10' }, { dateFrom: '2026-04-10', dateTo: '' }],
     // Both set (a link can carry both): their overlap.
-    ['a month inside a range', { month: '2026-05', from: '2026-04-01', to: '2027-03-31' }, { dateFrom: '2026-05-01', dateTo: '2026-05-31' }],
-    ['a range inside a month', { month: '2026-05', from: '2026-05-10', to: '2026-05-12' }, { dateFrom: '2026-05-10', dateTo: '2026-05-12' }],
+    [
+      'a month inside a range',
+      { month: '2026-05', from: '2026-04-01', to: '2027-03-31' },
+      { dateFrom: '2026-05-01', dateTo: '2026-05-31' },
+    ],
+    [
+      'a range inside a month',
+      { month: '2026-05', from: '2026-05-10', to: '2026-05-12' },
+      { dateFrom: '2026-05-10', dateTo: '2026-05-12' },
+    ],
     ['rupees to paise', { min: '99.5', max: '1500' }, { minMinor: 9950, maxMinor: 150000 }],
     ['an equal min and max', { min: '10', max: '10.00' }, { minMinor: 1000, maxMinor: 1000 }],
     ['words', { q: '  rent   Café ' }, { words: ['rent', 'Café'] }],
-    ['the rest as they stand', { accountId: 'acc_1', categoryId: 'cat_1', withChildren: true, type: 'expense', tag: 'food' },
-      { accountId: 'acc_1', categoryId: 'cat_1', withChildren: true, type: 'expense', tag: 'food' }],
+    [
+      'the rest as they stand',
+      { accountId: 'acc_1', categoryId: 'cat_1', withChildren: true, type: 'expense', tag: 'food' },
+      { accountId: 'acc_1', categoryId: 'cat_1', withChildren: true, type: 'expense', tag: 'food' },
+    ],
   ])('%s', (_name, patch, expected) => {
     const got = at(patch);
     expect(got.ok).toBe(true);
@@ -56,6 +78,8 @@ describe('anyFilter', () => {
     expect(anyFilter(readTransactionsAddress(new URLSearchParams('uncategorised=1')))).toBe(true);
     expect(anyFilter(readTransactionsAddress(new URLSearchParams('q=rent')))).toBe(true);
     // A malformed address is no filter at all.
-    expect(anyFilter(readTransactionsAddress(new URLSearchParams('min=abc&from=2026-13-01&type=x')))).toBe(false);
+    expect(anyFilter(readTransactionsAddress(new URLSearchParams('min=abc&from=2026-13-01&type=x')))).toBe(
+      false,
+    );
   });
 });

@@ -36,7 +36,8 @@ export function screenFilter(address: TransactionsAddress): ScreenFilter {
   }
   const minMinor = paiseOf(address.min);
   const maxMinor = paiseOf(address.max);
-  if (minMinor !== null && maxMinor !== null && minMinor > maxMinor) return { ok: false, refusal: MIN_ABOVE_MAX };
+  if (minMinor !== null && maxMinor !== null && minMinor > maxMinor)
+    return { ok: false, refusal: MIN_ABOVE_MAX };
   // The month and a date range both hold: the rows of their overlap.
   let dateFrom = address.from;
   let dateTo = address.to;
@@ -65,5 +66,7 @@ export function screenFilter(address: TransactionsAddress): ScreenFilter {
 
 /** Whether any filter is set, so "Clear" has something to clear. */
 export function anyFilter(address: TransactionsAddress): boolean {
-  return (Object.keys(NO_ADDRESS) as Array<keyof TransactionsAddress>).some((k) => address[k] !== NO_ADDRESS[k]);
+  return (Object.keys(NO_ADDRESS) as Array<keyof TransactionsAddress>).some(
+    (k) => address[k] !== NO_ADDRESS[k],
+  );
 }
