@@ -244,7 +244,10 @@ test('a saved search is kept for the book and used after a reload', async ({ pag
   await page.getByRole('textbox', { name: 'Name', exact: true }).fill('Wallet big');
   await page.getByRole('button', { name: 'Save', exact: true }).click();
   const saved = page.getByRole('region', { name: 'Saved searches' });
-  await expect(saved.getByRole('button', { name: 'Wallet big', exact: true })).toHaveAttribute('aria-pressed', 'true');
+  await expect(saved.getByRole('button', { name: 'Wallet big', exact: true })).toHaveAttribute(
+    'aria-pressed',
+    'true',
+  );
   // A second one of the same name is refused.
   await page.getByRole('button', { name: 'Save search' }).click();
   await page.getByRole('textbox', { name: 'Name', exact: true }).fill('wallet BIG');

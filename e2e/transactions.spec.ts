@@ -239,7 +239,8 @@ test('add, check, edit and delete transactions of every type', async ({ page }) 
   }
   await expect(countLine(page)).toHaveText(/^5 transactions · total [^·]+ · page 1 of 1$/);
   const expected = [
-    ['05 Apr 26', 'expense', 'Groceries', 'Card', '−₹2,845.50', 'Weekly groceries'],
+    // The notes, then the row's tags as chips.
+    ['05 Apr 26', 'expense', 'Groceries', 'Card', '−₹2,845.50', 'Weekly groceriesfoodweekly'],
     ['04 Apr 26', 'withdraw', 'Funds', 'Savings', '+₹200.00', '—'],
     ['03 Apr 26', 'invest', 'Funds', 'Savings', '−₹500.00', '—'],
     ['02 Apr 26', 'transfer', '—', 'Savings', '₹10.00', '—'],
