@@ -378,7 +378,7 @@ test('the monthly card total pins the month end and names the month', async ({ p
 test('month stepping wraps years, and a leap February holds its 29th', async ({ page }) => {
   await page.clock.setFixedTime(new Date(2026, 0, 15, 10, 0));
   await openTransactions(page, calendar);
-  await expect(page.getByText('All time', { exact: true })).toBeVisible();
+  await expect(page.locator('.all-time')).toHaveText('All time');
   await expect(countLine(page)).toHaveText(/^4 transactions · total [^·]+ · page 1 of 1$/);
   await page.getByRole('button', { name: 'Previous month' }).click();
   const month = page.getByRole('combobox', { name: 'Month' });
@@ -401,7 +401,7 @@ test('month stepping wraps years, and a leap February holds its 29th', async ({ 
   await expect(rows(page).locator('td:first-child')).toHaveText(['29 Feb 28', '01 Feb 28']);
 
   await page.getByRole('button', { name: 'All time' }).click();
-  await expect(page.getByText('All time', { exact: true })).toBeVisible();
+  await expect(page.locator('.all-time')).toHaveText('All time');
   await expect(countLine(page)).toHaveText(/^4 transactions · total [^·]+ · page 1 of 1$/);
   await page.getByRole('button', { name: 'Next month' }).click();
   await expect(month).toHaveValue('2');
