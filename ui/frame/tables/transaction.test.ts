@@ -125,9 +125,34 @@ describe('filter conditions', () => {
   it('sums what the rows move the book by, transfers at nothing', () => {
     const { sql, params } = buildSummariseTransactions('book_1', { type: 'expense' });
     expect(oneLine(sql)).toBe(
-      "SELECT COUNT(*) AS c, COALESCE(SUM(CASE WHEN t.type IN ('income','investment_in') THEN t.amount_minor WHEN t.type IN ('expense','investment_out') THEN -t.amount_minor ELSE 0 END), 0) AS total FROM transaction_ t WHERE book_id = $1 AND deleted_at IS NULL AND type = $2",
+      "SELECT COUNT(*) AS c, COALESCE(SUM(CASE WHEN t.type IN ('income','investment_in') THEN t.amount_minor WHEN t.type IN ('expense','investment_out') THEN -t.amount_minor ELSE 0 END), 0) AS total FROM transaction_ t WHERE +book_id = $1 AND deleted_at IS NULL AND type = $2",
     );
     expect(params).toEqual(['book_1', 'expense']);
+  });
+
+  // The book's index serves a date range or an account; otherwise a read of most rows' own
+  // columns scans the table.
+  it.each([
+    ['the list, no filter', buildListTransactions('b', {}).sql, 'book_id'],
+    ['the list, a type', buildListTransactions('b', { type: 'expense' }).sql, 'book_id'],
+    ['the list, a search', buildListTransactions('b', { words: ['rent'] }).sql, '+book_id'],
+    ['the list, a tag', buildListTransactions('b', { tag: 'food' }).sql, '+book_id'],
+    [
+      'the list, a search in a month',
+      buildListTransactions('b', { words: ['rent'], dateFrom: '2026-04-01' }).sql,
+      'book_id',
+    ],
+    [
+      'the list, a search in an account',
+      buildListTransactions('b', { words: ['rent'], accountId: 'a' }).sql,
+      'book_id',
+    ],
+    ['the total, no filter', buildSummariseTransactions('b', {}).sql, '+book_id'],
+    ['the total, a month', buildSummariseTransactions('b', { dateTo: '2026-04-30' }).sql, 'book_id'],
+    ['the total, an account', buildSummariseTransactions('b', { accountId: 'a' }).sql, 'book_id'],
+  ])('%s meets the book as %s', (_name, sql, book) => {
+    expect(oneLine(sql)).toContain(`WHERE ${book} = $1 AND`);
+    if (book === 'book_id') expect(sql).not.toContain('+book_id');
   });
 
   it('defaults to the first page of 100', () => {
