@@ -2,7 +2,8 @@
 // is the Transactions screen's address query ("?q=rent&min=1000"), so a saved search is read
 // back by the one reader every link to that screen goes through.
 import { getDb } from '../db';
-import { buildInsert, insert, rowId, softDelete } from '../statements';
+import { rowId, softDelete } from '../statements';
+import { buildInsert, insert } from './insert';
 
 export interface SavedSearch {
   id: string;
