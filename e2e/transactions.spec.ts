@@ -509,7 +509,8 @@ test('"+ Add transaction" pressed before the first load still starts on the firs
     'Savings (bank)',
   ]);
   await page.keyboard.press('Escape');
-  await page.unroute('**/ipc/db_select');
+  // The dialog's own reads (the book's tags) may still be held: let them finish first.
+  await page.unrouteAll({ behavior: 'wait' });
 });
 
 test('a card-total prefix on an income row does not pin its date', async ({ page }) => {
