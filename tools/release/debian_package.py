@@ -1,6 +1,8 @@
 """The Debian package of a release: both programs, the menu entry and the icon, with its
 dependencies read from the libraries the programs actually link (dpkg-shlibdeps)."""
 
+import datetime
+import email.utils
 import gzip
 import os
 import shutil
@@ -66,9 +68,12 @@ def build(version, out, scratch, root, programs):
     doc = os.path.join(tree, "usr", "share", "doc", "varnel")
     _write(os.path.join(doc, "copyright"),
            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-           "Upstream-Name: varnel\n\nFiles: *\nCopyright: Varnel developers\nLicense: proprietary\n"
+           "Upstream-Name: varnel\n\nFiles: *\n"
+           f"Copyright: {datetime.date.today().year} Varnel developers\nLicense: proprietary\n"
            " All rights reserved.\n")
-    _write(os.path.join(doc, "changelog.gz"), f"varnel {version}\n\n  * Release {version}.\n", compress=True)
+    _write(os.path.join(doc, "changelog.gz"),
+           f"varnel ({version}) stable; urgency=medium\n\n  * Release {version}.\n\n"
+           f" -- {MAINTAINER}  {email.utils.formatdate(usegmt=False)}\n", compress=True)
 
     depends = _depends(scratch, [os.path.join(tree, "usr", "bin", name) for name in programs])
     size_kib = sum(os.path.getsize(os.path.join(d, f)) for d, _, files in os.walk(tree) for f in files) // 1024 + 1
