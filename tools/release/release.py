@@ -86,7 +86,9 @@ def public_key_of(signing_key, folder):
 
 
 def build_linux(build_dir, version, public_key, feed, ui_prebuilt, jobs):
-    configure = ["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release", f"-DVARNEL_VERSION={version}",
+    # The normal build's type (the programs are stripped when packed), so a compiler cache
+    # shared with it serves what the version does not change.
+    configure = ["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=RelWithDebInfo", f"-DVARNEL_VERSION={version}",
                  f"-DVARNEL_UPDATE_PUBLIC_KEY={base64.b64encode(public_key).decode()}", "-DVARNEL_DESKTOP=ON"]
     if feed:
         configure.append(f"-DVARNEL_RELEASE_FEED={feed}")
@@ -176,7 +178,8 @@ def main(argv=None):
     parser.add_argument("--download-url", help="where the files will be served (default: the feed's folder)")
     parser.add_argument("--notes", help="a file holding the release notes")
     parser.add_argument("--no-windows", action="store_true", help="leave out the Windows zip (a quicker release)")
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-release"))
+    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-release"),
+                        help="the Linux build folder (the Windows one is beside it, ending -windows)")
     parser.add_argument("--ui-prebuilt", help="embed this built page folder instead of running Vite")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--check-only", action="store_true", help="check the request and stop")
@@ -200,7 +203,7 @@ def main(argv=None):
 
     with tempfile.TemporaryDirectory(prefix="varnel-release-") as scratch:
         public_key = public_key_of(signing_key, scratch)
-        linux_dir = os.path.join(args.build_dir, "linux")
+        linux_dir = args.build_dir
         cache = build_linux(linux_dir, version, public_key, args.feed, args.ui_prebuilt, args.jobs)
         feed = cache["VARNEL_RELEASE_FEED"]
         base_url = args.download_url or feed.rsplit("/", 1)[0] + "/"
@@ -219,7 +222,7 @@ def main(argv=None):
         platforms = {"linux-x86_64": program}
 
         if not args.no_windows:
-            exe = build_windows(os.path.join(args.build_dir, "windows"), version, public_key, args.feed,
+            exe = build_windows(args.build_dir + "-windows", version, public_key, args.feed,
                                 args.ui_prebuilt or os.path.join(linux_dir, "ui-dist"), args.jobs)
             archive = os.path.join(out, f"varnel-{version}-windows-x86_64.zip")
             windows_zip(exe, version, archive)

@@ -118,7 +118,7 @@ class Release(unittest.TestCase):
     def release(cls, version, key, out=None, extra=()):
         args = [sys.executable, os.path.join(cls.src, "tools", "release", "release.py"), "--version", version,
                 "--signing-key", key, "--no-windows", "--feed", cls.feed, "--ui-prebuilt", os.path.join(BUILD, "ui-dist"),
-                "--build-dir", os.path.join(cls.scratch, "build-release"), "--jobs", os.environ.get("JOBS", "2"),
+                "--jobs", os.environ.get("JOBS", "2"),
                 *extra]
         if out:
             args += ["--out", out]
@@ -266,8 +266,9 @@ class Release(unittest.TestCase):
         if window.X is None or window.X.display is None:
             self.skipTest("no X server")
         # Version N, built as a user's copy would be: the release key and the feed built in.
-        build_n = os.path.join(self.scratch, "build-n", "linux")  # as deep as the release's own
-        sh(["cmake", "-S", self.src, "-B", build_n, "-DCMAKE_BUILD_TYPE=Release",
+        # Inside the copy like the release's own build folder (ignored by git, as build*/ is).
+        build_n = os.path.join(self.src, "build-n")
+        sh(["cmake", "-S", self.src, "-B", build_n, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
             f"-DVARNEL_UPDATE_PUBLIC_KEY={public_key_setting(os.path.join(self.keys, 'release.pub'))}",
             f"-DVARNEL_RELEASE_FEED={self.feed}", f"-DVARNEL_UI_PREBUILT={os.path.join(BUILD, 'ui-dist')}"])
         sh(["cmake", "--build", build_n, "-j", os.environ.get("JOBS", "2"), "--target", "varnel"])
