@@ -3,7 +3,7 @@
 // list) and one holding's rows (its detail page). Prints each read's median and plan, then the
 // two screens until drawn; asserts only that each showed what it should.
 import { expect, test } from '@playwright/test';
-import { INVESTMENT_TRANSACTIONS_SQL } from '../ui/frame/transactions';
+import { INVESTMENT_TRANSACTIONS_SQL } from '../ui/frame/tables/transaction';
 import { INVESTED_BY_INVESTMENT_SQL } from '../ui/screens/investments/data';
 import { openShell, seed, serverPerFile } from './harness';
 import { median, timeReads } from './perfReads';

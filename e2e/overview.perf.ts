@@ -12,7 +12,7 @@ import {
   RECURRENCES_SQL,
   SCHEDULED_EMI_SQL,
 } from '../ui/screens/overview/data';
-import { LENDING_SELECT } from '../ui/frame/lending';
+import { LENDING_SELECT } from '../ui/frame/tables/lending';
 import { openShell, seed, serverPerFile } from './harness';
 
 const ROWS = 100_000;

@@ -10,7 +10,7 @@ import {
   buildListTransactions,
   signedAmountSql,
   type TransactionFilters,
-} from '../ui/frame/transactions';
+} from '../ui/frame/tables/transaction';
 import { seed, serverPerFile } from './harness';
 
 const files = serverPerFile({ unlocked: true });

@@ -9,7 +9,7 @@ import {
   buildAccountRunningBalances,
   buildCountTransactions,
   buildListTransactions,
-} from '../ui/frame/transactions';
+} from '../ui/frame/tables/transaction';
 import { ACCOUNT_BALANCES_SQL } from '../ui/screens/accounts/data';
 import { openShell, seed, serverPerFile } from './harness';
 import { median, timeReads } from './perfReads';

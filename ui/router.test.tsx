@@ -4,8 +4,8 @@ import { createRoot } from 'react-dom/client';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('./frame/books', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('./frame/books')>()),
+vi.mock('./frame/tables/book', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('./frame/tables/book')>()),
   listBooks: async () => [],
 }));
 

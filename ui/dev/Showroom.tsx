@@ -8,7 +8,7 @@ import { errorText } from '../frame/errors';
 import { ScreenHeader } from '../frame/ScreenHeader';
 import { activeBookStore } from '../frame/stores';
 import { COLOUR_TOKENS, tokenRef } from '../frame/tokens';
-import { createBook } from '../frame/books';
+import { createBook } from '../frame/tables/book';
 import { resetAndSeed, wipeAll } from './seed';
 
 const COUNTED = ['book', 'account', 'category', 'recurrence', 'loan', 'investment', 'transaction_'] as const;

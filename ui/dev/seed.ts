@@ -3,6 +3,7 @@
 // holdings and seven months (November 2025 to May 2026) of transactions at every seed.
 import { getDb, type Db, type SqlParam } from '../frame/db';
 import { newId } from '../frame/ids';
+import { buildInsertRows } from '../frame/statements';
 import { rupeesToPaise } from '../frame/money';
 
 // Children before parents. Borrow/Lending and To Pay rows go too, so that no row is left
@@ -31,18 +32,11 @@ export async function wipeAll(): Promise<void> {
   }
 }
 
-/** One INSERT of many rows with numbered placeholders in ascending order. */
+/** One INSERT of many rows. */
 async function insertRows(db: Db, table: string, columns: string[], rows: SqlParam[][]): Promise<void> {
   if (rows.length === 0) return;
-  const params: SqlParam[] = [];
-  const tuples = rows.map((row) => {
-    const marks = row.map((value) => {
-      params.push(value);
-      return `$${params.length}`;
-    });
-    return `(${marks.join(', ')})`;
-  });
-  await db.execute(`INSERT INTO ${table} (${columns.join(', ')}) VALUES ${tuples.join(', ')}`, params);
+  const { sql, params } = buildInsertRows(table, columns, rows);
+  await db.execute(sql, params);
 }
 
 const rs = (rupees: number) => rupeesToPaise(rupees);

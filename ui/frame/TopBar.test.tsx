@@ -3,12 +3,12 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Book } from './books';
+import type { Book } from './tables/book';
 
 // listBooks answers are handed out by the test, in whatever order it likes.
 const pending: Array<{ resolve(books: Book[]): void; reject(e: Error): void }> = [];
-vi.mock('./books', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('./books')>()),
+vi.mock('./tables/book', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('./tables/book')>()),
   listBooks: () => new Promise<Book[]>((resolve, reject) => pending.push({ resolve, reject })),
 }));
 

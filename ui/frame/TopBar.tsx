@@ -1,7 +1,8 @@
 import { useEffect, useId, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { Link, useLocation, useNavigate } from 'react-router';
 import { BrandMark } from './BrandMark';
-import { bookListVersionStore, listBooks, repairActiveBook, type Book } from './books';
+import { bookListVersionStore, repairActiveBook } from './books';
+import { listBooks, type Book } from './tables/book';
 import { useEscapeKey } from './elements/useEscapeKey';
 import { useKeyedLoad } from './hooks/useKeyedLoad';
 import { isCurrentPath } from './routes';

@@ -1,46 +1,7 @@
+// Which book is active after the book list changes, and the signal that it changed. The book
+// table's own statements are in tables/book.
 import { create } from 'zustand';
-import { getDb } from './db';
-import { rowId } from './statements';
-
-export interface Book {
-  id: string;
-  name: string;
-  kind: string;
-  baseCurrency: string;
-  createdAt: number;
-  updatedAt: number;
-  deletedAt: number | null;
-}
-
-/** Live books, newest first. */
-export async function listBooks(): Promise<Book[]> {
-  const db = await getDb();
-  return db.select<Book>(
-    `SELECT id, name, kind, base_currency AS baseCurrency, created_at AS createdAt,
-            updated_at AS updatedAt, deleted_at AS deletedAt
-       FROM book WHERE deleted_at IS NULL ORDER BY created_at DESC`,
-  );
-}
-
-export interface CreateBookInput {
-  name: string;
-  kind: string;
-  baseCurrency?: string;
-  id?: string;
-}
-
-/** Inserts a book and returns its id. */
-export async function createBook({ name, kind, baseCurrency, id }: CreateBookInput): Promise<string> {
-  const bookId = rowId('book', id);
-  const now = Date.now();
-  const db = await getDb();
-  await db.execute(
-    `INSERT INTO book (id, name, kind, base_currency, created_at, updated_at, deleted_at)
-     VALUES ($1, $2, $3, $4, $5, $6, NULL)`,
-    [bookId, name, kind, baseCurrency ?? 'INR', now, now],
-  );
-  return bookId;
-}
+import type { Book } from './tables/book';
 
 /**
  * The Books screen's rule after each load: no active book, or one that is gone, moves to the

@@ -18,7 +18,7 @@ const db: Db = {
     invokeCommand<ExecuteResult>('db_execute', { sql, params }),
 };
 
-/** The database handle; data modules ask for it at the start of each operation. */
+/** The database handle; table and data modules ask for it at the start of each operation. */
 export async function getDb(): Promise<Db> {
   return db;
 }

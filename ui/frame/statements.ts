@@ -1,12 +1,101 @@
-// Shared shapes of the data modules' statements, so every table follows the same rules:
-// inserts stamp created_at = updated_at, partial updates never touch a deleted row, soft deletes
-// mark instead of removing.
+// Shared shapes of the table modules' statements, so every table follows the same rules:
+// inserts stamp created_at = updated_at once, partial updates never touch a deleted row, soft
+// deletes mark instead of removing.
 import { getDb, type SqlParam } from './db';
 import { newId } from './ids';
 
 export interface Statement {
   sql: string;
   params: SqlParam[];
+}
+
+/** Patch or row fields mapped to their columns, in the table's fixed order. */
+export type Columns = ReadonlyArray<readonly [field: string, column: string]>;
+
+/**
+ * Which stamps a new row gets: a live row has created_at and updated_at of one time and
+ * deleted_at NULL; an append-only row (one that is removed outright) has created_at alone.
+ */
+export type Stamps = 'live' | 'append-only';
+
+function stampColumns(stamps: Stamps, mark: string): { columns: string[]; values: string[] } {
+  return stamps === 'live'
+    ? { columns: ['created_at', 'updated_at', 'deleted_at'], values: [mark, mark, 'NULL'] }
+    : { columns: ['created_at'], values: [mark] };
+}
+
+/**
+ * The INSERT of one row: the given columns in order, each bound to the next placeholder, then the
+ * stamps, all of them one placeholder holding `now`.
+ */
+export function buildInsert(
+  table: string,
+  values: ReadonlyArray<readonly [column: string, value: SqlParam]>,
+  now: number = Date.now(),
+  stamps: Stamps = 'live',
+): Statement {
+  const params: SqlParam[] = [...values.map(([, value]) => value), now];
+  const stamp = stampColumns(stamps, `$${params.length}`);
+  const columns = [...values.map(([column]) => column), ...stamp.columns];
+  const marks = [...values.map((_, i) => `$${i + 1}`), ...stamp.values];
+  return { sql: `INSERT INTO ${table} (${columns.join(', ')}) VALUES (${marks.join(', ')})`, params };
+}
+
+/**
+ * The INSERT of any number of rows in one statement, so they arrive all together or not at all.
+ * `shared` columns take one value for every row; each row's own fields travel inside a single
+ * JSON parameter, so no row's content ever enters the text and no placeholder limit applies.
+ * A field a row leaves out is stored as NULL.
+ */
+export function buildInsertEach(
+  table: string,
+  shared: ReadonlyArray<readonly [column: string, value: SqlParam]>,
+  columns: Columns,
+  rows: ReadonlyArray<Readonly<Record<string, SqlParam | undefined>>>,
+  now: number = Date.now(),
+): Statement {
+  const params: SqlParam[] = [...shared.map(([, value]) => value), now, JSON.stringify(rows)];
+  const stamp = stampColumns('live', `$${params.length - 1}`);
+  const names = [
+    ...shared.map(([column]) => column),
+    ...columns.map(([, column]) => column),
+    ...stamp.columns,
+  ];
+  const values = [
+    ...shared.map((_, i) => `$${i + 1}`),
+    ...columns.map(([field]) => `json_extract(value, '$.${field}')`),
+    ...stamp.values,
+  ];
+  return {
+    sql: `INSERT INTO ${table} (${names.join(', ')}) SELECT ${values.join(', ')} FROM json_each($${params.length})`,
+    params,
+  };
+}
+
+/**
+ * The INSERT of whole rows exactly as given, stamps included, numbered in ascending order: for
+ * writers that set every column themselves (the developer showroom's fixed data set).
+ */
+export function buildInsertRows(
+  table: string,
+  columns: ReadonlyArray<string>,
+  rows: ReadonlyArray<ReadonlyArray<SqlParam>>,
+): Statement {
+  const params: SqlParam[] = [];
+  const tuples = rows.map((row) => {
+    const marks = row.map((value) => {
+      params.push(value);
+      return `$${params.length}`;
+    });
+    return `(${marks.join(', ')})`;
+  });
+  return { sql: `INSERT INTO ${table} (${columns.join(', ')}) VALUES ${tuples.join(', ')}`, params };
+}
+
+/** Runs an insert. */
+export async function insert(statement: Statement): Promise<void> {
+  const db = await getDb();
+  await db.execute(statement.sql, statement.params);
 }
 
 /**
@@ -16,7 +105,7 @@ export interface Statement {
  */
 export function buildPartialUpdate(
   table: string,
-  columns: ReadonlyArray<readonly [field: string, column: string]>,
+  columns: Columns,
   id: string,
   patch: Readonly<Record<string, SqlParam | undefined>>,
   now: number = Date.now(),
@@ -49,7 +138,7 @@ export function buildSoftDelete(table: string, id: string, now: number = Date.no
 /** Runs a partial update; does nothing for an empty patch. */
 export async function partialUpdate(
   table: string,
-  columns: ReadonlyArray<readonly [field: string, column: string]>,
+  columns: Columns,
   id: string,
   patch: Readonly<Record<string, SqlParam | undefined>>,
 ): Promise<void> {

@@ -1,6 +1,6 @@
 // The transaction CSV file: fixed columns, CR LF between records, quotes only where needed.
 import { localStamp } from '../dates';
-import type { Transaction } from '../transactions';
+import type { Transaction } from '../tables/transaction';
 
 export const TRANSACTION_CSV_COLUMNS = [
   'id',

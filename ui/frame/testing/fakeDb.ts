@@ -1,6 +1,6 @@
 import type { Db, SqlParam } from '../db';
 
-/** One statement a data module sent. */
+/** One statement a table or data module sent. */
 export interface FakeDbCall {
   kind: 'select' | 'execute';
   sql: string;
@@ -8,7 +8,7 @@ export interface FakeDbCall {
 }
 
 /**
- * A stand-in for the database in data-module tests. Every statement is recorded in `calls`; a
+ * A stand-in for the database in table and data module tests. Every statement is recorded in `calls`; a
  * select answers with the next of `answers` while there are any, else with `rows`.
  */
 export const fakeDb = {

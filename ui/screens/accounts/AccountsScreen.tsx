@@ -8,14 +8,14 @@ import { parseMoneyInput } from '../../frame/money';
 import { RenameField } from '../../frame/RenameField';
 import {
   ACCOUNT_KINDS,
-  accountBalances,
   insertAccount,
   listAccounts,
   softDeleteAccount,
   toggleArchived,
   updateAccount,
   type Account,
-} from './data';
+} from '../../frame/tables/account';
+import { accountBalances } from './data';
 import '../../frame/lists.css';
 
 interface Loaded {

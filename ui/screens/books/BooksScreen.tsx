@@ -1,12 +1,19 @@
 import { useId, useState } from 'react';
-import { bookListChanged, listBooks, repairActiveBookOnBooksScreen, type Book } from '../../frame/books';
+import { bookListChanged, repairActiveBookOnBooksScreen } from '../../frame/books';
+import {
+  BOOK_KINDS,
+  createBook,
+  deleteBookCascade,
+  listBooks,
+  updateBook,
+  type Book,
+} from '../../frame/tables/book';
 import { Button, Card, Chip, FormDialog, InputField, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import { activeBookStore, useActiveBookId } from '../../frame/stores';
-import { BOOK_KINDS, createBook, deleteBookCascade, updateBook } from './data';
 import '../../frame/lists.css';
 
 function DeleteBookDialog({

@@ -12,7 +12,7 @@ import {
   softDeleteCategory,
   updateCategory,
   type Category,
-} from './data';
+} from '../../frame/tables/category';
 import '../../frame/lists.css';
 import './categories.css';
 

@@ -1,5 +1,5 @@
 import { useId, useState } from 'react';
-import type { Category } from '../../frame/categories';
+import type { Category } from '../../frame/tables/category';
 import { Button, InputField, SelectField } from '../../frame/elements';
 import type { CategoryRule } from './statement/categoryRules';
 

@@ -1,16 +1,17 @@
 import { useId, useMemo, useRef, useState } from 'react';
-import type { Account } from '../../frame/accounts';
-import type { Category } from '../../frame/categories';
+import type { Account } from '../../frame/tables/account';
+import type { Category } from '../../frame/tables/category';
 import { parseCsvRows } from '../../frame/csv';
 import { Backdrop, Button, InputField, SelectField, useEscapeKey } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useKeyedLoad } from '../../frame/hooks';
 import {
   insertTransaction,
+  insertTransactionsAtOnce,
   restoreTransaction,
   transactionState,
   type TransactionType,
-} from '../../frame/transactions';
+} from '../../frame/tables/transaction';
 import { CategoryRulesEditor } from './CategoryRulesEditor';
 import {
   amountAndDateMapped,
@@ -44,7 +45,7 @@ import {
   rulesKey,
   type SavedMapping,
 } from './statement/savedMapping';
-import { insertTransactionsAtOnce, readSetting, writeSetting } from './statement/statementData';
+import { readSetting, writeSetting } from '../../frame/tables/schemaMeta';
 
 /** What the owner gets after a finished run, besides the counts. */
 export interface ImportOutcome {

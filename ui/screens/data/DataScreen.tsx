@@ -1,16 +1,20 @@
 import { useRef, useState } from 'react';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { listAccounts } from '../../frame/accounts';
-import { listBooks } from '../../frame/books';
-import { listCategories } from '../../frame/categories';
+import { listAccounts } from '../../frame/tables/account';
+import { listBooks } from '../../frame/tables/book';
+import { listCategories } from '../../frame/tables/category';
 import { csvFileName, transactionsToCsv } from '../../frame/csv';
 import { saveCsvFile } from '../../frame/dialogs';
 import { Button, Card } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
-import { countTransactions, listTransactions, TRANSACTION_READ_LIMIT } from '../../frame/transactions';
+import {
+  countTransactions,
+  listTransactions,
+  softDeleteTransactionsAtOnce,
+  TRANSACTION_READ_LIMIT,
+} from '../../frame/tables/transaction';
 import { BackupRestoreCard } from './BackupRestoreCard';
 import { CsvImportWizard, type ImportOutcome } from './CsvImportWizard';
-import { softDeleteTransactionsAtOnce } from './statement/statementData';
 import { summaryText, type ImportCounts } from './importRun';
 import '../../frame/lists.css';
 import './data.css';

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { Button, MoneyText } from '../../frame/elements';
-import { accountSign } from '../../frame/transactions';
+import { accountSign } from '../../frame/tables/transaction';
 import type { PreviewRow } from './statement/plan';
 
 // A few hundred rows are enough to check a reading; drawing five thousand would slow every tick.

@@ -3,7 +3,7 @@
 import { accountLabel } from '../../frame/elements/accountLabel';
 import { paise, readDecimal } from '../../frame/money';
 import { errorText } from '../../frame/errors';
-import type { TransactionType } from '../../frame/transactions';
+import type { TransactionType } from '../../frame/tables/transaction';
 import { ruleFor, type RuleBook } from './statement/categoryRules';
 import { headerKey, isDateHeaderKey } from './statement/detectTable';
 import { parseAmount, parseDebitCredit, type Direction } from './statement/parseAmount';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { TransactionState } from '../../frame/transactions';
+import type { TransactionState } from '../../frame/tables/transaction';
 import type { CsvTransaction } from './csvMapping';
 import { importRecords, summaryText, type ImportWrites } from './importRun';
 

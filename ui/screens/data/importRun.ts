@@ -1,7 +1,7 @@
 // Writes the valid records of a CSV import: a known id is skipped when live and restored when
 // deleted, one at a time; the rows without an id go into the active book, all in one statement
 // when the writes offer that.
-import type { NewTransaction, RestoredTransaction, TransactionState } from '../../frame/transactions';
+import type { NewTransaction, RestoredTransaction, TransactionState } from '../../frame/tables/transaction';
 import type { CsvTransaction } from './csvMapping';
 
 export interface ImportWrites {

@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import { Field, FormDialog, InputField } from '../../frame/elements';
 import { useExclusiveAction } from '../../frame/hooks';
-import { updateInvestment, type Investment } from './data';
+import { updateInvestment, type Investment } from '../../frame/tables/investment';
 import { KindSelect } from './KindSelect';
 
 export interface EditInvestmentDialogProps {

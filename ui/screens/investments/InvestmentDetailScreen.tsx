@@ -1,6 +1,6 @@
 import { useId, useState } from 'react';
 import { Link, useParams } from 'react-router';
-import { listAccounts, type Account } from '../../frame/accounts';
+import { listAccounts, type Account } from '../../frame/tables/account';
 import { localToday } from '../../frame/dates';
 import {
   AccountOptions,
@@ -20,8 +20,9 @@ import {
   listInvestmentTransactions,
   softDeleteTransaction,
   type Transaction,
-} from '../../frame/transactions';
-import { getInvestment, kindLabel, updateInvestment, type Investment } from './data';
+} from '../../frame/tables/transaction';
+import { getInvestment, updateInvestment, type Investment } from '../../frame/tables/investment';
+import { kindLabel } from './kinds';
 import { EditInvestmentDialog } from './EditInvestmentDialog';
 import { contributionDate, detailFigures, entriesText, signedMoney, signedPct } from './figures';
 import { Tile } from './Tile';

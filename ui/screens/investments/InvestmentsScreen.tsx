@@ -7,16 +7,13 @@ import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { amountTyping, parseMoneyInput } from '../../frame/money';
 import { AllocationDonut } from './AllocationDonut';
 import {
-  DEFAULT_INVESTMENT_KIND,
   insertInvestment,
-  investedByInvestment,
-  kindColour,
-  kindLabel,
   listInvestments,
   softDeleteInvestment,
-  type Invested,
   type Investment,
-} from './data';
+} from '../../frame/tables/investment';
+import { investedByInvestment, type Invested } from './data';
+import { DEFAULT_INVESTMENT_KIND, kindColour, kindLabel } from './kinds';
 import { allocationSlices, entriesText, holdingFigures, signedMoney, signedPct, summarize } from './figures';
 import { KindSelect } from './KindSelect';
 import { Tile } from './Tile';

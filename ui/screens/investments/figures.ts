@@ -2,7 +2,7 @@
 // over a book's holdings, the ring's slices and the few texts built from numbers.
 import { SHORT_MONTH_NAMES } from '../../frame/dates';
 import { fmtINR } from '../../frame/money';
-import type { Transaction } from '../../frame/transactions';
+import type { Transaction } from '../../frame/tables/transaction';
 import type { Invested } from './data';
 
 const MINUS = '\u2212';

@@ -1,20 +1,18 @@
 import { useId, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { listAccounts, type Account } from '../../frame/accounts';
+import { listAccounts, type Account } from '../../frame/tables/account';
 import { utcToday } from '../../frame/dates';
 import { accountLabel, Button, Card, Chip, FormDialog, InputField, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { cleanAmountText, fmtINR } from '../../frame/money';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { getLending, softDeleteLending, type Lending } from '../../frame/tables/lending';
 import {
   deleteRepayment,
-  getLending,
   insertRepayment,
   listRepayments,
-  softDeleteLending,
-  type Lending,
   type Repayment,
-} from './data';
+} from '../../frame/tables/lendingRepayment';
 import { outstandingAfter, readPositiveAmount } from './rules';
 import '../../frame/lists.css';
 import './lending.css';

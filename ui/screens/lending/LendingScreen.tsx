@@ -1,12 +1,18 @@
 import { useId, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
-import { listAccounts, type Account } from '../../frame/accounts';
+import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { utcToday } from '../../frame/dates';
 import { AccountOptions, Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
-import { insertLending, listLendings, summarizeLendings, type Direction, type Lending } from './data';
+import {
+  insertLending,
+  listLendings,
+  summarizeLendings,
+  type Direction,
+  type Lending,
+} from '../../frame/tables/lending';
 import { readPositiveAmount } from './rules';
 import '../../frame/lists.css';
 import './lending.css';

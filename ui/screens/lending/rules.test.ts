@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { outstandingAfter, readPositiveAmount, settledStatus } from './rules';
+import { outstandingAfter, readPositiveAmount } from './rules';
 
 describe('readPositiveAmount', () => {
   it.each([
@@ -28,16 +28,5 @@ describe('outstandingAfter', () => {
     ['beyond exact paise counts as 0', '1e300', 50_000],
   ])('%s', (_name, typed, expected) => {
     expect(outstandingAfter(50_000, typed)).toBe(expected);
-  });
-});
-
-describe('settledStatus', () => {
-  it.each([
-    [10_000, 0, 'open'],
-    [10_000, 9_999, 'open'],
-    [10_000, 10_000, 'settled'],
-    [10_000, 10_001, 'settled'],
-  ])('principal %i repaid %i is %s', (principal, repaid, status) => {
-    expect(settledStatus(principal, repaid)).toBe(status);
   });
 });

@@ -1,11 +1,6 @@
 // The lending screens' rules, apart from storage and components.
 import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
 
-/** An entry is settled once its repayments reach the principal. */
-export function settledStatus(principalMinor: number, repaidMinor: number): 'settled' | 'open' {
-  return repaidMinor >= principalMinor ? 'settled' : 'open';
-}
-
 /** Typed rupees to paise when they read as a finite number above 0; null otherwise. */
 export function readPositiveAmount(text: string): number | null {
   const value = readDecimal(cleanAmountText(text));

@@ -1,9 +1,9 @@
 import { useEffect, useId, useRef, useState } from 'react';
-import type { Account } from '../../frame/accounts';
+import type { Account } from '../../frame/tables/account';
 import { FormDialog, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
-import { LOAN_KINDS, LOAN_STATUSES, updateLoan, type Loan } from './data';
+import { LOAN_KINDS, LOAN_STATUSES, updateLoan, type Loan } from '../../frame/tables/loan';
 import { LoanFields } from './LoanFields';
 import { aprField, readLoanEdit, rupeesField, type LoanTermsForm } from './rules';
 

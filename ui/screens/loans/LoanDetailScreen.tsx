@@ -1,13 +1,13 @@
 import { useMemo, useState, type ReactNode } from 'react';
 import { Link, useParams } from 'react-router';
-import { listAccounts, type Account } from '../../frame/accounts';
+import { listAccounts, type Account } from '../../frame/tables/account';
 import { Button, Card, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useKeyedLoad } from '../../frame/hooks';
 import { ScreenHeader } from '../../frame/ScreenHeader';
-import { countRecentLoanPayments } from '../../frame/transactions';
+import { countRecentLoanPayments } from '../../frame/tables/transaction';
 import { BalanceChart } from './BalanceChart';
-import { getLoan, type Loan } from './data';
+import { getLoan, type Loan } from '../../frame/tables/loan';
 import { EditLoanDialog } from './EditLoanDialog';
 import { loanSchedule } from './engine';
 import { PrepaymentSimulator } from './PrepaymentSimulator';

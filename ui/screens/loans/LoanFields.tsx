@@ -1,5 +1,5 @@
 import { useId, type ReactNode, type Ref } from 'react';
-import type { Account } from '../../frame/accounts';
+import type { Account } from '../../frame/tables/account';
 import { AccountOptions, InputField, SelectField } from '../../frame/elements';
 import { amountTyping, digitsTyping } from '../../frame/money';
 import { aprTyping, type LoanTermsForm } from './rules';

@@ -1,14 +1,21 @@
 import { useMemo, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
-import { listAccounts, type Account } from '../../frame/accounts';
+import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { Button, Card, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
 import { localToday } from '../../frame/dates';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useKeyedLoad, useReturnFocus } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
-import { loanHasTransactionBetween } from '../../frame/transactions';
-import { insertLoan, listLoans, LOAN_KINDS, softDeleteLoan, updateLoan, type Loan } from './data';
+import { loanHasTransactionBetween } from '../../frame/tables/transaction';
+import {
+  insertLoan,
+  listLoans,
+  LOAN_KINDS,
+  softDeleteLoan,
+  updateLoan,
+  type Loan,
+} from '../../frame/tables/loan';
 import { LoanFields } from './LoanFields';
 import { MarkEmiPaidDialog } from './MarkEmiPaidDialog';
 import { aprText, emiMonth, kindLabel, readNewLoan, type EmiMonth, type LoanTermsForm } from './rules';

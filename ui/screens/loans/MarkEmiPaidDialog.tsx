@@ -1,10 +1,10 @@
 import { useEffect, useId, useRef, useState } from 'react';
-import type { Account } from '../../frame/accounts';
+import type { Account } from '../../frame/tables/account';
 import { localToday } from '../../frame/dates';
 import { AccountOptions, FormDialog, MoneyText, SelectField } from '../../frame/elements';
 import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
-import { insertTransaction } from '../../frame/transactions';
-import type { Loan } from './data';
+import { insertTransaction } from '../../frame/tables/transaction';
+import type { Loan } from '../../frame/tables/loan';
 import type { EmiMonth } from './rules';
 
 export interface MarkEmiPaidDialogProps {

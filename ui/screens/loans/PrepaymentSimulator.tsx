@@ -3,7 +3,7 @@ import { Button, InputField, MoneyText, SelectField } from '../../frame/elements
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction } from '../../frame/hooks';
 import { amountTyping, digitsTyping } from '../../frame/money';
-import type { Loan } from './data';
+import type { Loan } from '../../frame/tables/loan';
 import { simulatePrepayment, type PrepaymentResult, type PrepaymentStrategy } from './engine';
 import { readPrepayment } from './rules';
 

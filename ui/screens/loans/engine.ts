@@ -1,6 +1,6 @@
 // The back end's loan engine, asked through callCommand so its texts reach the page unchanged.
 import { callCommand } from '../../frame/commands';
-import type { Loan } from './data';
+import type { Loan } from '../../frame/tables/loan';
 import type { ScheduleRow } from './rules';
 
 export interface ScheduleTerms {

@@ -2,7 +2,7 @@
 // checks of each form in their order, a month's EMI window, and the figures of the detail page.
 import { formatYmd, lastDayOfMonth, monthLabel } from '../../frame/dates';
 import { cleanAmountText, parseMoneyInput, readDecimal, rupeesToPaise } from '../../frame/money';
-import { LOAN_KINDS, type Loan } from '../../frame/loans';
+import { LOAN_KINDS, type Loan } from '../../frame/tables/loan';
 
 /** APR fields keep digits and the first ".". */
 export function aprTyping(text: string): string {

@@ -1,7 +1,8 @@
 import { useId, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { Card, Chip, MoneyText } from '../../frame/elements';
-import type { ComingUpItem, LoanProgressRow, RecentItem } from './data';
+import type { RecentItem } from './data';
+import type { ComingUpItem, LoanProgressRow } from './model';
 import { comingUpAmount, loanProgress, panelSignedAmount, recentLabel, shortDate } from './model';
 
 function Panel({ title, children }: { title: string; children: ReactNode }) {

@@ -1,6 +1,6 @@
 import { useId } from 'react';
 import { Card, Chip, MoneyText } from '../../frame/elements';
-import type { LendingSummary } from '../../frame/lending';
+import type { LendingSummary } from '../../frame/tables/lending';
 import { emiChip, peopleText, type ChipText, type MonthSummary } from './model';
 
 function Tile({

@@ -2,8 +2,8 @@
 // the monthly rules coming up and the active loans' progress. Every read is of the active book's
 // live rows; $1 is always the book.
 import { getDb } from '../../frame/db';
-import { lendingSummary, type LendingSummary } from '../../frame/lending';
-import type { Transaction } from '../../frame/transactions';
+import { lendingSummary, type LendingSummary } from '../../frame/tables/lending';
+import type { Transaction } from '../../frame/tables/transaction';
 import {
   addDays,
   chartRange,
@@ -90,8 +90,6 @@ export interface RecentItem extends Transaction {
   categoryName: string | null;
   accountName: string | null;
 }
-
-export type { CashFlowPoint, ComingUpItem, LoanProgressRow, MonthSummary };
 
 /** The month's sums (a missing row or an empty sum reads 0) and the scheduled EMIs. */
 export async function monthSummary(bookId: string, year: number, month: number): Promise<MonthSummary> {

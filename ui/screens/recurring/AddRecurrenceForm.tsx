@@ -1,6 +1,6 @@
 import { useEffect, useId, useState } from 'react';
-import type { Account } from '../../frame/accounts';
-import type { Category } from '../../frame/categories';
+import type { Account } from '../../frame/tables/account';
+import type { Category } from '../../frame/tables/category';
 import { localToday } from '../../frame/dates';
 import { Button, Card, InputField, SelectField } from '../../frame/elements';
 import { digitsTyping } from '../../frame/money';

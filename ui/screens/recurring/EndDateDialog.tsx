@@ -1,6 +1,6 @@
 import { useId, useState } from 'react';
 import { Button, FormDialog, InputField } from '../../frame/elements';
-import type { Recurrence } from './data';
+import type { Recurrence } from '../../frame/tables/recurrence';
 
 export interface EndDateDialogProps {
   rule: Recurrence;

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
-import { listAccounts, type Account } from '../../frame/accounts';
+import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { listCategories, type Category } from '../../frame/categories';
+import { listCategories, type Category } from '../../frame/tables/category';
 import { localToday } from '../../frame/dates';
 import { ConfirmDialog } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
@@ -9,12 +9,11 @@ import { AddRecurrenceForm } from './AddRecurrenceForm';
 import {
   insertRecurrence,
   listRecurrences,
-  nextOccurrences,
   softDeleteRecurrence,
-  toRruleString,
   updateRecurrence,
   type Recurrence,
-} from './data';
+} from '../../frame/tables/recurrence';
+import { nextOccurrences, toRruleString } from './engine';
 import { EndDateDialog } from './EndDateDialog';
 import {
   PREVIEW_COUNT,

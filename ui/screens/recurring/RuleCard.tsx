@@ -1,7 +1,7 @@
-import type { Account } from '../../frame/accounts';
-import type { Category } from '../../frame/categories';
+import type { Account } from '../../frame/tables/account';
+import type { Category } from '../../frame/tables/category';
 import { accountLabel, Button, Card, Chip, MoneyText } from '../../frame/elements';
-import type { Recurrence } from './data';
+import type { Recurrence } from '../../frame/tables/recurrence';
 import { preview, ruleTitle, templateLine } from './rules';
 
 export interface RuleCardProps {

@@ -1,8 +1,8 @@
 import { useState } from 'react';
-import type { Account } from '../../frame/accounts';
-import type { Category } from '../../frame/categories';
+import type { Account } from '../../frame/tables/account';
+import type { Category } from '../../frame/tables/category';
 import { FormDialog } from '../../frame/elements';
-import type { Recurrence } from './data';
+import type { Recurrence } from '../../frame/tables/recurrence';
 import { amountFieldText, type TemplateInput } from './rules';
 import { TemplateFields } from './TemplateFields';
 

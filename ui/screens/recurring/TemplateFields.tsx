@@ -1,6 +1,6 @@
 import { useId } from 'react';
-import type { Account } from '../../frame/accounts';
-import type { Category } from '../../frame/categories';
+import type { Account } from '../../frame/tables/account';
+import type { Category } from '../../frame/tables/category';
 import { accountLabel, InputField, SelectField, type SelectFieldProps } from '../../frame/elements';
 import { amountTyping } from '../../frame/money';
 import { accountChoices, categoriesByName, NOTES_MAX, TEMPLATE_TYPES, type TemplateInput } from './rules';

@@ -3,8 +3,9 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { localToday } from '../../frame/dates';
-import type { NewTransaction } from '../../frame/transactions';
-import type { Recurrence, RecurrenceArgs } from './data';
+import type { NewTransaction } from '../../frame/tables/transaction';
+import type { Recurrence } from '../../frame/tables/recurrence';
+import type { RecurrenceArgs } from './engine';
 import { addDays } from './rules';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -17,11 +18,11 @@ const fake = vi.hoisted(() => ({
   pending: [] as Pending[],
   inserted: [] as NewTransaction[],
 }));
-vi.mock('./data', () => ({
+vi.mock('./engine', () => ({
   nextOccurrences: (rule: RecurrenceArgs) =>
     new Promise<string[]>((resolve) => fake.pending.push({ rule, resolve })),
 }));
-vi.mock('../../frame/transactions', () => ({
+vi.mock('../../frame/tables/transaction', () => ({
   paidOccurrenceKeys: async () => new Set<string>(),
   insertTransaction: async (input: NewTransaction) => {
     fake.inserted.push(input);

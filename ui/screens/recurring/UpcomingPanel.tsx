@@ -1,11 +1,12 @@
 import { useId, useState } from 'react';
-import type { Account } from '../../frame/accounts';
-import type { Category } from '../../frame/categories';
+import type { Account } from '../../frame/tables/account';
+import type { Category } from '../../frame/tables/category';
 import { localToday } from '../../frame/dates';
 import { Button, Card, Chip } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
-import { insertTransaction, paidOccurrenceKeys } from '../../frame/transactions';
-import { nextOccurrences, type Recurrence } from './data';
+import { insertTransaction, paidOccurrenceKeys } from '../../frame/tables/transaction';
+import type { Recurrence } from '../../frame/tables/recurrence';
+import { nextOccurrences } from './engine';
 import {
   addDays,
   occurrenceLabel,

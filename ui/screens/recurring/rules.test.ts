@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Recurrence } from './data';
+import type { Recurrence } from '../../frame/tables/recurrence';
 import {
   addDays,
   amountFieldText,

@@ -1,7 +1,8 @@
 // How rules read and what the forms turn into: pure functions, no I/O.
 import { formatYmd } from '../../frame/dates';
 import { fmtINR, parseMoneyInput } from '../../frame/money';
-import type { Frequency, Recurrence, RecurrenceArgs, RecurrenceTemplate } from './data';
+import type { Frequency, Recurrence, RecurrenceTemplate } from '../../frame/tables/recurrence';
+import type { RecurrenceArgs } from './engine';
 
 export const FREQUENCIES: ReadonlyArray<{ value: Frequency; label: string }> = [
   { value: 'daily', label: 'Daily' },

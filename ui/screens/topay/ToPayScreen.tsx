@@ -1,26 +1,32 @@
 import { useId, useState } from 'react';
-import { listAccounts, type Account } from '../../frame/accounts';
+import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { monthLabel, utcToday } from '../../frame/dates';
 import { Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { cleanAmountText, fmtINR } from '../../frame/money';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
-import { listLoans, type Loan } from '../../frame/loans';
+import { listLoans, type Loan } from '../../frame/tables/loan';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import {
-  copyPreviousMonth,
   insertToPay,
   listToPay,
   setToPayPaid,
-  shiftMonth,
   softDeleteToPay,
-  toPayTotals,
   updateToPay,
   yearToPayTotals,
   type ToPayItem,
-} from './data';
-import { isOverdue, monthKey, readToPayAmount, sourceOf, type YearMonth } from './rules';
+} from '../../frame/tables/toPay';
+import { copyPreviousMonth } from './copyMonth';
+import {
+  isOverdue,
+  monthKey,
+  readToPayAmount,
+  shiftMonth,
+  sourceOf,
+  toPayTotals,
+  type YearMonth,
+} from './rules';
 import '../../frame/lists.css';
 import './topay.css';
 

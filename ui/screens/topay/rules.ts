@@ -1,7 +1,7 @@
 // The To Pay checklist's rules, apart from storage and components.
 import { formatYmd, lastDayOfMonth, stepMonth } from '../../frame/dates';
 import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
-import type { SourceKind } from './data';
+import type { SourceKind } from '../../frame/tables/toPay';
 
 export interface YearMonth {
   year: number;

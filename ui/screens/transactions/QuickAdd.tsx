@@ -1,6 +1,6 @@
 import { useEffect, useId, useState } from 'react';
-import type { Account } from '../../frame/accounts';
-import type { Category } from '../../frame/categories';
+import type { Account } from '../../frame/tables/account';
+import type { Category } from '../../frame/tables/category';
 import { localToday } from '../../frame/dates';
 import {
   AccountOptions,
@@ -19,7 +19,7 @@ import {
   updateTransaction,
   type Transaction,
   type TransactionType,
-} from '../../frame/transactions';
+} from '../../frame/tables/transaction';
 import { followDate, isCardTotal, tickCardTotal, untickCardTotal } from './cardTotal';
 import { categoryKindFor, parseTransactionAmount, TYPES } from './model';
 

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
-import { listAccounts, type Account } from '../../frame/accounts';
+import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { listCategories, type Category } from '../../frame/categories';
+import { listCategories, type Category } from '../../frame/tables/category';
 import { csvFileName, transactionsToCsv } from '../../frame/csv';
 import { MONTH_NAMES, stepMonth } from '../../frame/dates';
 import { saveCsvFile } from '../../frame/dialogs';
@@ -15,7 +15,7 @@ import {
   TRANSACTION_PAGE_SIZE,
   TRANSACTION_READ_LIMIT,
   type Transaction,
-} from '../../frame/transactions';
+} from '../../frame/tables/transaction';
 import { isCardTotal } from './cardTotal';
 import {
   countLine,

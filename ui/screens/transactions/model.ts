@@ -8,7 +8,7 @@ import {
   type Transaction,
   type TransactionFilters,
   type TransactionType,
-} from '../../frame/transactions';
+} from '../../frame/tables/transaction';
 
 export type Tone = 'default' | 'positive' | 'negative';
 

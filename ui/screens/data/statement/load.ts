@@ -1,10 +1,11 @@
 // The reads a statement import starts from, shaped for the pure matching and rule modules.
-import { accountSign } from '../../../frame/transactions';
+import { accountSign } from '../../../frame/tables/transaction';
 import { learnRules, type CategoryRule } from './categoryRules';
 import type { Existing } from './duplicates';
 import type { DayRange } from './plan';
 import { decodeRules, rulesKey } from './savedMapping';
-import { listAccountRowsBetween, listCategorisedUses, readSetting, type AccountRow } from './statementData';
+import { readSetting } from '../../../frame/tables/schemaMeta';
+import { listAccountRowsBetween, listCategorisedUses, type AccountRow } from './statementData';
 
 export interface LoadedRules {
   own: CategoryRule[];

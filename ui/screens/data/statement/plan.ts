@@ -1,6 +1,6 @@
 // What an import will do with each valid row: write it, or leave it out as a likely repeat of a
 // row the book already has. The user's own tick wins over the guess.
-import { accountSign } from '../../../frame/transactions';
+import { accountSign } from '../../../frame/tables/transaction';
 import type { CsvTransaction } from '../csvMapping';
 import { findDuplicates, shiftDate, type Existing } from './duplicates';
 

@@ -1,6 +1,6 @@
 // A mapping the user kept for a bank's layout: found again by the file's header row, and read
 // back defensively, since a stored text may be from an older program or edited by hand.
-import type { TransactionType } from '../../../frame/transactions';
+import type { TransactionType } from '../../../frame/tables/transaction';
 import { emptyMapping, SKIP, TARGETS, TRANSACTION_TYPES, type ColumnMapping } from '../csvMapping';
 import type { DateOrder } from './parseDate';
 

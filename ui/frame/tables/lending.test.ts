@@ -1,17 +1,18 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeDb as fake } from '../../frame/testing/fakeDb';
+import { fakeDb as fake } from '../testing/fakeDb';
 
-vi.mock('../../frame/db', () => import('../../frame/testing/fakeDb').then((m) => m.fakeDbModule));
+vi.mock('../db', () => import('../testing/fakeDb').then((m) => m.fakeDbModule));
 
 import {
-  deleteRepayment,
   getLending,
   insertLending,
-  insertRepayment,
-  listRepayments,
   recomputeLendingStatus,
+  settledStatus,
   softDeleteLending,
-} from './data';
+  summarizeLendings,
+  withAmounts,
+  type LendingRow,
+} from './lending';
 
 const REPAID = 'COALESCE((SELECT SUM(r.amount_minor) FROM lending_repayment r';
 
@@ -49,7 +50,9 @@ describe('insertLending', () => {
     );
     expect(id).toMatch(/^lend_[0-9A-Z]{26}$/);
     const [call] = fake.calls;
-    expect(call?.sql).toContain("'open'");
+    expect(call?.sql).toContain(
+      'status, notes, created_at, updated_at, deleted_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $11, NULL)',
+    );
     expect(call?.params).toEqual([
       id,
       'book_1',
@@ -59,6 +62,7 @@ describe('insertLending', () => {
       '2026-03-01',
       null,
       null,
+      'open',
       null,
       1_700,
     ]);
@@ -78,7 +82,7 @@ describe('insertLending', () => {
         notes: 'n',
       }),
     ).toBe('lend_given');
-    expect(fake.calls[0]?.params.slice(6, 9)).toEqual(['2026-02-01', 'acc_1', 'n']);
+    expect(fake.calls[0]?.params.slice(6, 10)).toEqual(['2026-02-01', 'acc_1', 'open', 'n']);
   });
 });
 
@@ -90,34 +94,6 @@ describe('softDeleteLending', () => {
       'UPDATE lending SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND deleted_at IS NULL',
     );
     expect(fake.calls[0]?.params[1]).toBe('lend_1');
-  });
-});
-
-describe('repayments', () => {
-  it('lists newest first', async () => {
-    await listRepayments('lend_1');
-    expect(fake.calls[0]?.sql).toMatch(/WHERE lending_id = \$1 ORDER BY date DESC, created_at DESC$/);
-    for (const alias of ['lendingId', 'amountMinor', 'createdAt'])
-      expect(fake.calls[0]?.sql).toContain(`AS ${alias}`);
-  });
-
-  it('an insert is followed by the status recomputation', async () => {
-    fake.answers.push([{ principalMinor: 10_000, repaidMinor: 10_000 }]);
-    const id = await insertRepayment({ lendingId: 'lend_1', date: '2026-03-05', amountMinor: 4_000 }, 99);
-    expect(id).toMatch(/^lrp_[0-9A-Z]{26}$/);
-    expect(fake.calls.map((c) => c.kind)).toEqual(['execute', 'select', 'execute']);
-    expect(fake.calls[0]?.params).toEqual([id, 'lend_1', '2026-03-05', 4_000, null, 99]);
-    expect(fake.calls[2]?.params.slice(0, 1)).toEqual(['settled']);
-  });
-
-  it('a delete removes the row outright, then recomputes', async () => {
-    fake.answers.push([{ principalMinor: 10_000, repaidMinor: 6_000 }]);
-    await deleteRepayment('lrp_1', 'lend_1');
-    expect(fake.calls[0]).toMatchObject({
-      sql: 'DELETE FROM lending_repayment WHERE id = $1',
-      params: ['lrp_1'],
-    });
-    expect(fake.calls[2]?.params[0]).toBe('open');
   });
 });
 
@@ -141,5 +117,78 @@ describe('recomputeLendingStatus', () => {
   it('does nothing for an entry that does not exist', async () => {
     await recomputeLendingStatus('lend_missing');
     expect(fake.calls.map((c) => c.kind)).toEqual(['select']);
+  });
+});
+
+describe('settledStatus', () => {
+  it.each([
+    [10_000, 0, 'open'],
+    [10_000, 9_999, 'open'],
+    [10_000, 10_000, 'settled'],
+    [10_000, 10_001, 'settled'],
+  ])('principal %i repaid %i is %s', (principal, repaid, status) => {
+    expect(settledStatus(principal, repaid)).toBe(status);
+  });
+});
+
+function row(over: Partial<LendingRow>): LendingRow {
+  return {
+    id: 'lend_1',
+    bookId: 'book_1',
+    person: 'Asha',
+    direction: 'receivable',
+    principalMinor: 10_000,
+    openedDate: '2026-01-01',
+    dueDate: null,
+    accountId: null,
+    status: 'open',
+    notes: null,
+    createdAt: 0,
+    updatedAt: 0,
+    deletedAt: null,
+    ...over,
+  };
+}
+
+describe('withAmounts', () => {
+  it.each([
+    ['no repayments yet (null sum)', null, 0, 10_000],
+    ['a part-payment', 2_500, 2_500, 7_500],
+    ['exactly the principal', 10_000, 10_000, 0],
+    ['more than the principal never goes negative', 12_000, 12_000, 0],
+  ])('%s', (_name, repaid, repaidMinor, outstandingMinor) => {
+    expect(withAmounts(row({ repaidMinor: repaid }))).toMatchObject({ repaidMinor, outstandingMinor });
+  });
+});
+
+describe('summarizeLendings', () => {
+  it('sums open entries by direction and skips settled ones', () => {
+    const entries = [
+      row({ id: 'a', direction: 'receivable', principalMinor: 5_000, repaidMinor: 1_000 }),
+      row({ id: 'b', direction: 'receivable', principalMinor: 3_000 }),
+      row({ id: 'c', direction: 'payable', principalMinor: 9_000 }),
+      row({ id: 'd', direction: 'payable', principalMinor: 7_000, repaidMinor: 7_000, status: 'settled' }),
+    ].map(withAmounts);
+    expect(summarizeLendings(entries)).toEqual({
+      receivableOutstanding: 7_000,
+      payableOutstanding: 9_000,
+      receivableCount: 2,
+      payableCount: 1,
+      nextDue: null,
+    });
+  });
+
+  it('names the earliest due open entry, the first listed among equal dates, never a settled one', () => {
+    const entries = [
+      row({ id: 'a', person: 'Late', dueDate: '2026-05-01' }),
+      row({ id: 'b', person: 'Settled', dueDate: '2026-01-01', status: 'settled' }),
+      row({ id: 'c', person: 'First', dueDate: '2026-03-01', repaidMinor: 4_000 }),
+      row({ id: 'd', person: 'Second', dueDate: '2026-03-01' }),
+    ].map(withAmounts);
+    expect(summarizeLendings(entries).nextDue).toEqual({
+      person: 'First',
+      outstandingMinor: 6_000,
+      dueDate: '2026-03-01',
+    });
   });
 });

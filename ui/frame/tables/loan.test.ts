@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeDb as fake } from '../../frame/testing/fakeDb';
+import { fakeDb as fake } from '../testing/fakeDb';
 
-vi.mock('../../frame/db', () => import('../../frame/testing/fakeDb').then((m) => m.fakeDbModule));
+vi.mock('../db', () => import('../testing/fakeDb').then((m) => m.fakeDbModule));
 
-import { getLoan, insertLoan, softDeleteLoan, updateLoan } from './data';
+import { getLoan, insertLoan, listLoans, softDeleteLoan, updateLoan } from './loan';
 
 const squash = (sql: string | undefined) => sql?.replace(/\s+/g, ' ').trim();
 
@@ -43,7 +43,7 @@ describe('insertLoan', () => {
     expect(id).toMatch(/^loan_[0-9A-Z]{26}$/);
     const [call] = fake.calls;
     expect(squash(call?.sql)).toContain(
-      'INSERT INTO loan (id, book_id, account_id, name, kind, principal_minor, interest_apr, tenure_months, start_date, emi_minor, revolving, currency_code, status, created_at, updated_at, deleted_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, NULL)',
+      'INSERT INTO loan (id, book_id, account_id, name, kind, principal_minor, interest_apr, tenure_months, start_date, emi_minor, revolving, currency_code, status, created_at, updated_at, deleted_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $14, NULL)',
     );
     expect(call?.params.slice(0, 13)).toEqual([
       id,
@@ -60,8 +60,9 @@ describe('insertLoan', () => {
       'INR',
       'active',
     ]);
+    // created_at and updated_at take the one time.
     expect(typeof call?.params[13]).toBe('number');
-    expect(call?.params[13]).toBe(call?.params[14]);
+    expect(call?.params).toHaveLength(14);
   });
 
   it("keeps the caller's id and flags", async () => {
@@ -116,4 +117,24 @@ it('softDeleteLoan stamps deleted_at and updated_at with one time', async () => 
     'UPDATE loan SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND deleted_at IS NULL',
   );
   expect(fake.calls[0]?.params[1]).toBe('loan_1');
+});
+
+describe('listLoans', () => {
+  it('reads the live loans of one book, active first, then by name without case', async () => {
+    await listLoans('book_1');
+    const [call] = fake.calls;
+    expect(call?.params).toEqual(['book_1']);
+    expect(call?.sql).toContain('WHERE book_id = $1 AND deleted_at IS NULL');
+    expect(call?.sql).toMatch(/ORDER BY \(status = 'active'\) DESC, name COLLATE NOCASE ASC$/);
+    for (const alias of [
+      'accountId',
+      'principalMinor',
+      'interestApr',
+      'tenureMonths',
+      'emiMinor',
+      'startDate',
+    ]) {
+      expect(call?.sql).toContain(`AS ${alias}`);
+    }
+  });
 });

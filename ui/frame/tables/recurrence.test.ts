@@ -1,40 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeDb } from '../../frame/testing/fakeDb';
+import { fakeDb } from '../testing/fakeDb';
 
-const fake = vi.hoisted(() => ({
-  commands: [] as Array<{ name: string; args: unknown }>,
-}));
-vi.mock('../../frame/db', () => import('../../frame/testing/fakeDb').then((m) => m.fakeDbModule));
-vi.mock('../../frame/commands', () => ({
-  callCommand: async (name: string, args: unknown) => {
-    fake.commands.push({ name, args });
-    return name === 'recurrence_to_rrule_string' ? 'RRULE:FREQ=DAILY' : ['2025-03-05'];
-  },
-}));
+vi.mock('../db', () => import('../testing/fakeDb').then((m) => m.fakeDbModule));
 
-import {
-  insertRecurrence,
-  listRecurrences,
-  nextOccurrences,
-  softDeleteRecurrence,
-  toRruleString,
-  updateRecurrence,
-  type RecurrenceArgs,
-} from './data';
+import { insertRecurrence, listRecurrences, softDeleteRecurrence, updateRecurrence } from './recurrence';
 
 beforeEach(() => {
   fakeDb.calls.length = 0;
-  fake.commands.length = 0;
 });
-
-const daily: RecurrenceArgs = {
-  frequency: 'daily',
-  interval: 1,
-  startDate: '2025-03-01',
-  endDate: null,
-  dayOfMonth: null,
-  weekdayMask: 0,
-};
 
 describe('recurrence statements', () => {
   it('lists the live rules of the book by start date', async () => {
@@ -58,6 +31,7 @@ describe('recurrence statements', () => {
     expect(id).toMatch(/^rec_[0-9A-HJKMNP-TV-Z]{26}$/);
     const [call] = fakeDb.calls;
     const now = call?.params[15];
+    expect(typeof now).toBe('number');
     expect(call?.params).toEqual([
       id,
       'b',
@@ -75,9 +49,9 @@ describe('recurrence statements', () => {
       null,
       null,
       now,
-      now,
     ]);
-    expect(call?.sql).toMatch(/\$17, NULL\)$/);
+    // created_at and updated_at take the one time.
+    expect(call?.sql).toMatch(/\$16, \$16, NULL\)$/);
   });
 
   it('keeps a given id and every template field', async () => {
@@ -150,22 +124,5 @@ describe('recurrence statements', () => {
       'UPDATE recurrence SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND deleted_at IS NULL',
     );
     expect(call?.params[1]).toBe('rec_1');
-  });
-});
-
-describe('engine commands', () => {
-  it('renders the rule as `input`', async () => {
-    expect(await toRruleString(daily)).toBe('RRULE:FREQ=DAILY');
-    expect(fake.commands).toEqual([{ name: 'recurrence_to_rrule_string', args: { input: daily } }]);
-  });
-
-  it('asks for occurrences with the rule, from and n inside `input`', async () => {
-    expect(await nextOccurrences(daily, '2025-03-05', 12)).toEqual(['2025-03-05']);
-    expect(fake.commands).toEqual([
-      {
-        name: 'recurrence_next_occurrences',
-        args: { input: { recurrence: daily, from: '2025-03-05', n: 12 } },
-      },
-    ]);
   });
 });

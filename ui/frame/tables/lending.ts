@@ -1,6 +1,10 @@
-// IOU entries with their repaid and outstanding amounts, shared by the lending screens and the
-// overview. Writes to the lending tables stay in the lending screen's data module.
-import { getDb } from './db';
+// The lending table's statements: the only code that reads or writes it. Entries are read with
+// their repaid and outstanding amounts, summed from their repayments (tables/lendingRepayment),
+// by the lending screens and the overview.
+import { getDb } from '../db';
+import { buildInsert, insert, rowId, softDelete } from '../statements';
+
+export type Direction = 'receivable' | 'payable';
 
 export interface LendingRow {
   id: string;
@@ -32,6 +36,11 @@ export interface LendingSummary {
   receivableCount: number;
   payableCount: number;
   nextDue: { person: string; outstandingMinor: number; dueDate: string } | null;
+}
+
+/** An entry is settled once its repayments reach the principal. */
+export function settledStatus(principalMinor: number, repaidMinor: number): 'settled' | 'open' {
+  return repaidMinor >= principalMinor ? 'settled' : 'open';
 }
 
 /** Repaid defaults to 0; outstanding never goes below 0, however much was repaid. */
@@ -89,4 +98,74 @@ export function summarizeLendings(entries: readonly Lending[]): LendingSummary {
 
 export async function lendingSummary(bookId: string): Promise<LendingSummary> {
   return summarizeLendings(await listLendings(bookId));
+}
+
+export interface NewLending {
+  id?: string;
+  bookId: string;
+  person: string;
+  direction: Direction;
+  principalMinor: number;
+  openedDate: string;
+  dueDate?: string | null;
+  accountId?: string | null;
+  notes?: string | null;
+}
+
+/** The live entry with its repaid and outstanding amounts, or null when there is none. */
+export async function getLending(id: string): Promise<Lending | null> {
+  const db = await getDb();
+  const rows = await db.select<LendingRow>(`${LENDING_SELECT} WHERE id = $1 AND deleted_at IS NULL`, [id]);
+  const [row] = rows;
+  return row ? withAmounts(row) : null;
+}
+
+/** A new entry is always open. Returns its id. */
+export async function insertLending(fields: NewLending, now: number = Date.now()): Promise<string> {
+  const id = rowId('lend', fields.id);
+  await insert(
+    buildInsert(
+      'lending',
+      [
+        ['id', id],
+        ['book_id', fields.bookId],
+        ['person', fields.person],
+        ['direction', fields.direction],
+        ['principal_minor', fields.principalMinor],
+        ['opened_date', fields.openedDate],
+        ['due_date', fields.dueDate ?? null],
+        ['account_id', fields.accountId ?? null],
+        ['status', 'open'],
+        ['notes', fields.notes ?? null],
+      ],
+      now,
+    ),
+  );
+  return id;
+}
+
+/** Marks the entry deleted; its repayments stay stored. */
+export async function softDeleteLending(id: string): Promise<void> {
+  await softDelete('lending', id);
+}
+
+/**
+ * Settled when the repayments reach the principal, open otherwise. Reads the entry whether
+ * deleted or not; an entry that does not exist is left alone.
+ */
+export async function recomputeLendingStatus(lendingId: string, now: number = Date.now()): Promise<void> {
+  const db = await getDb();
+  const [entry] = await db.select<{ principalMinor: number; repaidMinor: number | null }>(
+    `SELECT principal_minor AS principalMinor,
+            COALESCE((SELECT SUM(r.amount_minor) FROM lending_repayment r
+                       WHERE r.lending_id = lending.id), 0) AS repaidMinor
+       FROM lending WHERE id = $1`,
+    [lendingId],
+  );
+  if (!entry) return;
+  await db.execute('UPDATE lending SET status = $1, updated_at = $2 WHERE id = $3', [
+    settledStatus(entry.principalMinor, entry.repaidMinor ?? 0),
+    now,
+    lendingId,
+  ]);
 }

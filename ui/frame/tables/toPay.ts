@@ -1,10 +1,7 @@
-// The To Pay checklist's statements: the only code that touches the to_pay table.
-import { utcToday } from '../../frame/dates';
-import { getDb } from '../../frame/db';
-import { buildSoftDelete, partialUpdate, rowId } from '../../frame/statements';
-import { monthKey, moveDueDate, parseMonthKey, shiftMonth } from './rules';
-
-export { shiftMonth, toPayTotals } from './rules';
+// The To Pay checklist's statements: the only code that reads or writes the to_pay table.
+import { utcToday } from '../dates';
+import { getDb } from '../db';
+import { buildInsert, insert, partialUpdate, rowId, softDelete } from '../statements';
 
 export type SourceKind = 'card' | 'loan' | 'custom';
 
@@ -58,24 +55,25 @@ export interface NewToPay {
 /** A new item starts unticked. Returns its id. */
 export async function insertToPay(fields: NewToPay, now: number = Date.now()): Promise<string> {
   const id = rowId('top', fields.id);
-  const db = await getDb();
-  await db.execute(
-    `INSERT INTO to_pay (id, book_id, month, name, amount_minor, due_date, source_kind, source_account_id,
-       source_loan_id, paid, paid_on, sort, created_at, updated_at, deleted_at)
-     VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 0, NULL, $10, $11, $11, NULL)`,
-    [
-      id,
-      fields.bookId,
-      fields.month,
-      fields.name,
-      fields.amountMinor,
-      fields.dueDate ?? null,
-      fields.sourceKind ?? null,
-      fields.sourceAccountId ?? null,
-      fields.sourceLoanId ?? null,
-      fields.sort ?? 0,
+  await insert(
+    buildInsert(
+      'to_pay',
+      [
+        ['id', id],
+        ['book_id', fields.bookId],
+        ['month', fields.month],
+        ['name', fields.name],
+        ['amount_minor', fields.amountMinor],
+        ['due_date', fields.dueDate ?? null],
+        ['source_kind', fields.sourceKind ?? null],
+        ['source_account_id', fields.sourceAccountId ?? null],
+        ['source_loan_id', fields.sourceLoanId ?? null],
+        ['paid', 0],
+        ['paid_on', null],
+        ['sort', fields.sort ?? 0],
+      ],
       now,
-    ],
+    ),
   );
   return id;
 }
@@ -98,9 +96,7 @@ export async function updateToPay(id: string, patch: ToPayPatch): Promise<void> 
 }
 
 export async function softDeleteToPay(id: string): Promise<void> {
-  const statement = buildSoftDelete('to_pay', id);
-  const db = await getDb();
-  await db.execute(statement.sql, statement.params);
+  await softDelete('to_pay', id);
 }
 
 /** Ticking stamps the UTC day; unticking clears it. */
@@ -112,31 +108,6 @@ export async function setToPayPaid(id: string, ticked: boolean, now: Date = new 
     now.getTime(),
     id,
   ]);
-}
-
-/**
- * Adds the previous month's items to `month` as new unticked items, in list order, with due dates
- * moved into `month`. What `month` already holds is not looked at: copying twice adds twice.
- * Returns the number of items copied.
- */
-export async function copyPreviousMonth(bookId: string, month: string): Promise<number> {
-  const target = parseMonthKey(month);
-  const previous = shiftMonth(target.year, target.month, -1);
-  const items = await listToPay(bookId, monthKey(previous));
-  for (const item of items) {
-    await insertToPay({
-      bookId,
-      month,
-      name: item.name,
-      amountMinor: item.amountMinor,
-      dueDate: moveDueDate(item.dueDate, target),
-      sourceKind: item.sourceKind,
-      sourceAccountId: item.sourceAccountId,
-      sourceLoanId: item.sourceLoanId,
-      sort: item.sort,
-    });
-  }
-  return items.length;
 }
 
 /** The year's due and paid totals over every month of the book. */

@@ -1,44 +1,14 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeDb as fake } from '../../frame/testing/fakeDb';
+import { fakeDb as fake } from '../testing/fakeDb';
 
-vi.mock('../../frame/db', () => import('../../frame/testing/fakeDb').then((m) => m.fakeDbModule));
+vi.mock('../db', () => import('../testing/fakeDb').then((m) => m.fakeDbModule));
 
-import {
-  copyPreviousMonth,
-  insertToPay,
-  listToPay,
-  setToPayPaid,
-  softDeleteToPay,
-  updateToPay,
-  yearToPayTotals,
-  type ToPayItem,
-} from './data';
+import { insertToPay, listToPay, setToPayPaid, softDeleteToPay, updateToPay, yearToPayTotals } from './toPay';
 
 beforeEach(() => {
   fake.calls.length = 0;
   fake.answers.length = 0;
 });
-
-function item(over: Partial<ToPayItem>): ToPayItem {
-  return {
-    id: 'top_1',
-    bookId: 'book_1',
-    month: '2025-12',
-    name: 'Card',
-    amountMinor: 1_000,
-    dueDate: null,
-    sourceKind: 'custom',
-    sourceAccountId: null,
-    sourceLoanId: null,
-    paid: 1,
-    paidOn: '2025-12-03',
-    sort: 0,
-    createdAt: 1,
-    updatedAt: 1,
-    deletedAt: null,
-    ...over,
-  };
-}
 
 describe('listToPay', () => {
   it("reads one month's live items, unticked and dated first", async () => {
@@ -66,8 +36,24 @@ describe('insertToPay', () => {
   it('starts unticked, with absent fields NULL and sort 0', async () => {
     const id = await insertToPay({ bookId: 'b', month: '2026-03', name: 'Rent', amountMinor: 0 }, 7);
     expect(id).toMatch(/^top_[0-9A-Z]{26}$/);
-    expect(fake.calls[0]?.sql).toContain('0, NULL, $10, $11, $11, NULL)');
-    expect(fake.calls[0]?.params).toEqual([id, 'b', '2026-03', 'Rent', 0, null, null, null, null, 0, 7]);
+    expect(fake.calls[0]?.sql).toContain(
+      'paid, paid_on, sort, created_at, updated_at, deleted_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $13, NULL)',
+    );
+    expect(fake.calls[0]?.params).toEqual([
+      id,
+      'b',
+      '2026-03',
+      'Rent',
+      0,
+      null,
+      null,
+      null,
+      null,
+      0,
+      null,
+      0,
+      7,
+    ]);
   });
 });
 
@@ -107,50 +93,6 @@ describe('setToPayPaid', () => {
       sql: 'UPDATE to_pay SET paid = $1, paid_on = $2, updated_at = $3 WHERE id = $4',
       params: [paid, paidOn, now.getTime(), 'top_1'],
     });
-  });
-});
-
-describe('copyPreviousMonth', () => {
-  it('reads the month before across the year and copies each item, in order, unticked and clamped', async () => {
-    fake.answers.push([
-      item({
-        id: 'a',
-        name: 'Card',
-        dueDate: '2025-12-31',
-        sourceKind: 'card',
-        sourceAccountId: 'acc_1',
-        sort: 2,
-      }),
-      item({
-        id: 'b',
-        name: 'EMI',
-        dueDate: null,
-        sourceKind: 'loan',
-        sourceLoanId: 'loan_1',
-        sort: 0,
-        paid: 0,
-      }),
-    ]);
-    expect(await copyPreviousMonth('book_1', '2026-01')).toBe(2);
-    expect(fake.calls[0]?.params).toEqual(['book_1', '2025-12']);
-    const inserts = fake.calls.slice(1);
-    expect(inserts.map((c) => c.params.slice(1, 10))).toEqual([
-      ['book_1', '2026-01', 'Card', 1_000, '2026-01-31', 'card', 'acc_1', null, 2],
-      ['book_1', '2026-01', 'EMI', 1_000, null, 'loan', null, 'loan_1', 0],
-    ]);
-    // Every copy is unticked, whatever the original was.
-    for (const call of inserts) expect(call.sql).toContain('0, NULL, $10');
-  });
-
-  it('clamps into February', async () => {
-    fake.answers.push([item({ dueDate: '2026-01-31' })]);
-    await copyPreviousMonth('book_1', '2026-02');
-    expect(fake.calls[1]?.params[5]).toBe('2026-02-28');
-  });
-
-  it('copies nothing from an empty month', async () => {
-    expect(await copyPreviousMonth('book_1', '2026-03')).toBe(0);
-    expect(fake.calls.map((c) => c.kind)).toEqual(['select']);
   });
 });
 

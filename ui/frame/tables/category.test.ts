@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SqlParam } from '../../frame/db';
+import type { SqlParam } from '../db';
 
 const fake = vi.hoisted(() => ({ calls: [] as Array<{ sql: string; params: SqlParam[] }> }));
-vi.mock('../../frame/db', () => ({
+vi.mock('../db', () => ({
   getDb: async () => ({
     select: async () => [],
     execute: async (sql: string, params: SqlParam[] = []) => {
@@ -12,7 +12,7 @@ vi.mock('../../frame/db', () => ({
   }),
 }));
 
-import { insertCategory, updateCategory } from './data';
+import { insertCategory, updateCategory } from './category';
 
 beforeEach(() => {
   fake.calls.length = 0;

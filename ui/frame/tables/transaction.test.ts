@@ -1,22 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SqlParam } from './db';
+import { fakeDb as fake } from '../testing/fakeDb';
 
-const fake = vi.hoisted(() => ({
-  calls: [] as Array<{ op: 'select' | 'execute'; sql: string; params: SqlParam[] }>,
-  rows: [] as unknown[],
-}));
-vi.mock('./db', () => ({
-  getDb: async () => ({
-    select: async (sql: string, params: SqlParam[] = []) => {
-      fake.calls.push({ op: 'select', sql, params });
-      return fake.rows;
-    },
-    execute: async (sql: string, params: SqlParam[] = []) => {
-      fake.calls.push({ op: 'execute', sql, params });
-      return { rowsAffected: 1, lastInsertId: 0 };
-    },
-  }),
-}));
+vi.mock('../db', () => import('../testing/fakeDb').then((m) => m.fakeDbModule));
 
 import {
   accountRunningBalances,
@@ -28,11 +13,13 @@ import {
   buildListTransactions,
   countTransactions,
   insertTransaction,
+  insertTransactionsAtOnce,
   paidOccurrenceKeys,
   restoreTransaction,
+  softDeleteTransactionsAtOnce,
   transactionState,
   updateTransaction,
-} from './transactions';
+} from './transaction';
 
 const oneLine = (sql: string) => sql.replace(/\s+/g, ' ').trim();
 const lastCall = () => {
@@ -43,6 +30,7 @@ const lastCall = () => {
 
 beforeEach(() => {
   fake.calls.length = 0;
+  fake.answers.length = 0;
   fake.rows = [];
 });
 
@@ -137,25 +125,30 @@ describe('insertTransaction', () => {
       investmentId: 'inv_1',
     });
     expect(id).toMatch(/^txn_[0-9A-HJKMNP-TV-Z]{26}$/);
-    const { params } = lastCall();
-    const [, , , , , , , , , , , , , , created, updated] = params;
-    expect(params.slice(0, 14)).toEqual([
-      id,
-      'book_1',
-      '2026-04-10',
-      284550,
-      'INR',
-      'expense',
-      null,
-      'acc_1',
-      null,
-      null,
-      'inv_1',
-      null,
-      null,
-      null,
+    const { sql, params } = lastCall();
+    expect(sql).toBe(
+      "INSERT INTO transaction_ (book_id, id, date, amount_minor, currency_code, type, category_id, account_id, transfer_account_id, loan_id, investment_id, recurrence_id, notes, tags, attachment_path, created_at, updated_at, deleted_at) SELECT $1, json_extract(value, '$.id'), json_extract(value, '$.date'), json_extract(value, '$.amountMinor'), json_extract(value, '$.currencyCode'), json_extract(value, '$.type'), json_extract(value, '$.categoryId'), json_extract(value, '$.accountId'), json_extract(value, '$.transferAccountId'), json_extract(value, '$.loanId'), json_extract(value, '$.investmentId'), json_extract(value, '$.recurrenceId'), json_extract(value, '$.notes'), json_extract(value, '$.tags'), json_extract(value, '$.attachmentPath'), $2, $2, NULL FROM json_each($3)",
+    );
+    expect(params[0]).toBe('book_1');
+    expect(typeof params[1]).toBe('number');
+    expect(JSON.parse(String(params[2]))).toEqual([
+      {
+        id,
+        date: '2026-04-10',
+        amountMinor: 284550,
+        currencyCode: 'INR',
+        type: 'expense',
+        categoryId: null,
+        accountId: 'acc_1',
+        transferAccountId: null,
+        loanId: null,
+        investmentId: 'inv_1',
+        recurrenceId: null,
+        notes: null,
+        tags: null,
+        attachmentPath: null,
+      },
     ]);
-    expect(created).toBe(updated);
   });
 
   it('keeps an id given by the caller', async () => {
@@ -260,5 +253,108 @@ describe('the account sign rule', () => {
     expect(oneLine(sql)).toContain(
       `${signedAmountSql('t')} + CASE WHEN t.transfer_account_id = $2 THEN t.amount_minor ELSE 0 END AS moved`,
     );
+  });
+});
+
+describe('inserting and undoing an import at once', () => {
+  it('sends every row of an import as one parameter of one statement, ids first', async () => {
+    const hostile = "x'); DROP TABLE transaction_; --";
+    const ids = await insertTransactionsAtOnce(
+      'book_1',
+      [
+        {
+          date: '2026-04-01',
+          amountMinor: 100,
+          type: 'expense',
+          accountId: 'acc_1',
+          categoryId: null,
+          notes: hostile,
+        },
+        {
+          date: '2026-04-02',
+          amountMinor: 200,
+          type: 'income',
+          accountId: 'acc_1',
+          categoryId: 'cat_1',
+          notes: null,
+        },
+      ],
+      7,
+    );
+    expect(ids).toHaveLength(2);
+    expect(ids[0]).toMatch(/^txn_[0-9A-Z]{26}$/);
+    expect(fake.calls).toHaveLength(1);
+    const [call] = fake.calls;
+    expect(call?.sql).not.toContain(hostile);
+    expect(call?.params.slice(0, 2)).toEqual(['book_1', 7]);
+    const unlinked = {
+      currencyCode: 'INR',
+      transferAccountId: null,
+      loanId: null,
+      investmentId: null,
+      recurrenceId: null,
+      tags: null,
+      attachmentPath: null,
+    };
+    expect(JSON.parse(String(call?.params[2]))).toEqual([
+      {
+        ...unlinked,
+        id: ids[0],
+        date: '2026-04-01',
+        amountMinor: 100,
+        type: 'expense',
+        accountId: 'acc_1',
+        categoryId: null,
+        notes: hostile,
+      },
+      {
+        ...unlinked,
+        id: ids[1],
+        date: '2026-04-02',
+        amountMinor: 200,
+        type: 'income',
+        accountId: 'acc_1',
+        categoryId: 'cat_1',
+        notes: null,
+      },
+    ]);
+  });
+
+  it('sends nothing for nothing', async () => {
+    expect(await insertTransactionsAtOnce('book_1', [])).toEqual([]);
+    await softDeleteTransactionsAtOnce([]);
+    expect(fake.calls).toHaveLength(0);
+  });
+
+  it('undoes by soft delete of the listed ids, live rows only', async () => {
+    await softDeleteTransactionsAtOnce(['txn_a', 'txn_b'], 9);
+    expect(fake.calls[0]?.sql).toContain('SET deleted_at = $1, updated_at = $1');
+    expect(fake.calls[0]?.sql).toContain('WHERE deleted_at IS NULL');
+    expect(fake.calls[0]?.params).toEqual([9, '["txn_a","txn_b"]']);
+  });
+
+  // The bridge binds parameters in the order the placeholders first appear in the text.
+  it.each([
+    [
+      'the batch insert',
+      () =>
+        insertTransactionsAtOnce('b', [
+          {
+            date: '2026-01-01',
+            amountMinor: 1,
+            type: 'expense',
+            accountId: 'a',
+            categoryId: null,
+            notes: null,
+          },
+        ]),
+    ],
+    ['the undo', () => softDeleteTransactionsAtOnce(['t'])],
+  ] as const)('numbers the placeholders of %s in order of first use', async (_name, run) => {
+    await run();
+    const sql = fake.calls[0]?.sql ?? '';
+    const firstUse = [...new Set([...sql.matchAll(/\$(\d+)/g)].map((m) => Number(m[1])))];
+    expect(firstUse).toEqual(firstUse.map((_, i) => i + 1));
+    expect(firstUse).toHaveLength(fake.calls[0]?.params.length ?? -1);
   });
 });

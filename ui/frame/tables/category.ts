@@ -1,8 +1,19 @@
-import { listCategories, type Category } from '../../frame/categories';
-import { getDb } from '../../frame/db';
-import { partialUpdate, rowId, softDelete } from '../../frame/statements';
+// The category table's statements: the only code that reads or writes it.
+import { getDb } from '../db';
+import { buildInsert, insert, partialUpdate, rowId, softDelete } from '../statements';
 
-export { listCategories, type Category };
+export interface Category {
+  id: string;
+  bookId: string;
+  name: string;
+  kind: string;
+  color: string | null;
+  icon: string | null;
+  parentId: string | null;
+  createdAt: number;
+  updatedAt: number;
+  deletedAt: number | null;
+}
 
 export const CATEGORY_KINDS: ReadonlyArray<{ kind: string; label: string }> = [
   { kind: 'income', label: 'Income' },
@@ -21,6 +32,17 @@ export const CATEGORY_COLOURS: ReadonlyArray<{ name: string; color: string | nul
   { name: 'Stone', color: 'var(--cat-other)' },
 ];
 
+/** A book's live categories by kind, then by name ignoring case. */
+export async function listCategories(bookId: string): Promise<Category[]> {
+  const db = await getDb();
+  return db.select<Category>(
+    `SELECT id, book_id AS bookId, name, kind, color, icon, parent_id AS parentId,
+            created_at AS createdAt, updated_at AS updatedAt, deleted_at AS deletedAt
+       FROM category WHERE book_id = $1 AND deleted_at IS NULL ORDER BY kind ASC, name COLLATE NOCASE ASC`,
+    [bookId],
+  );
+}
+
 export interface NewCategory {
   bookId: string;
   name: string;
@@ -33,22 +55,16 @@ export interface NewCategory {
 
 export async function insertCategory(input: NewCategory): Promise<string> {
   const id = rowId('cat', input.id);
-  const now = Date.now();
-  const db = await getDb();
-  await db.execute(
-    `INSERT INTO category (id, book_id, name, kind, color, icon, parent_id, created_at, updated_at, deleted_at)
-     VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, NULL)`,
-    [
-      id,
-      input.bookId,
-      input.name,
-      input.kind,
-      input.color ?? null,
-      input.icon ?? null,
-      input.parentId ?? null,
-      now,
-      now,
-    ],
+  await insert(
+    buildInsert('category', [
+      ['id', id],
+      ['book_id', input.bookId],
+      ['name', input.name],
+      ['kind', input.kind],
+      ['color', input.color ?? null],
+      ['icon', input.icon ?? null],
+      ['parent_id', input.parentId ?? null],
+    ]),
   );
   return id;
 }

@@ -1,8 +1,8 @@
-// The transaction_ table's statements and the one rule of how a type moves an account. Loans,
-// investments, recurring, overview and data settings call these too, so every shape here is
-// part of their contract.
-import { getDb, type SqlParam } from './db';
-import { partialUpdate, rowId, softDelete, type Statement } from './statements';
+// The transaction_ table's statements and the one rule of how a type moves an account. The
+// transaction form, loans, investments, recurring, overview and both imports call these too, so
+// every shape here is part of their contract.
+import { getDb, type SqlParam } from '../db';
+import { buildInsertEach, insert, partialUpdate, rowId, softDelete, type Statement } from '../statements';
 
 export const TRANSACTION_PAGE_SIZE = 100;
 /** The most rows one read of the running balance or an export takes. */
@@ -196,35 +196,89 @@ export interface NewTransaction {
   id?: string;
 }
 
+/** The columns a new row sets, in the table's order; `attachment_path` always starts NULL. */
+const INSERT_COLUMNS = [
+  ['id', 'id'],
+  ['date', 'date'],
+  ['amountMinor', 'amount_minor'],
+  ['currencyCode', 'currency_code'],
+  ['type', 'type'],
+  ['categoryId', 'category_id'],
+  ['accountId', 'account_id'],
+  ['transferAccountId', 'transfer_account_id'],
+  ['loanId', 'loan_id'],
+  ['investmentId', 'investment_id'],
+  ['recurrenceId', 'recurrence_id'],
+  ['notes', 'notes'],
+  ['tags', 'tags'],
+  ['attachmentPath', 'attachment_path'],
+] as const;
+
+/**
+ * The one INSERT of transaction_ for every writer, one row or a whole import: all rows go into
+ * `bookId` in one statement, with omitted fields at their defaults. Returns the statement and
+ * the rows' ids in their order (the caller's, or new ones).
+ */
+export function buildInsertTransactions(
+  bookId: string,
+  rows: ReadonlyArray<Omit<NewTransaction, 'bookId'>>,
+  now: number = Date.now(),
+): { statement: Statement; ids: string[] } {
+  const full = rows.map((r) => ({
+    id: rowId('txn', r.id),
+    date: r.date,
+    amountMinor: r.amountMinor,
+    currencyCode: r.currencyCode ?? 'INR',
+    type: r.type,
+    categoryId: r.categoryId ?? null,
+    accountId: r.accountId,
+    transferAccountId: r.transferAccountId ?? null,
+    loanId: r.loanId ?? null,
+    investmentId: r.investmentId ?? null,
+    recurrenceId: r.recurrenceId ?? null,
+    notes: r.notes ?? null,
+    tags: r.tags ?? null,
+    attachmentPath: null,
+  }));
+  return {
+    statement: buildInsertEach('transaction_', [['book_id', bookId]], INSERT_COLUMNS, full, now),
+    ids: full.map((r) => r.id),
+  };
+}
+
 export async function insertTransaction(input: NewTransaction): Promise<string> {
-  const id = rowId('txn', input.id);
-  const now = Date.now();
+  const { bookId, ...row } = input;
+  const [id] = await insertTransactionsAtOnce(bookId, [row]);
+  return id as string;
+}
+
+/**
+ * Inserts every row into the book in one statement, so the rows arrive all together or not at
+ * all. Resolves to the ids in the rows' order.
+ */
+export async function insertTransactionsAtOnce(
+  bookId: string,
+  rows: ReadonlyArray<Omit<NewTransaction, 'bookId'>>,
+  now: number = Date.now(),
+): Promise<string[]> {
+  if (rows.length === 0) return [];
+  const { statement, ids } = buildInsertTransactions(bookId, rows, now);
+  await insert(statement);
+  return ids;
+}
+
+/** Soft-deletes the rows an import wrote, in one statement: the undo of that import. */
+export async function softDeleteTransactionsAtOnce(
+  ids: ReadonlyArray<string>,
+  now: number = Date.now(),
+): Promise<void> {
+  if (ids.length === 0) return;
   const db = await getDb();
   await db.execute(
-    `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, category_id, account_id,
-                               transfer_account_id, loan_id, investment_id, recurrence_id, notes, tags,
-                               attachment_path, created_at, updated_at, deleted_at)
-     VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, NULL, $15, $16, NULL)`,
-    [
-      id,
-      input.bookId,
-      input.date,
-      input.amountMinor,
-      input.currencyCode ?? 'INR',
-      input.type,
-      input.categoryId ?? null,
-      input.accountId,
-      input.transferAccountId ?? null,
-      input.loanId ?? null,
-      input.investmentId ?? null,
-      input.recurrenceId ?? null,
-      input.notes ?? null,
-      input.tags ?? null,
-      now,
-      now,
-    ],
+    `UPDATE transaction_ SET deleted_at = $1, updated_at = $1
+      WHERE deleted_at IS NULL AND id IN (SELECT value FROM json_each($2))`,
+    [now, JSON.stringify(ids)],
   );
-  return id;
 }
 
 export interface TransactionPatch {

@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SqlParam } from '../../frame/db';
+import type { SqlParam } from '../db';
 
 const fake = vi.hoisted(() => ({
   calls: [] as Array<{ sql: string; params: SqlParam[] }>,
   failAt: -1,
 }));
-vi.mock('../../frame/db', () => ({
+vi.mock('../db', () => ({
   getDb: async () => ({
     select: async () => [],
     execute: async (sql: string, params: SqlParam[] = []) => {
@@ -16,7 +16,7 @@ vi.mock('../../frame/db', () => ({
   }),
 }));
 
-import { deleteBookCascade, updateBook } from './data';
+import { deleteBookCascade, updateBook } from './book';
 
 beforeEach(() => {
   fake.calls.length = 0;

@@ -1,7 +1,7 @@
-// The recurrence table's statements and the two recurrence engine commands.
-import { callCommand } from '../../frame/commands';
-import { getDb } from '../../frame/db';
-import { partialUpdate, rowId, softDelete } from '../../frame/statements';
+// The recurrence table's statements: the only code that reads or writes it. The overview's
+// coming-up read and the engine's rule commands live with their screens.
+import { getDb } from '../db';
+import { buildInsert, insert, partialUpdate, rowId, softDelete } from '../statements';
 
 export type Frequency = 'daily' | 'weekly' | 'monthly' | 'quarterly' | 'yearly';
 
@@ -25,16 +25,6 @@ export interface Recurrence {
   createdAt: number;
   updatedAt: number;
   deletedAt: number | null;
-}
-
-/** The rule as the engine commands take it. */
-export interface RecurrenceArgs {
-  frequency: Frequency;
-  interval: number;
-  startDate: string;
-  endDate: string | null;
-  dayOfMonth: number | null;
-  weekdayMask: number;
 }
 
 /** What a template sets; every field may be null (a plain reminder). */
@@ -75,33 +65,24 @@ export interface NewRecurrence extends Partial<RecurrenceTemplate> {
 
 export async function insertRecurrence(input: NewRecurrence): Promise<string> {
   const id = rowId('rec', input.id);
-  const now = Date.now();
-  const db = await getDb();
-  await db.execute(
-    `INSERT INTO recurrence (id, book_id, frequency, interval, day_of_month, weekday_mask, start_date, end_date,
-                             rrule, template_account_id, template_category_id, template_amount_minor,
-                             template_type, template_transfer_account_id, template_notes,
-                             created_at, updated_at, deleted_at)
-     VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, NULL)`,
-    [
-      id,
-      input.bookId,
-      input.frequency,
-      input.interval,
-      input.dayOfMonth ?? null,
-      input.weekdayMask ?? 0,
-      input.startDate,
-      input.endDate ?? null,
-      input.rrule,
-      input.templateAccountId ?? null,
-      input.templateCategoryId ?? null,
-      input.templateAmountMinor ?? null,
-      input.templateType ?? null,
-      input.templateTransferAccountId ?? null,
-      input.templateNotes ?? null,
-      now,
-      now,
-    ],
+  await insert(
+    buildInsert('recurrence', [
+      ['id', id],
+      ['book_id', input.bookId],
+      ['frequency', input.frequency],
+      ['interval', input.interval],
+      ['day_of_month', input.dayOfMonth ?? null],
+      ['weekday_mask', input.weekdayMask ?? 0],
+      ['start_date', input.startDate],
+      ['end_date', input.endDate ?? null],
+      ['rrule', input.rrule],
+      ['template_account_id', input.templateAccountId ?? null],
+      ['template_category_id', input.templateCategoryId ?? null],
+      ['template_amount_minor', input.templateAmountMinor ?? null],
+      ['template_type', input.templateType ?? null],
+      ['template_transfer_account_id', input.templateTransferAccountId ?? null],
+      ['template_notes', input.templateNotes ?? null],
+    ]),
   );
   return id;
 }
@@ -138,14 +119,4 @@ export async function updateRecurrence(id: string, patch: RecurrencePatch): Prom
 
 export async function softDeleteRecurrence(id: string): Promise<void> {
   await softDelete('recurrence', id);
-}
-
-/** The RRULE text of a rule; fails with the engine's own message for a bad rule. */
-export async function toRruleString(rule: RecurrenceArgs): Promise<string> {
-  return callCommand<string>('recurrence_to_rrule_string', { input: rule });
-}
-
-/** Up to `n` occurrence dates ("YYYY-MM-DD") on or after `from`, ascending. */
-export async function nextOccurrences(rule: RecurrenceArgs, from: string, n: number): Promise<string[]> {
-  return callCommand<string[]>('recurrence_next_occurrences', { input: { recurrence: rule, from, n } });
 }
