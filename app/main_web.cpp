@@ -4,11 +4,14 @@
 //   varnel-web --version
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <system_error>
 #include <string>
 #include <thread>
 
@@ -104,7 +107,15 @@ int main(int argc, char** argv) {
   const std::string address = server.address();
   std::cout << "Varnel is running at " << address << std::endl;
   if (options.open_browser) {
-    std::thread([address] { varnel::open_external_url(address); }).detach();
+    // By way of a page only this user can read: the token must not stand in a command line.
+    std::thread([address, folder = storage->get()->db_path.parent_path()] {
+      const auto page = varnel::open_url_privately(address, folder);
+      if (!page) return;
+      // The browser has read it by then; the token in it dies with this process anyway.
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+      std::error_code ignored;
+      std::filesystem::remove(*page, ignored);
+    }).detach();
   }
 
   server.run();

@@ -38,9 +38,7 @@ std::expected<void, std::string> refuse_destination(const fs::path& target, cons
   if (fs::is_directory(target, ec)) {
     return std::unexpected(std::string("the destination is a folder; choose a file name for the backup"));
   }
-  const fs::path folder = fs::weakly_canonical(fs::absolute(db_path, ec).parent_path(), ec);
-  const fs::path dest = fs::weakly_canonical(fs::absolute(target, ec), ec);
-  if (!folder.empty() && std::mismatch(folder.begin(), folder.end(), dest.begin(), dest.end()).first == folder.end()) {
+  if (inside_data_folder(target, db_path)) {
     return std::unexpected(std::string("a backup cannot be saved in the data folder; choose another place"));
   }
   return {};
@@ -64,6 +62,25 @@ void remove_partial(const fs::path& temporary) {
   fs::remove(journal, ignored);
 }
 
+constexpr std::string_view kPartialSuffix = ".varnel-partial";
+
+// The backup is written under a name that says what it is, so that one cut short by a kill or a
+// power cut is recognised and cleared by the next backup into that folder.
+fs::path partial_path(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + std::string(kPartialSuffix));
+}
+
+void clear_partials_beside(const fs::path& target) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(".")) continue;
+    if (name.ends_with(kPartialSuffix)) remove_partial(entry.path());
+    std::error_code ignored;
+    if (name.ends_with(std::string(kPartialSuffix) + "-journal")) fs::remove(entry.path(), ignored);
+  }
+}
+
 }  // namespace
 
 std::expected<void, std::string> backup_database(StorageState& storage, const std::string& dest_path,
@@ -78,12 +95,16 @@ std::expected<void, std::string> backup_database(StorageState& storage, const st
 
   const auto chosen = path_from_utf8(dest_path);
   if (!chosen) return std::unexpected("could not create backup file: " + chosen.error());
-  const fs::path target = final_target(*chosen);
+  // A whole path, never an address: the engine reads a name that begins with "file:" as one.
+  std::error_code ec;
+  const fs::path target = fs::absolute(final_target(*chosen), ec);
+  if (ec) return std::unexpected("could not create backup file: " + os_error_text(ec.value()));
   if (auto refused = refuse_destination(target, storage.db_path); !refused) return refused;
 
   // Written beside the destination and renamed over it when complete: a failed export leaves an
   // earlier file under that name as it was, and never a half-written backup.
-  const fs::path temporary = temporary_sibling(target);
+  clear_partials_beside(target);
+  const fs::path temporary = partial_path(target);
   // Bound, not quoted into the text: the passphrase reaches the engine as the same bytes either way.
   if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS backup KEY ?2", {path_text(temporary), passphrase.view()});
       !r) {

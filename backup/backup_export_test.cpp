@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 
 #include "backup/backup_test_support.h"
@@ -220,6 +226,79 @@ TEST(BackupExport, LeavesTheLiveDatabaseUnchanged) {
   (**slot)->close();
   EXPECT_TRUE(open_database(live.state->db_path, test::kLiveKey).has_value());
 }
+
+// With addresses allowed in file names, "file:" would name a file the engine picks by its own
+// rules: past the data-folder refusal, and leaving a full partial file where none is looked for.
+TEST(BackupExport, FileAddressIsAPathNeverAnAddress) {
+  LiveStore live;
+  test::seed_books(live.db());
+  const auto names_before = test::names_in(live.dir.path());
+  for (const std::string& dest : {"file:" + (live.dir / "b.varnelbackup").string(),
+                                 "file:" + (live.dir / "b.varnelbackup").string() + "?mode=rwc"}) {
+    SCOPED_TRACE(dest);
+    EXPECT_FALSE(backup_database(*live.state, dest, SecretText(test::kPassphrase)).has_value());
+    EXPECT_EQ(test::names_in(live.dir.path()), names_before);
+  }
+}
+
+// Killing a forked child mid-backup is a POSIX process test.
+#ifndef _WIN32
+struct StepCounter {
+  long steps = 0;
+  long kill_at = 0;  // 0 = never
+};
+
+int count_or_kill(void* arg) {
+  auto* counter = static_cast<StepCounter*>(arg);
+  if (++counter->steps == counter->kill_at) ::kill(::getpid(), SIGKILL);
+  return 0;
+}
+
+// A backup through a connection of its own, counting the engine's steps.
+long backup_counting(const fs::path& db_path, const fs::path& dest, long kill_at) {
+  StorageState state;
+  state.db_path = db_path;
+  auto opened = open_database(db_path, test::kLiveKey);
+  if (!opened) return -1;
+  StepCounter counter{0, kill_at};
+  sqlite3_progress_handler(opened->get(), 10, &count_or_kill, &counter);
+  **state.connection.lock() = std::move(*opened);
+  if (!backup_database(state, dest.string(), SecretText(test::kPassphrase))) return -1;
+  return counter.steps;
+}
+
+// A backup killed half-way leaves its partial file and journal; the next backup into that folder
+// clears them, whatever name it is given.
+TEST(BackupExport, PartialFilesOfAKilledBackupGoWithTheNextBackupThere) {
+  LiveStore live;
+  test::seed_books(live.db());
+  test::exec(live.db(),
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+             "INSERT INTO transaction_ (id, book_id, date, amount_minor, type, account_id, notes, created_at, "
+             "updated_at) SELECT 'txn_bulk_' || i, 'book_home', '2024-05-01', i, 'expense', 'acc_home_bank', "
+             "printf('bulk %05d', i), 1, 1 FROM n");
+  const fs::path folder = live.outside("backups");
+  fs::create_directories(folder);
+  const long full = backup_counting(live.state->db_path, folder / "whole.varnelbackup", 0);
+  ASSERT_GT(full, 20);
+  fs::remove(folder / "whole.varnelbackup");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)backup_counting(live.state->db_path, folder / "first.varnelbackup", full / 2);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_FALSE(test::names_in(folder).empty());  // the partial file, and its journal
+  EXPECT_FALSE(fs::exists(folder / "first.varnelbackup"));
+
+  ASSERT_TRUE(backup_database(*live.state, (folder / "second.varnelbackup").string(), SecretText(test::kPassphrase)));
+  EXPECT_EQ(test::names_in(folder), std::set<std::string>{"second.varnelbackup"});
+}
+#endif
 
 }  // namespace
 }  // namespace varnel

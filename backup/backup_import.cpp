@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include <filesystem>
+#include <system_error>
+
 #include "backup/import_script.h"
+#include "bridge/os_error.h"
+#include "bridge/path_text.h"
 #include "backup/snapshot.h"
 #include "bridge/fail.h"
 #include "storage/statement.h"
@@ -11,6 +16,8 @@
 #include "storage/schema.h"
 
 namespace varnel {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -89,14 +96,33 @@ std::expected<std::int64_t, std::string> import_database(StorageState& storage, 
   if (!slot) return fail(slot.error());
   sqlite3* db = (**slot)->get();
 
+  // The engine would make an empty file at a name that does not exist; and a whole path is never
+  // read as an address, as a name beginning with "file:" would be.
+  const auto chosen = path_from_utf8(src_path);
+  if (!chosen) return std::unexpected("could not open backup: " + chosen.error());
+  std::error_code ec;
+  const fs::path source = fs::absolute(*chosen, ec);
+  if (ec) return std::unexpected("could not open backup: " + os_error_text(ec.value()));
+  if (fs::status(source, ec).type() == fs::file_type::not_found) {
+    return std::unexpected("could not open backup: " + os_error_text(ec.value()));
+  }
+
   if (auto snapshot = take_safety_snapshot(db, storage.db_path); !snapshot) return std::unexpected(snapshot.error());
 
   // Bound, not quoted into the text, like the export's attach: the same key bytes either way.
-  if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS bk KEY ?2", {src_path, passphrase.view()}); !r) {
-    return std::unexpected(attach_failure(r.error()));
+  auto imported = [&]() -> std::expected<std::int64_t, std::string> {
+    if (auto r = run_statement(db, "ATTACH DATABASE ?1 AS bk KEY ?2", {path_text(source), passphrase.view()}); !r) {
+      return std::unexpected(attach_failure(r.error()));
+    }
+    auto done = import_attached(db, name_suffix);
+    (void)run_statement(db, "DETACH DATABASE bk");
+    return done;
+  }();
+  if (imported) {
+    keep_safety_snapshot(storage.db_path);
+  } else {
+    drop_staged_snapshot(storage.db_path);
   }
-  auto imported = import_attached(db, name_suffix);
-  (void)run_statement(db, "DETACH DATABASE bk");
   return imported;
 }
 

@@ -11,7 +11,9 @@
 #include "backup/backup_export.h"
 #include "backup/backup_test_support.h"
 #include "backup/snapshot.h"
+#include "bridge/os_error.h"
 #include "storage/database.h"
+#include "storage/file_fault_test_support.h"
 
 namespace varnel {
 namespace {
@@ -264,7 +266,6 @@ struct BadImport {
   std::function<std::string(const Backup&)> make_file;  // answers the path to import
   std::string passphrase;
   std::string message;
-  bool snapshot_written;
 };
 
 TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
@@ -278,17 +279,16 @@ TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
     return copy.string();
   };
   const std::vector<BadImport> cases = {
-      {"blank path", [](const Backup&) { return std::string(" \t "); }, test::kPassphrase, "no backup file chosen",
-       false},
-      {"empty passphrase", [](const Backup& b) { return b.file.string(); }, "", "passphrase required", false},
+      {"blank path", [](const Backup&) { return std::string(" \t "); }, test::kPassphrase, "no backup file chosen"},
+      {"empty passphrase", [](const Backup& b) { return b.file.string(); }, "", "passphrase required"},
       {"wrong passphrase", [](const Backup& b) { return b.file.string(); }, "another passphrase",
-       "Wrong passphrase, or this file is not a valid Varnel backup.", true},
+       "Wrong passphrase, or this file is not a valid Varnel backup."},
       {"not a database",
        [&](const Backup&) {
          test::write_bytes(dir / "notes.txt", std::string(4096, 'x'));
          return (dir / "notes.txt").string();
        },
-       test::kPassphrase, "Wrong passphrase, or this file is not a valid Varnel backup.", true},
+       test::kPassphrase, "Wrong passphrase, or this file is not a valid Varnel backup."},
       {"unencrypted database",
        [&](const Backup&) {
          sqlite3* plain = nullptr;
@@ -297,25 +297,27 @@ TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
          sqlite3_close(plain);
          return (dir / "plain.db").string();
        },
-       test::kPassphrase, "Wrong passphrase, or this file is not a valid Varnel backup.", true},
+       test::kPassphrase, "Wrong passphrase, or this file is not a valid Varnel backup."},
       {"empty file",
        [&](const Backup&) {
          test::write_bytes(dir / "empty.varnelbackup", "");
          return (dir / "empty.varnelbackup").string();
        },
-       test::kPassphrase, "this file is not a Varnel backup", true},
+       test::kPassphrase, "this file is not a Varnel backup"},
+      {"path that does not exist", [&](const Backup&) { return (dir / "missing.varnelbackup").string(); },
+       test::kPassphrase, "could not open backup: " + os_error_text(2)},  // ENOENT; ERROR_FILE_NOT_FOUND
       {"folder that cannot be opened", [&](const Backup&) { return dir.string(); }, test::kPassphrase,
-       "could not open backup: unable to open database: " + dir.string(), true},
+       "could not open backup: unable to open database: " + dir.string()},
       {"newer schema version",
        [&](const Backup&) { return altered_copy("v9.varnelbackup", "PRAGMA user_version = 9"); }, test::kPassphrase,
-       "backup is from a newer version of Varnel; update the app, then import", true},
+       "backup is from a newer version of Varnel; update the app, then import"},
       {"made before the lending tables",
        [&](const Backup&) {
          return altered_copy("v4.varnelbackup",
                              "DROP TABLE lending_repayment; DROP TABLE to_pay; DROP TABLE lending; "
                              "PRAGMA user_version = 4");
        },
-       test::kPassphrase, "import failed: no such table: bk.lending", true},
+       test::kPassphrase, "import failed: no such table: bk.lending"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,8 +333,10 @@ TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
     EXPECT_EQ(test::dump_all(target.db()), before);
     EXPECT_EQ(attachments(target.db()), (Rows{"main"}));
     EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM temp.sqlite_master"), "0");
-    EXPECT_EQ(fs::exists(target.dir / "varnel-presnapshot.db"), c.snapshot_written);
+    // A failed import leaves the safety snapshot as it found it: here, none.
+    EXPECT_EQ(test::names_in(target.dir.path()), std::set<std::string>{"varnel.db"});
   }
+  EXPECT_FALSE(fs::exists(dir / "missing.varnelbackup"));
 }
 
 TEST(BackupImport, LockedStorageIsRefused) {
@@ -344,16 +348,21 @@ TEST(BackupImport, LockedStorageIsRefused) {
   EXPECT_EQ(r.error(), "database is locked");
 }
 
-TEST(BackupImport, FailedImportStillReplacesTheEarlierSnapshot) {
+// Undo after a failed import must still undo the last import that succeeded.
+TEST(BackupImport, FailedImportKeepsTheSnapshotOfTheImportBeforeIt) {
   const auto backup = seeded_backup();
   LiveStore target;
+  const auto before_first = test::dump_all(target.db());
   ASSERT_TRUE(import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix).has_value());
-  const auto after_first = test::dump_all(target.db());
-  const auto r = import_database(*target.state, backup->file.string(), SecretText("wrong passphrase"), kSuffix);
-  ASSERT_FALSE(r.has_value());
+  for (const char* passphrase : {"wrong passphrase", test::kPassphrase}) {
+    const std::string source = passphrase == test::kPassphrase ? "/no/such/backup.varnelbackup" : backup->file.string();
+    const auto r = import_database(*target.state, source, SecretText(passphrase), kSuffix);
+    ASSERT_FALSE(r.has_value());
+  }
   auto snapshot = open_database(snapshot_path(target.state->db_path), test::kLiveKey);
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
-  EXPECT_EQ(test::dump_all(snapshot->get()), after_first);
+  EXPECT_EQ(test::dump_all(snapshot->get()), before_first);
+  EXPECT_EQ(test::names_in(target.dir.path()), (std::set<std::string>{"varnel-presnapshot.db", "varnel.db"}));
 }
 
 }  // namespace

@@ -113,8 +113,24 @@ fs::path snapshot_path(const fs::path& db_path) { return fs::path(db_path).repla
 
 fs::path archive_path(const fs::path& db_path) { return fs::path(db_path).replace_extension("db.bak"); }
 
-std::expected<void, std::string> take_safety_snapshot(sqlite3* db, const fs::path& db_path) {
+namespace {
+
+fs::path staged_snapshot_path(const fs::path& db_path) {
+  return fs::path(db_path).replace_filename("varnel-presnapshot.db.new");
+}
+
+}  // namespace
+
+void keep_safety_snapshot(const fs::path& db_path) {
   const fs::path snapshot = snapshot_path(db_path);
+  remove_with_side_files(snapshot);
+  if (rename_entry(staged_snapshot_path(db_path), snapshot)) (void)sync_names_of(snapshot);
+}
+
+void drop_staged_snapshot(const fs::path& db_path) { remove_with_side_files(staged_snapshot_path(db_path)); }
+
+std::expected<void, std::string> take_safety_snapshot(sqlite3* db, const fs::path& db_path) {
+  const fs::path snapshot = staged_snapshot_path(db_path);
   remove_with_side_files(snapshot);
   if (auto r = run_statement(db, "VACUUM INTO ?1", {path_text(snapshot)}); !r) {
     return std::unexpected("could not create safety snapshot: " + r.error());

@@ -17,10 +17,18 @@ namespace varnel {
 std::filesystem::path snapshot_path(const std::filesystem::path& db_path);
 std::filesystem::path archive_path(const std::filesystem::path& db_path);
 
-// Replaces any earlier snapshot with a complete copy of the open database `db` and makes it
+// Writes a complete copy of the open database `db` beside it under a staging name and makes it
 // durable (file and folder synced) before returning: the import that follows relies on it as
-// the only way back. Fails with "could not create safety snapshot: {error}".
+// the only way back. Fails with "could not create safety snapshot: {error}". The earlier
+// snapshot stays the one Undo uses until keep_safety_snapshot: an import that fails changed
+// nothing, and must not take the place of the last one that succeeded.
 std::expected<void, std::string> take_safety_snapshot(sqlite3* db, const std::filesystem::path& db_path);
+
+// After a successful import: the staged copy becomes the snapshot, replacing any earlier one.
+void keep_safety_snapshot(const std::filesystem::path& db_path);
+
+// After a failed import: the staged copy goes; the earlier snapshot, if any, stays.
+void drop_staged_snapshot(const std::filesystem::path& db_path);
 
 // Makes the snapshot the live database again and reopens it with the current key. On failure
 // the connection slot holds the database that is then in place when it still opens, otherwise

@@ -105,9 +105,13 @@ TEST(Revert, RefusedWhenLockedOrWithoutSnapshot) {
   EXPECT_EQ(test::one(live.db(), "SELECT count(*) FROM book"), "0");
 }
 
-TEST(Revert, AfterAFailedImportRestoresThatMoment) {
+// A failed import changed nothing, so it takes no place in what Undo goes back to.
+TEST(Revert, AfterAFailedImportStillUndoesTheLastImportThatSucceeded) {
   Scene s;
   const auto before = test::dump_all(s.live.db());
+  ASSERT_FALSE(s.import("not the passphrase").has_value());
+  EXPECT_EQ(revert_to_snapshot(*s.live.state).error(), "No safety snapshot found to undo.");
+  ASSERT_TRUE(s.import().has_value());
   ASSERT_FALSE(s.import("not the passphrase").has_value());
   test::exec(s.live.db(), kAddLaterBook);
   ASSERT_TRUE(revert_to_snapshot(*s.live.state).has_value());

@@ -61,7 +61,30 @@ std::expected<Json, std::string> arg_object(const CommandCall& call, std::string
   return take<Json>(call, key, "a map", [](const Json& j) { return j.is_object(); });
 }
 
+namespace {
+
+// The reader's word for the kind of a value, without the value: a passphrase sent as a number
+// must not come back in the error text.
+std::string kind_of(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::boolean: return "boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "integer";
+    case Json::value_t::number_float: return "floating point";
+    case Json::value_t::string: return "string";
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+}  // namespace
+
 std::expected<SecretText, std::string> arg_secret(const CommandCall& call, std::string_view key) {
+  const auto it = call.args.find(key);
+  if (it != call.args.end() && !it->is_null() && !it->is_string()) {
+    return std::unexpected(invalid_args_text(call.command, key, "invalid type: " + kind_of(*it) + ", expected a string"));
+  }
   auto text = arg_string(call, key);
   if (!text) return std::unexpected(text.error());
   return SecretText(std::move(*text));
@@ -154,10 +177,31 @@ class BodyBuilder {
 
 }  // namespace
 
+namespace {
+
+// The reader's message without its "[json.exception.…] " tag and without the text it last read,
+// which may be part of a passphrase.
+std::string parse_error_text(std::string message) {
+  if (message.starts_with("[json.exception.")) {
+    const auto end = message.find("] ");
+    if (end != std::string::npos) message.erase(0, end + 2);
+  }
+  constexpr std::string_view kEndExpected = "; expected end of input";
+  const auto read = message.find("; last read: ");
+  if (read != std::string::npos) {
+    const bool end_expected = message.ends_with(kEndExpected);
+    message.erase(read);
+    if (end_expected) message.append(kEndExpected);
+  }
+  return message;
+}
+
+}  // namespace
+
 std::expected<Json, std::string> parse_json_body(std::string_view text) {
   BodyBuilder builder;
   const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
-  if (!ok) return std::unexpected(builder.error.empty() ? std::string("malformed JSON") : builder.error);
+  if (!ok) return std::unexpected(builder.error.empty() ? std::string("malformed JSON") : parse_error_text(builder.error));
   return std::move(builder.root);
 }
 

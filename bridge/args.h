@@ -29,7 +29,8 @@ std::expected<std::string, std::string> arg_string(const CommandCall& call, std:
 std::expected<bool, std::string> arg_bool(const CommandCall& call, std::string_view key);
 std::expected<Json, std::string> arg_array(const CommandCall& call, std::string_view key);
 std::expected<Json, std::string> arg_object(const CommandCall& call, std::string_view key);
-// A string that holds a secret (a passphrase): the same rules as arg_string.
+// A string that holds a secret (a passphrase): the same rules as arg_string, except that a value
+// of the wrong type is named by its kind only ("invalid type: integer, expected a string").
 std::expected<SecretText, std::string> arg_secret(const CommandCall& call, std::string_view key);
 
 // A member that may be left out: absent or null is "not given" (nullptr); a value for which
@@ -48,7 +49,8 @@ std::expected<const Json*, std::string> arg_optional(const CommandCall& call, st
 inline constexpr std::string_view kDuplicateMembersKey = "\x01duplicates";
 
 // Parses a request body. Duplicate member names keep their last value and are listed under
-// kDuplicateMembersKey. Returns the parser's message on malformed text.
+// kDuplicateMembersKey. Returns the parser's message on malformed text, without the text it
+// last read (a passphrase may be in it).
 std::expected<Json, std::string> parse_json_body(std::string_view text);
 
 }  // namespace varnel

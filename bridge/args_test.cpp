@@ -91,5 +91,37 @@ TEST(JsonBody, RefusesMalformedTextAndAbsurdNesting) {
   EXPECT_TRUE(deep_ok);
 }
 
+// A passphrase sent with the wrong type is still a passphrase: the message names the type only.
+TEST(Args, SecretArgumentNeverEchoesTheValueItRefuses) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"passphrase":1234567890})", "integer"},
+      {R"({"passphrase":-1234567890})", "integer"},
+      {R"({"passphrase":12345.678})", "floating point"},
+      {R"({"passphrase":true})", "boolean"},
+      {R"({"passphrase":["hunter2hunter2"]})", "sequence"},
+  };
+  for (const auto& [text, kind] : cases) {
+    const Json args = Json::parse(text);
+    const auto secret = arg_secret(CommandCall{"db_unlock", args, nullptr}, "passphrase");
+    ASSERT_FALSE(secret) << text;
+    EXPECT_EQ(secret.error(), std::string("invalid args `passphrase` for command `db_unlock`: invalid type: ") + kind +
+                                  ", expected a string");
+  }
+}
+
+// The reader's description says where and why a body is malformed, never what it read there:
+// that may be a passphrase.
+TEST(JsonBody, MalformedTextIsDescribedWithoutEchoingIt) {
+  for (const std::string& body : {std::string("{\"passphrase\":\"hunter2 words\x01\"}"),
+                                 std::string("{\"passphrase\": 98765432x}"),
+                                 std::string("{\"passphrase\":\"hunter2 words\"")}) {
+    const auto parsed = parse_json_body(body);
+    ASSERT_FALSE(parsed) << body;
+    EXPECT_EQ(parsed.error().find("hunter2"), std::string::npos) << parsed.error();
+    EXPECT_EQ(parsed.error().find("98765432"), std::string::npos) << parsed.error();
+    EXPECT_TRUE(parsed.error().starts_with("parse error at line 1, column ")) << parsed.error();
+  }
+}
+
 }  // namespace
 }  // namespace varnel

@@ -207,12 +207,21 @@ test('a paise header takes whole numbers only; amount_inr reads rupees', async (
   expect(row?.amount).toBe(1250);
 });
 
-test('a running import shows its progress and holds the wizard; a failed lookup stops it', async ({
+test('a failed one-statement import goes one by one, shows its progress and holds the wizard; a failed lookup stops it', async ({
   page,
 }) => {
   await openData(page);
   const csv =
     'id,date,amount_inr,account_id\n,2026-07-01,1,acc_bank\n,2026-07-02,2,acc_bank\ntxn_z,2026-07-03,3,acc_bank\n';
+  // The whole file's one statement fails once: nothing of it stays, and the old road takes over.
+  let failOnce = true;
+  await page.route('**/ipc/db_select', async (route) => {
+    if (failOnce && route.request().postData()?.includes('ON CONFLICT')) {
+      failOnce = false;
+      return route.fulfill({ json: { error: 'FOREIGN KEY constraint failed' } });
+    }
+    return route.fallback();
+  });
   // Every write waits until the test lets it through, so the run can be watched.
   let release: () => void = () => {};
   let gate = new Promise<void>((r) => (release = r));
@@ -235,7 +244,7 @@ test('a running import shows its progress and holds the wizard; a failed lookup 
   await page.route('**/ipc/db_select', async (route) => {
     if (route.request().postData()?.includes('deleted_at AS deletedAt FROM transaction_ WHERE id'))
       return route.fulfill({ json: { error: 'disk I/O error' } });
-    return route.continue();
+    return route.fallback();
   });
   release();
   await expect(w.getByRole('alert')).toHaveText('disk I/O error');

@@ -107,6 +107,8 @@ test('without an active book the list points to Books', async ({ page }) => {
 });
 
 test('holdings with and without contributions: partial summary, table rows, ring', async ({ page }) => {
+  // A year after the contributions, when the values (never stamped) count.
+  await page.clock.setFixedTime(new Date('2026-03-05T12:00:00'));
   await openList(page, mixed);
   // Largest current value first; equal values by name ignoring case.
   await expect(rows(page).locator('.inv-name')).toHaveText(['Nifty 50', 'Bitcoin', 'gold coins', 'Bank FD']);
@@ -119,6 +121,8 @@ test('holdings with and without contributions: partial summary, table rows, ring
   await expect(gain.locator('.inv-tile-value')).toHaveText('+₹19,000');
   await expect(gain.locator('.inv-tile-value .amount-positive')).toHaveCount(1);
   await expect(gain.locator('.inv-tile-hint')).toHaveText('+17.9 %');
+  // Every holding with contributions and a value: 66,000 in, 1,55,000 a year later.
+  await expect(tile(page, 'Portfolio XIRR').locator('.inv-tile-value')).toHaveText('134.8 %');
 
   const cells = (name: string) => row(page, name).locator('td');
   await expect(cells('Nifty 50')).toHaveText([
@@ -127,6 +131,7 @@ test('holdings with and without contributions: partial summary, table rows, ring
     '₹1,20,000',
     '+₹20,000',
     '+20.0 %',
+    '20.0 %',
     'Delete',
   ]);
   await expect(cells('gold coins')).toHaveText([
@@ -135,6 +140,7 @@ test('holdings with and without contributions: partial summary, table rows, ring
     '₹30,000',
     '—',
     '—',
+    '—No contributions logged yet',
     'Delete',
   ]);
   // Withdrawals above contributions: invested is negative, a gain shows, a percent does not.
@@ -144,6 +150,7 @@ test('holdings with and without contributions: partial summary, table rows, ring
     '₹30,000',
     '+₹70,000',
     '—',
+    '—no yearly rate between −99.99 % and +10,000 % fits these cash flows',
     'Delete',
   ]);
   await expect(cells('Bank FD')).toHaveText([
@@ -151,6 +158,7 @@ test('holdings with and without contributions: partial summary, table rows, ring
     '₹6,000',
     '₹5,000',
     '−₹1,000',
+    '−16.7 %',
     '−16.7 %',
     'Delete',
   ]);

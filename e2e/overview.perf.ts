@@ -1,7 +1,7 @@
 // Times the Overview on a book of 100,000 transactions: from choosing the screen until its
 // tiles, chart and three panels are drawn, and from a month step until the new month is drawn.
 // Prints the figures and the cash-flow query's plan; asserts only that each run showed what it
-// should and that the plan uses the book/date index.
+// should and that the plan seeks the book's live rows of the months by index.
 import { expect, test, type Page } from '@playwright/test';
 import {
   CASH_FLOW_SQL,
@@ -120,7 +120,15 @@ test('Overview on a book of 100,000 transactions', async ({ page }) => {
     '2026-03-31',
   ]);
   console.log(`cash-flow plan: ${plan.map((p) => p.detail).join(' | ')}`);
-  expect(plan.some((p) => p.detail.includes('idx_txn_book_date'))).toBe(true);
+  // The twelve months are one range of the book's live rows: the index led by book, deleted_at
+  // and date seeks straight to it (the plain book/date one would also visit every deleted row of
+  // the range). Whichever index the planner takes, the rows must be sought, never scanned.
+  expect(plan.map((p) => p.detail)).toContainEqual(
+    expect.stringMatching(
+      /^SEARCH transaction_ USING (COVERING )?INDEX read_idx_txn_book_live \(book_id=\? AND deleted_at=\? AND date>\? AND date<\?\)$/,
+    ),
+  );
+  expect(plan.some((p) => /^SCAN transaction_/.test(p.detail))).toBe(false);
 
   // Each read alone, through the bridge (median of 5).
   const reads: Array<[string, string, unknown[]]> = [

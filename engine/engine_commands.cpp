@@ -1,4 +1,4 @@
-// The finance engine's four commands. None takes the storage: each reads its `input` object,
+// The finance engine's five commands. None takes the storage: each reads its `input` object,
 // turns the date texts into dates, runs the pure engine and writes the result.
 //
 // Failure order: the `input` argument itself, then the reader's reason for its members (wrapped
@@ -10,6 +10,7 @@
 #include "engine/amort.h"
 #include "engine/engine_json.h"
 #include "engine/rrule.h"
+#include "engine/xirr.h"
 
 namespace varnel {
 
@@ -86,6 +87,22 @@ CommandOutcome recurrence_next_occurrences(const CommandCall& call) {
   return RawJson(dates_json(*dates));
 }
 
+// Answers the yearly rate in percent, as rates cross the bridge elsewhere (aprPct).
+CommandOutcome compute_xirr(const CommandCall& call) {
+  const auto fields = read_input(call, read_xirr_args);
+  if (!fields) return std::unexpected(fields.error());
+  std::vector<CashFlow> flows;
+  flows.reserve(fields->flows.size());
+  for (const CashFlowFields& f : fields->flows) {
+    const auto date = to_date("date", f.date);
+    if (!date) return std::unexpected(date.error());
+    flows.push_back({*date, f.amount_minor});
+  }
+  const auto rate = xirr(flows);
+  if (!rate) return std::unexpected(rate.error().message());
+  return Json(*rate * 100);
+}
+
 }  // namespace
 
 void register_engine_commands(CommandTable& table) {
@@ -93,6 +110,7 @@ void register_engine_commands(CommandTable& table) {
   table.add({"simulate_loan_prepayment", false, &simulate_loan_prepayment});
   table.add({"recurrence_to_rrule_string", false, &recurrence_to_rrule_string});
   table.add({"recurrence_next_occurrences", false, &recurrence_next_occurrences});
+  table.add({"compute_xirr", false, &compute_xirr});
 }
 
 }  // namespace varnel

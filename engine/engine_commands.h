@@ -1,6 +1,6 @@
 #pragma once
 // The engines' commands: generate_loan_schedule, simulate_loan_prepayment,
-// recurrence_to_rrule_string and recurrence_next_occurrences.
+// recurrence_to_rrule_string, recurrence_next_occurrences and compute_xirr.
 
 #include "bridge/commands.h"
 

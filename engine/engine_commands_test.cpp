@@ -49,9 +49,9 @@ std::string prepayment_input(const std::string& extra) {
   return std::string(R"({"input":{"original":)") + kLoan + "," + extra + "}}";
 }
 
-TEST(EngineCommands, AllFourAreRegisteredWithoutStorage) {
+TEST(EngineCommands, AllFiveAreRegisteredWithoutStorage) {
   for (const char* name : {"generate_loan_schedule", "simulate_loan_prepayment", "recurrence_to_rrule_string",
-                           "recurrence_next_occurrences"}) {
+                           "recurrence_next_occurrences", "compute_xirr"}) {
     const Command* command = command_table().find(name);
     ASSERT_NE(command, nullptr) << name;
     EXPECT_FALSE(command->takes_storage) << name;
@@ -373,6 +373,80 @@ INSTANTIATE_TEST_SUITE_P(
                     occurrences_error("duplicate field `interval`")},
         CommandCase{"next_outer_duplicate", kNext, next(kMonthly31, R"("from":"2025-01-01","n":1,"n":2)"), false,
                     occurrences_error("duplicate field `n`")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+const char* const kXirr = "compute_xirr";
+
+std::string xirr_error(const std::string& reason) {
+  return "invalid args `input` for command `compute_xirr`: " + reason;
+}
+
+std::string flows(const std::string& items) { return R"({"input":{"flows":[)" + items + "]}}"; }
+
+// ₹10,000 on 2024-04-01 and on 2024-10-01, valued ₹22,000 on 2025-03-31.
+const std::string kWorkedFlows = R"({"date":"2024-04-01","amountMinor":-1000000},)"
+                                 R"({"date":"2024-10-01","amountMinor":-1000000},)"
+                                 R"({"date":"2025-03-31","amountMinor":2200000})";
+
+TEST(EngineCommands, XirrAnswersTheWorkedExampleInPercent) {
+  const Reply r = run(kXirr, flows(kWorkedFlows));
+  ASSERT_TRUE(r.ok) << r.text;
+  const Json rate = Json::parse(r.text);
+  ASSERT_TRUE(rate.is_number_float()) << r.text;
+  EXPECT_NEAR(rate.get<double>(), 13.5400, 0.5e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xirr, EngineCommandCases,
+    ::testing::Values(
+        CommandCase{"xirr_flat_year", kXirr,
+                    flows(R"({"date":"2024-01-01","amountMinor":-1000000,"note":"ignored"},)"
+                          R"({"amountMinor":1000000,"date":"2025-01-01"})"),
+                    true, "0.0"},
+        CommandCase{"xirr_input_missing", kXirr, "{}", false,
+                    xirr_error("command compute_xirr missing required key input")},
+        CommandCase{"xirr_input_not_an_object", kXirr, R"({"input":[]})", false,
+                    xirr_error("invalid type: sequence, expected a map")},
+        CommandCase{"xirr_flows_missing", kXirr, R"({"input":{"flow":[]}})", false,
+                    xirr_error("missing field `flows`")},
+        CommandCase{"xirr_flows_null", kXirr, R"({"input":{"flows":null}})", false,
+                    xirr_error("invalid type: null, expected a sequence")},
+        CommandCase{"xirr_flows_not_a_sequence", kXirr, R"({"input":{"flows":{}}})", false,
+                    xirr_error("invalid type: map, expected a sequence")},
+        CommandCase{"xirr_flows_duplicate", kXirr, R"({"input":{"flows":[],"flows":[]}})", false,
+                    xirr_error("duplicate field `flows`")},
+        CommandCase{"xirr_flow_not_an_object", kXirr, flows(kWorkedFlows + ",5"), false,
+                    xirr_error("invalid type: integer `5`, expected struct CashFlow")},
+        CommandCase{"xirr_amount_missing", kXirr, flows(R"({"date":"2024-01-01"})"), false,
+                    xirr_error("missing field `amountMinor`")},
+        CommandCase{"xirr_amount_fraction", kXirr, flows(R"({"date":"2024-01-01","amountMinor":1.5})"), false,
+                    xirr_error("invalid type: floating point `1.5`, expected i64")},
+        CommandCase{"xirr_amount_text", kXirr, flows(R"({"date":"2024-01-01","amountMinor":"100"})"), false,
+                    xirr_error("invalid type: string \"100\", expected i64")},
+        CommandCase{"xirr_amount_past_i64", kXirr,
+                    flows(R"({"date":"2024-01-01","amountMinor":9223372036854775808})"), false,
+                    xirr_error("invalid value: integer `9223372036854775808`, expected i64")},
+        CommandCase{"xirr_date_number", kXirr, flows(R"({"date":20240101,"amountMinor":1})"), false,
+                    xirr_error("invalid type: integer `20240101`, expected a string")},
+        CommandCase{"xirr_flow_member_duplicate", kXirr,
+                    flows(R"({"date":"2024-01-01","amountMinor":1,"amountMinor":2})"), false,
+                    xirr_error("duplicate field `amountMinor`")},
+        CommandCase{"xirr_reader_before_dates", kXirr, flows(R"({"date":"x","amountMinor":1},{"date":"2024-01-01"})"),
+                    false, xirr_error("missing field `amountMinor`")},
+        CommandCase{"xirr_february_30", kXirr, flows(kWorkedFlows + R"(,{"date":"2025-02-30","amountMinor":1})"),
+                    false, "invalid date \"2025-02-30\" \u2014 expected YYYY-MM-DD"},
+        CommandCase{"xirr_date_before_engine_checks", kXirr, flows(R"({"date":"2024-01-01 ","amountMinor":0})"), false,
+                    "invalid date \"2024-01-01 \" \u2014 expected YYYY-MM-DD"},
+        CommandCase{"xirr_no_flows", kXirr, flows(""), false, "XIRR needs at least two cash flows"},
+        CommandCase{"xirr_only_contributions", kXirr,
+                    flows(R"({"date":"2024-01-01","amountMinor":-1},{"date":"2024-02-01","amountMinor":-1})"), false,
+                    "XIRR needs money both put in and taken out: at least one negative and one positive cash flow"},
+        CommandCase{"xirr_one_day", kXirr,
+                    flows(R"({"date":"2024-01-01","amountMinor":-1},{"date":"2024-01-01","amountMinor":2})"), false,
+                    "XIRR needs cash flows on at least two different days"},
+        CommandCase{"xirr_no_rate", kXirr,
+                    flows(R"({"date":"2024-03-01","amountMinor":-1000000},{"date":"2024-03-04","amountMinor":1100000})"),
+                    false, "no yearly rate between \u221299.99 % and +10,000 % fits these cash flows"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineCommands, NextOccurrencesWithTheLargestNStopsAtTenThousand) {

@@ -167,6 +167,43 @@ std::expected<NextOccurrencesFields, std::string> read_next_occurrences_args(con
   return f;
 }
 
+namespace {
+
+Read<CashFlowFields> read_cash_flow(const Json& value) {
+  auto object = expect_struct(value, "CashFlow");
+  if (!object) return std::unexpected(object.error());
+  CashFlowFields f;
+  StructReader r(value, {"date", "amountMinor"});
+  r.required("date", f.date, read_string);
+  r.required("amountMinor", f.amount_minor, read_i64);
+  if (auto done = r.finish(); !done) return std::unexpected(done.error());
+  return f;
+}
+
+Read<std::vector<CashFlowFields>> read_cash_flows(const Json& value) {
+  if (!value.is_array()) return std::unexpected(invalid_type_text(value, "a sequence"));
+  std::vector<CashFlowFields> flows;
+  flows.reserve(value.size());
+  for (const Json& item : value) {
+    auto flow = read_cash_flow(item);
+    if (!flow) return std::unexpected(std::move(flow.error()));
+    flows.push_back(std::move(*flow));
+  }
+  return flows;
+}
+
+}  // namespace
+
+std::expected<XirrFields, std::string> read_xirr_args(const Json& value) {
+  auto object = expect_struct(value, "XirrArgs");
+  if (!object) return std::unexpected(object.error());
+  XirrFields f;
+  StructReader r(value, {"flows"});
+  r.required("flows", f.flows, read_cash_flows);
+  if (auto done = r.finish(); !done) return std::unexpected(done.error());
+  return f;
+}
+
 std::expected<Date, std::string> to_date(std::string_view member, std::string_view text) {
   if (auto date = parse_iso_date(text)) return *date;
   std::string message = "invalid ";

@@ -16,6 +16,7 @@
 
 #include "engine/amort.h"
 #include "engine/rrule.h"
+#include "engine/xirr.h"
 #include "bridge/commands.h"
 
 namespace varnel {
@@ -50,11 +51,21 @@ struct NextOccurrencesFields {
   std::uint32_t n = 0;
 };
 
+struct CashFlowFields {
+  std::string date;
+  std::int64_t amount_minor = 0;
+};
+
+struct XirrFields {
+  std::vector<CashFlowFields> flows;
+};
+
 // Each fails with the reader's reason alone; the command wraps it in the invalid-args text.
 std::expected<LoanScheduleFields, std::string> read_loan_schedule_args(const Json& value);
 std::expected<PrepaymentFields, std::string> read_prepayment_args(const Json& value);
 std::expected<RecurrenceFields, std::string> read_recurrence_args(const Json& value);
 std::expected<NextOccurrencesFields, std::string> read_next_occurrences_args(const Json& value);
+std::expected<XirrFields, std::string> read_xirr_args(const Json& value);
 
 // `invalid {member} "{text}" — expected YYYY-MM-DD` for anything but a real YYYY-MM-DD date.
 std::expected<Date, std::string> to_date(std::string_view member, std::string_view text);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +87,34 @@ TEST_F(SharedFacilities, AShellAddsItsOwnBesideTheShared) {
   table_.add({"restart", [](const FacilityCall& call) { call.respond(Json(std::string(call.name))); }});
   EXPECT_EQ(to_json_text(*run(table_, "restart", Json::object())->last), "\"restart\"");
   EXPECT_TRUE(run(table_, "app_version", Json::object()));
+}
+
+// Browser mode's address carries its token; a command line is readable by every user of the
+// machine, a page in the user's own folder is not.
+TEST(OpenUrlPrivately, HandsOnAPageOnlyTheUserCanReadNeverTheAddress) {
+  const auto folder = std::filesystem::temp_directory_path() / ("varnel-launch-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string token(64, 'c');
+  const std::string address = "http://127.0.0.1:47830/#token=" + token;
+  std::vector<std::string> handed_on;
+  const auto page = open_url_privately(address, folder, [&](const std::filesystem::path& file) {
+    handed_on.push_back(file.string());
+    return true;
+  });
+  ASSERT_TRUE(page.has_value()) << page.error();
+  ASSERT_EQ(handed_on.size(), 1u);
+  EXPECT_EQ(handed_on[0], page->string());
+  EXPECT_EQ(handed_on[0].find(token), std::string::npos);
+  EXPECT_EQ(page->parent_path(), folder);
+  std::ifstream in(*page);
+  const std::string html((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(html.find("content=\"0;url=" + address + "\""), std::string::npos) << html;
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(*page).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  EXPECT_FALSE(open_url_privately(address, folder, [](const std::filesystem::path&) { return false; }));
+  EXPECT_FALSE(open_url_privately("file:///etc/passwd", folder, [](const std::filesystem::path&) { return true; }));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(FacilityTableDeathTest, DuplicateNameAbortsStartUp) {

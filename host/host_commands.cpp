@@ -2,6 +2,7 @@
 
 #include "bridge/args.h"
 #include "host/write_text_file.h"
+#include "storage/storage_state.h"
 
 namespace varnel {
 namespace {
@@ -11,14 +12,17 @@ CommandOutcome write_text_file_command(const CommandCall& call) {
   if (!path) return std::unexpected(path.error());
   auto contents = arg_string(call, "contents");
   if (!contents) return std::unexpected(contents.error());
-  if (auto written = write_text_file(*path, *contents); !written) return std::unexpected(written.error());
+  if (auto written = write_text_file(*path, *contents, call.storage->db_path); !written) {
+    return std::unexpected(written.error());
+  }
   return Json(nullptr);
 }
 
 }  // namespace
 
 void register_host_commands(CommandTable& table) {
-  table.add({"write_text_file", false, &write_text_file_command});
+  // Takes the storage for the data folder's place, which no export may write into.
+  table.add({"write_text_file", true, &write_text_file_command});
 }
 
 }  // namespace varnel

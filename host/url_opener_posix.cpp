@@ -12,15 +12,16 @@ extern char** environ;
 
 namespace varnel {
 
-bool open_external_url(std::string_view url) {
-  if (!is_external_url(url) || url.find('\0') != std::string_view::npos) return false;
-  std::string u(url);
+namespace {
+
+// xdg-open with one argument, its output dropped; true when it handed the argument on.
+bool run_xdg_open(std::string argument) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   char prog[] = "xdg-open";
-  char* argv[] = {prog, u.data(), nullptr};
+  char* argv[] = {prog, argument.data(), nullptr};
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -29,6 +30,19 @@ bool open_external_url(std::string_view url) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool open_external_url(std::string_view url) {
+  if (!is_external_url(url) || url.find('\0') != std::string_view::npos) return false;
+  return run_xdg_open(std::string(url));
+}
+
+bool open_local_file(const std::filesystem::path& file) {
+  const std::string name = file.string();
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  return run_xdg_open(name);
 }
 
 }  // namespace varnel

@@ -9,7 +9,8 @@
 
 namespace varnel {
 
-std::expected<void, std::string> write_text_file(const std::string& path, std::string_view contents) {
+std::expected<void, std::string> write_text_file(const std::string& path, std::string_view contents,
+                                                 const std::filesystem::path& db_path) {
   // Blank by any Unicode white space, as the backup and import paths are judged.
   if (trim_unicode_text(path).value_or("x").empty()) return std::unexpected(std::string("no file path provided"));
   const auto file = path_from_utf8(path);
@@ -19,6 +20,9 @@ std::expected<void, std::string> write_text_file(const std::string& path, std::s
   if (path.find('\0') != std::string::npos) {
     return std::unexpected("could not write file: " + os_error_text(invalid_name_error()));
   }
+
+  // The write goes through a link to the file it names, so that is the place judged.
+  if (inside_data_folder(final_target(*file), db_path)) return std::unexpected(std::string(kInsideDataFolder));
 
   // Written beside and renamed over: a full disk or a crash leaves the earlier file whole.
   if (auto written = replace_file(*file, contents); !written) {

@@ -10,6 +10,7 @@
 #include "bridge/commands.h"
 #include "host/host_commands.h"
 #include "storage/file_fault_test_support.h"
+#include "storage/storage_state.h"
 
 namespace varnel {
 namespace {
@@ -21,6 +22,10 @@ class WriteTextFile : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("varnel-wtf-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
+    data_ = dir_ / "data";
+    fs::create_directories(data_);
+    state_.db_path = data_ / "varnel.db";
+    state_.key_file_path = data_ / "varnel.portable.json";
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -32,17 +37,19 @@ class WriteTextFile : public ::testing::Test {
   }
 
   // Through the bridge, as the page calls it.
-  static CommandOutcome run(const Json& args) {
+  CommandOutcome run(const Json& args) {
     CommandOutcome out;
     CommandTable table;
     register_host_commands(table);
-    const bool known = dispatch_command(table, nullptr, "write_text_file", args,
+    const bool known = dispatch_command(table, &state_, "write_text_file", args,
                                         [&out](const CommandOutcome& o) { out = o; });
     EXPECT_TRUE(known);
     return out;
   }
 
   fs::path dir_;
+  fs::path data_;  // the data folder, beside the places the tests write to
+  StorageState state_;
 };
 
 TEST_F(WriteTextFile, RefusesUnusablePathsWithTheirMessages) {
@@ -104,7 +111,7 @@ TEST_F(WriteTextFile, FullDiskLeavesTheEarlierFileWhole) {
               "could not write file: File too large (os error 27)");
   }
   EXPECT_EQ(read(p), earlier);
-  EXPECT_EQ(test::names_in(dir_), std::set<std::string>{"transactions.csv"});
+  EXPECT_EQ(test::names_in(dir_), (std::set<std::string>{"data", "transactions.csv"}));
 }
 
 TEST_F(WriteTextFile, ReplacingKeepsTheModeAndWritesThroughALink) {
@@ -116,7 +123,37 @@ TEST_F(WriteTextFile, ReplacingKeepsTheModeAndWritesThroughALink) {
   EXPECT_EQ(read(target), "new");
   EXPECT_EQ(test::mode_of(target), 0640);
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
-  EXPECT_EQ(test::names_in(dir_), (std::set<std::string>{"link.csv", "real.csv"}));
+  EXPECT_EQ(test::names_in(dir_), (std::set<std::string>{"data", "link.csv", "real.csv"}));
+}
+
+// The running program keeps writing to its own files: a text put in their place would be lost
+// with every later change, and the next start could not open the store.
+TEST_F(WriteTextFile, RefusesEveryPlaceInsideTheDataFolderLinksResolved) {
+  for (const char* name : {"varnel.db", "varnel.portable.json"}) std::ofstream(data_ / name) << "precious";
+  fs::create_directories(data_ / "webview");
+  fs::create_symlink(data_ / "varnel.db", dir_ / "innocent.csv");
+  fs::create_symlink(data_, dir_ / "data-link");
+  const fs::path inside[] = {
+      data_ / "varnel.db",
+      data_ / "varnel.portable.json",
+      data_ / "export.csv",
+      data_ / "webview" / "export.csv",
+      dir_ / "other" / ".." / "data" / "varnel.db",
+      dir_ / "innocent.csv",
+      dir_ / "data-link" / "varnel.db",
+  };
+  for (const fs::path& path : inside) {
+    auto out = run(Json{{"path", path.string()}, {"contents", "lost"}});
+    ASSERT_FALSE(out) << path;
+    EXPECT_EQ(out.error(), "a file cannot be saved in the data folder; choose another place") << path;
+  }
+  EXPECT_EQ(read(data_ / "varnel.db"), "precious");
+  EXPECT_EQ(read(data_ / "varnel.portable.json"), "precious");
+  EXPECT_EQ(test::names_in(data_), (std::set<std::string>{"varnel.db", "varnel.portable.json", "webview"}));
+
+  // A name that only begins like the folder is another place.
+  ASSERT_TRUE(run(Json{{"path", (dir_ / "data-export.csv").string()}, {"contents", "kept"}}));
+  EXPECT_EQ(read(dir_ / "data-export.csv"), "kept");
 }
 
 TEST_F(WriteTextFile, MissingArgumentsUseTheBridgeText) {

@@ -1,5 +1,6 @@
 #include "storage/data_location.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
@@ -20,6 +21,16 @@ bool is_white_space(char32_t c) {
 }
 
 }  // namespace
+
+bool inside_data_folder(const std::filesystem::path& target, const std::filesystem::path& db_path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::weakly_canonical(fs::absolute(db_path, ec).parent_path(), ec);
+  if (folder.empty()) return false;
+  const fs::path named = fs::weakly_canonical(fs::absolute(target, ec), ec);
+  // Compared part by part: "data-export.csv" beside "data" is another place.
+  return std::mismatch(folder.begin(), folder.end(), named.begin(), named.end()).first == folder.end();
+}
 
 std::optional<std::string> trim_unicode_text(std::string_view text) {
   const auto chars = decode_utf8(text);

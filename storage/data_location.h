@@ -38,6 +38,11 @@ std::optional<std::string> data_dir_variable();
 std::optional<std::filesystem::path> running_executable_path();
 std::expected<std::filesystem::path, std::string> user_app_data_dir();
 
+// True when `target`, with links resolved, names the data folder that holds `db_path` or
+// anything inside it. Nothing the page names may be written there: the program's own files
+// would be replaced while it keeps writing to the ones it has open.
+bool inside_data_folder(const std::filesystem::path& target, const std::filesystem::path& db_path);
+
 // The text trimmed of Unicode white space at both ends; nullopt when it is not valid UTF-8.
 std::optional<std::string> trim_unicode_text(std::string_view text);
 

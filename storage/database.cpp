@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "bridge/path_text.h"
 #include "bridge/utf8.h"
@@ -57,21 +58,55 @@ Outcome apply_key(sqlite3* db, std::string_view key_hex) {
   return {};
 }
 
+// One migration with its version step, in one transaction: a kill or a failure anywhere in it
+// leaves the file at the version before, never with half of a migration and the old number
+// (the next open would run the half again and fail on what is already there).
+Outcome migrate_one(sqlite3* db, const Migration& migration) {
+  const std::string version = std::to_string(migration.version);
+  const std::string context = "migration " + version + " failed";
+  if (auto begun = run(db, "BEGIN IMMEDIATE", context); !begun) return begun;
+  Outcome done = {};
+  for (std::string_view statement : migration.statements) {
+    done = run(db, statement, context);
+    if (!done) break;
+  }
+  if (done) done = run(db, "PRAGMA user_version = " + version + ";", "could not bump schema version");
+  if (done) done = run(db, "COMMIT", context);
+  if (!done && sqlite3_get_autocommit(db) == 0) (void)run_statement(db, "ROLLBACK");
+  return done;
+}
+
 Outcome migrate(sqlite3* db, std::int64_t from_version) {
   for (const Migration& migration : MIGRATIONS) {
     if (from_version >= migration.version) continue;
-    const std::string version = std::to_string(migration.version);
-    for (std::string_view statement : migration.statements) {
-      if (auto ran = run(db, statement, "migration " + version + " failed"); !ran) return ran;
-    }
-    if (auto bumped = run(db, "PRAGMA user_version = " + version + ";", "could not bump schema version"); !bumped) {
-      return bumped;
-    }
+    if (auto migrated = migrate_one(db, migration); !migrated) return migrated;
   }
   return {};
 }
 
+// The key check reads the first page: a key that decrypts it is the right one, so any failure
+// other than "not a database" is the file's own fault.
+std::string key_check_failure(sqlite3* db, const std::string& error) {
+  if ((sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT) {
+    const std::string prefix = "database is unreadable (wrong key?): ";
+    return damaged_database_text(error.starts_with(prefix) ? error.substr(prefix.size()) : error);
+  }
+  return error;
+}
+
 }  // namespace
+
+bool database_file_present(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return !ec && size > 0;
+}
+
+std::string damaged_database_text(std::string_view reason) {
+  std::string text("the database file is damaged (");
+  text.append(reason).append("): the key is right, but the data cannot be read; import a backup to get it back");
+  return text;
+}
 
 std::expected<Connection, std::string> open_database(const std::filesystem::path& path, std::string_view key_hex) {
   const std::string file = path_text(path);
@@ -89,7 +124,7 @@ std::expected<Connection, std::string> open_database(const std::filesystem::path
   if (auto keyed = apply_key(raw, key_hex); !keyed) return std::unexpected(keyed.error());
   if (auto checked = read_integer(raw, "SELECT count(*) FROM sqlite_master", "database is unreadable (wrong key?)");
       !checked) {
-    return std::unexpected(checked.error());
+    return std::unexpected(key_check_failure(raw, checked.error()));
   }
   if (auto fk = run(raw, "PRAGMA foreign_keys = ON;", "could not enable foreign keys"); !fk) {
     return std::unexpected(fk.error());

@@ -13,7 +13,16 @@
 
 namespace varnel {
 
-// `key_hex`: the 64 lowercase hexadecimal characters of the 32-byte key.
+// A file that holds a store: present and not empty. An empty file is what a start killed before
+// its first write leaves; the engine would take it for a new store under any key.
+bool database_file_present(const std::filesystem::path& path);
+
+// "the database file is damaged ({reason}): …": the key read the file's first page, so it is
+// right, yet the engine finds the file malformed. Never a wrong-passphrase case.
+std::string damaged_database_text(std::string_view reason);
+
+// `key_hex`: the 64 lowercase hexadecimal characters of the 32-byte key. Each migration commits
+// together with its schema version step.
 std::expected<Connection, std::string> open_database(const std::filesystem::path& path, std::string_view key_hex);
 
 }  // namespace varnel

@@ -167,6 +167,8 @@ TEST(OpenDatabase, DatabaseAtVersionFourGainsTheLaterTablesAndColumns) {
   EXPECT_EQ(one(db.get(), "SELECT name FROM book"), "Home");
 }
 
+// A migration's statements and its version step commit together: a failure leaves the file at
+// the version before, with none of that migration's statements in place.
 TEST(OpenDatabase, FailedMigrationKeepsItsVersionAndRunsAgainFromItsFirstStatement) {
   TempDir dir;
   const auto path = dir / "varnel.db";
@@ -180,8 +182,36 @@ TEST(OpenDatabase, FailedMigrationKeepsItsVersionAndRunsAgainFromItsFirstStateme
   Connection check = test::open_keyed_by_hand(path);
   sqlite3* raw = check.get();
   EXPECT_EQ(one(raw, "PRAGMA user_version"), "4");
-  // The statements before the failing one stay in place.
-  EXPECT_EQ(one(raw, "SELECT count(*) FROM sqlite_master WHERE name IN ('lending', 'idx_lending_book')"), "2");
+  EXPECT_EQ(one(raw, "SELECT count(*) FROM sqlite_master WHERE name IN ('lending', 'idx_lending_book')"), "0");
+  EXPECT_NE(sqlite3_get_autocommit(raw), 0);
+}
+
+// The key reads the first page, so the passphrase is right and the file itself is at fault: the
+// message must say so, not send the person to retype a passphrase that was never wrong.
+TEST(OpenDatabase, DamagedFileIsToldApartFromAWrongKey) {
+  TempDir dir;
+  const auto path = dir / "varnel.db";
+  {
+    Connection db = test::open_or_fail(path);
+    exec(db.get(),
+         std::string(kInsertBook) +
+             "INSERT INTO account (id, book_id, name, kind, created_at, updated_at) "
+             "VALUES ('acc_1', 'book_1', 'Bank', 'bank', 1, 1);"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+             "INSERT INTO transaction_ (id, book_id, date, amount_minor, type, account_id, notes, created_at, "
+             "updated_at) SELECT 'txn_' || i, 'book_1', '2024-05-01', i, 'expense', 'acc_1', printf('row %05d', i), "
+             "1, 1 FROM n;");
+  }
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4096);
+  const std::string before = test::file_bytes(path);
+
+  const auto right = open_database(path, kKey);
+  ASSERT_FALSE(right);
+  EXPECT_EQ(right.error(), damaged_database_text("database disk image is malformed"));
+  const auto wrong = open_database(path, kOtherKey);
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), "database is unreadable (wrong key?): file is not a database");
+  EXPECT_EQ(test::file_bytes(path), before);
 }
 
 }  // namespace

@@ -105,8 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "required key remember"},
         ArgsCase{"SetupWithNumberPassphrase", "db_setup_portable",
                  Json{{"passphrase", 1234567890}, {"remember", false}},
-                 "invalid args `passphrase` for command `db_setup_portable`: invalid type: integer `1234567890`, "
-                 "expected a string"}),
+                 // A passphrase sent as a number is not echoed back.
+                 "invalid args `passphrase` for command `db_setup_portable`: invalid type: integer, expected a "
+                 "string"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ShortPassphraseCase {
@@ -204,18 +205,82 @@ TEST_F(KeyCommands, RememberedKeySurvivesAnUnlockWithoutRememberUntilForgotten) 
   EXPECT_EQ(store_.size(), 0u);
 }
 
-TEST_F(KeyCommands, UnlockWithAKeyFileButNoDatabaseCreatesAnEmptyOne) {
-  write_key_file(R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddeeff"})");
-  EXPECT_EQ(call(*state_, "db_unlock", pass("x", false)), ok(nullptr));
-  EXPECT_TRUE(fs::exists(dir_ / "varnel.db"));
-  EXPECT_EQ(call(*state_, "db_status"), status(true, false, false, false));
+// Only set-up makes a new store: a passphrase typed at the lock screen never does.
+TEST_F(KeyCommands, UnlockWithAKeyFileButAMissingOrEmptyDatabaseSaysSoAndCreatesNothing) {
+  ASSERT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, false)), ok(nullptr));
+  const std::string missing = "the database file is missing from " + path_text(state_->db_path.parent_path());
+  for (const bool empty_file : {false, true}) {
+    SCOPED_TRACE(empty_file ? "empty file" : "no file");
+    fs::remove(dir_ / "varnel.db");
+    if (empty_file) std::ofstream(dir_ / "varnel.db").flush();
+    for (const char* passphrase : {kPassphrase, "some other words"}) {
+      auto later = restart();
+      EXPECT_EQ(call(*later, "db_unlock", pass(passphrase, true)), error(missing)) << passphrase;
+      EXPECT_EQ(call(*later, "db_status"), status(true, true, false, false));
+      EXPECT_EQ(fs::exists(dir_ / "varnel.db"), empty_file);
+      if (empty_file) {
+        EXPECT_EQ(fs::file_size(dir_ / "varnel.db"), 0u);
+      }
+      EXPECT_EQ(store_.size(), 0u);
+    }
+  }
+}
+
+// A set-up killed after its key file was written but before its new database took its name:
+// the next unlock with that passphrase finishes it.
+TEST_F(KeyCommands, SetupCutShortBeforeItsDatabaseTookItsNameIsFinishedByTheUnlock) {
+  ASSERT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, false)), ok(nullptr));
+  const auto key = current_key(*state_);
+  ASSERT_TRUE(key.has_value());
+  {
+    auto slot = state_->connection.lock();
+    ASSERT_TRUE((**slot).has_value());
+    test::exec((**slot)->get(),
+               "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_1', 'Home', 'personal', 1, 1)");
+    **slot = std::nullopt;
+  }
+  fs::rename(dir_ / "varnel.db", dir_ / "varnel-setup.db");
+
+  auto wrong = restart();
+  EXPECT_EQ(call(*wrong, "db_unlock", pass("some other words", false)),
+            error("the database file is missing from " + path_text(state_->db_path.parent_path())));
+  EXPECT_TRUE(fs::exists(dir_ / "varnel-setup.db"));
+  EXPECT_FALSE(fs::exists(dir_ / "varnel.db"));
+
+  auto later = restart();
+  EXPECT_EQ(call(*later, "db_unlock", pass(kPassphrase, false)), ok(nullptr));
+  EXPECT_FALSE(fs::exists(dir_ / "varnel-setup.db"));
+  auto reopened = open_database(dir_ / "varnel.db", *key);
+  ASSERT_TRUE(reopened.has_value()) << reopened.error();
+  EXPECT_EQ(test::one(reopened->get(), "SELECT name FROM book"), "Home");
+}
+
+TEST_F(KeyCommands, UnlockOfADamagedFileSaysItIsDamagedAndOnlyAWrongPassphraseIsCalledWrong) {
+  ASSERT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, false)), ok(nullptr));
+  {
+    auto slot = state_->connection.lock();
+    test::exec((**slot)->get(),
+               "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_1', 'Home', 'personal', 1, 1);"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+               "INSERT INTO category (id, book_id, name, kind, created_at, updated_at) "
+               "SELECT 'cat_' || i, 'book_1', printf('category %05d', i), 'expense', 1, 1 FROM n;");
+    **slot = std::nullopt;
+  }
+  fs::resize_file(dir_ / "varnel.db", fs::file_size(dir_ / "varnel.db") - 4096);
+  auto later = restart();
+  const Json damaged = call(*later, "db_unlock", pass(kPassphrase, false));
+  ASSERT_TRUE(damaged.contains("error")) << damaged;
+  EXPECT_EQ(damaged["error"], damaged_database_text("database disk image is malformed"));
+  EXPECT_EQ(call(*later, "db_unlock", pass("some other words", false)),
+            error("Wrong passphrase. Could not unlock this data."));
+  EXPECT_EQ(call(*later, "db_status"), status(true, true, false, false));
 }
 
 struct UnlockFailureCase {
   const char* name;
   friend void PrintTo(const UnlockFailureCase& c, std::ostream* os) { *os << c.name; }
   std::optional<std::string> key_file;  // nullopt: no key file
-  std::string passphrase;
+  Json passphrase;
   std::string error;
 };
 
@@ -223,7 +288,8 @@ class UnlockFails : public KeyCommands, public ::testing::WithParamInterface<Unl
 
 TEST_P(UnlockFails, AndChangesNothing) {
   if (GetParam().key_file) write_key_file(*GetParam().key_file);
-  EXPECT_EQ(call(*state_, "db_unlock", pass(GetParam().passphrase, true)), error(GetParam().error));
+  const Json args{{"passphrase", GetParam().passphrase}, {"remember", true}};
+  EXPECT_EQ(call(*state_, "db_unlock", args), error(GetParam().error));
   EXPECT_FALSE(fs::exists(dir_ / "varnel.db"));
   EXPECT_EQ(store_.size(), 0u);
   auto slot = state_->connection.lock();
@@ -239,15 +305,20 @@ INSTANTIATE_TEST_SUITE_P(
                           "could not read portable key file: No such file or directory"},
         UnlockFailureCase{"KeyFileNotJson", "salt=00ff", kPassphrase,
                           "portable key file is corrupt: parse error at line 1, column 1: syntax error while parsing "
-                          "value - invalid literal; last read: 's'"},
+                          "value - invalid literal"},
         UnlockFailureCase{"NewerKeyFormat", R"({"kdf_version":2,"salt_hex":"00112233445566778899aabbccddeeff"})",
                           kPassphrase, "this store uses a newer key format; update Varnel first"},
+        // Every fault of the key file's content carries the same prefix.
         UnlockFailureCase{"OddSalt", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddeef"})", kPassphrase,
-                          "invalid hex length"},
+                          "portable key file is corrupt: invalid hex length"},
         UnlockFailureCase{"NonHexSalt", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddeexx"})",
-                          kPassphrase, "invalid hex: invalid digit found in string"},
+                          kPassphrase, "portable key file is corrupt: invalid hex: invalid digit found in string"},
         UnlockFailureCase{"ShortSalt", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddee"})", kPassphrase,
-                          "salt must be at least 16 bytes"}),
+                          "portable key file is corrupt: salt must be at least 16 bytes"},
+        // A passphrase sent as a number is not echoed back.
+        UnlockFailureCase{"NumberPassphrase", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddeeff"})",
+                          1234567890, "invalid args `passphrase` for command `db_unlock`: invalid type: integer, expected a "
+                          "string"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyCommands, StatusSurvivesAKeyFileItCannotUse) {

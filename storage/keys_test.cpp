@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         MetaCase{"NotAnObject", R"([1,"ab"])", corrupt("invalid type: sequence, expected struct PortableMeta")},
         MetaCase{"TrailingText", "{\"kdf_version\":1,\"salt_hex\":\"ab\"} x",
                  corrupt("parse error at line 1, column 35: syntax error while parsing value - invalid literal; "
-                         "last read: '\"ab\"} x'; expected end of input")},
+                         "expected end of input")},
         MetaCase{"SecondObject", "{\"kdf_version\":1,\"salt_hex\":\"ab\"}{}",
                  corrupt("parse error at line 1, column 34: syntax error while parsing value - unexpected '{'; "
                          "expected end of input")},

@@ -1,6 +1,7 @@
 #include "storage/sql_bridge.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -70,11 +71,127 @@ void append_blob(std::string& out, const unsigned char* bytes, std::size_t n) {
   out.push_back('"');
 }
 
-// Prepares the first statement of `sql`; the rest of the text is never compiled.
-std::expected<Statement, std::string> prepare_first(sqlite3* db, std::string_view sql) {
-  auto stmt = prepare_statement(db, sql);
-  if (!stmt) return std::unexpected(stmt.error());
+// What the engine reports about the statement being compiled and run for the page. The
+// authorizer stays on the connection between calls (setting it again would make the engine
+// compile the next statement twice); outside a bridge call it allows everything.
+struct Watch {
+  bool active = false;
+  bool changes_rows = false;  // an INSERT, UPDATE or DELETE written by the page itself
+  bool defines = false;       // a schema change, whose own bookkeeping is no row change
+  std::string refused_pragma;
+};
+
+Watch& watch() {
+  thread_local Watch current;
+  return current;
+}
+
+bool is_refused_pragma(std::string name) {
+  std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* refused : {"key", "rekey", "hexkey", "hexrekey", "textkey", "textrekey", "journal_mode",
+                              "synchronous"}) {
+    if (name == refused) return true;
+  }
+  return false;
+}
+
+int authorize(void*, int action, const char* first, const char*, const char*, const char* inside) {
+  Watch& w = watch();
+  if (!w.active) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_PRAGMA: {
+      const std::string name = first != nullptr ? first : "";
+      if (is_refused_pragma(name)) {
+        std::string lower = name;
+        std::ranges::transform(lower, lower.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        w.refused_pragma = lower;
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
+    }
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+      if (inside == nullptr) w.changes_rows = true;  // not from a trigger or a view
+      return SQLITE_OK;
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_VTABLE:
+      w.defines = true;
+      return SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+// Watches one bridge call from the compile to the last step.
+class Watching {
+ public:
+  explicit Watching(sqlite3* db) {
+    sqlite3_set_authorizer(db, &authorize, nullptr);
+    watch() = Watch{};
+    watch().active = true;
+  }
+  ~Watching() { watch().active = false; }
+  Watching(const Watching&) = delete;
+  Watching& operator=(const Watching&) = delete;
+
+  // The engine's text for a failure, or the bridge's own when a refused pragma caused it.
+  static std::string failure(sqlite3* db) {
+    const Watch& w = watch();
+    return w.refused_pragma.empty() ? std::string(sqlite3_errmsg(db)) : pragma_refused_text(w.refused_pragma);
+  }
+  static bool counts_changes() { return watch().changes_rows && !watch().defines; }
+};
+
+// True when `rest` holds anything besides white space, semicolons and comments.
+bool holds_another_statement(std::string_view rest) {
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    const char c = rest[i];
+    if (c == ';' || std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (rest.substr(i, 2) == "--") {
+      const auto end = rest.find('\n', i);
+      i = end == std::string_view::npos ? rest.size() : end + 1;
+    } else if (rest.substr(i, 2) == "/*") {
+      const auto end = rest.find("*/", i + 2);
+      i = end == std::string_view::npos ? rest.size() : end + 2;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Prepares the one statement of `sql`. A text with a second statement is refused before
+// anything of it is compiled further, let alone run.
+std::expected<Statement, std::string> prepare_one(sqlite3* db, std::string_view sql) {
+  const char* tail = nullptr;
+  auto stmt = prepare_statement(db, sql, &tail);
+  if (!stmt) return std::unexpected(Watching::failure(db));
   if (stmt->empty()) return std::unexpected(std::string("no SQL statement to run"));
+  const auto rest = static_cast<std::size_t>(tail != nullptr ? tail - sql.data() : sql.size());
+  if (holds_another_statement(sql.substr(std::min(rest, sql.size())))) {
+    return std::unexpected(std::string(kSeveralStatements));
+  }
   return stmt;
 }
 
@@ -253,8 +370,14 @@ std::string wrong_parameter_count_text(std::size_t given, int needed) {
          std::to_string(needed);
 }
 
+std::string pragma_refused_text(std::string_view name) {
+  return "PRAGMA " + std::string(name) +
+         " is not allowed here: it would change the database's key or how safely it is written";
+}
+
 std::expected<void, std::string> select_rows(sqlite3* db, std::string_view sql, const Json& params, std::string& out) {
-  auto stmt = prepare_first(db, sql);
+  const Watching watching(db);
+  auto stmt = prepare_one(db, sql);
   if (!stmt) return std::unexpected(stmt.error());
   sqlite3_stmt* s = stmt->get();
   const RowLayout layout = row_layout(s);
@@ -272,26 +395,29 @@ std::expected<void, std::string> select_rows(sqlite3* db, std::string_view sql, 
     }
     out.append(layout.columns.empty() ? "{}" : "}");
   }
-  if (rc != SQLITE_DONE) return std::unexpected(std::string(sqlite3_errmsg(db)));
+  if (rc != SQLITE_DONE) return std::unexpected(Watching::failure(db));
   out.push_back(']');
   return {};
 }
 
 std::expected<ExecuteResult, std::string> execute_statement(sqlite3* db, std::string_view sql, const Json& params) {
   const std::vector<SqlValue> values = convert_params(params);
-  auto stmt = prepare_first(db, sql);
+  const Watching watching(db);
+  auto stmt = prepare_one(db, sql);
   if (!stmt) return std::unexpected(stmt.error());
   sqlite3_stmt* s = stmt->get();
+  // Refused before it runs: an answer of "failed" must never stand for a change that was made.
+  if (sqlite3_column_count(s) > 0) return std::unexpected(std::string(kExecuteReturnedRows));
   if (auto bound = bind_params(db, s, values); !bound) return std::unexpected(bound.error());
 
   const int rc = sqlite3_step(s);
   std::expected<ExecuteResult, std::string> result;
   if (rc == SQLITE_DONE) {
-    result = ExecuteResult{sqlite3_changes64(db), sqlite3_last_insert_rowid(db)};
+    result = ExecuteResult{Watching::counts_changes() ? sqlite3_changes64(db) : 0, sqlite3_last_insert_rowid(db)};
   } else if (rc == SQLITE_ROW) {
     result = std::unexpected(std::string(kExecuteReturnedRows));
   } else {
-    result = std::unexpected(std::string(sqlite3_errmsg(db)));
+    result = std::unexpected(Watching::failure(db));
   }
   sqlite3_reset(s);
   return result;

@@ -1,7 +1,8 @@
 #pragma once
 // Running the page's own SQL on the open connection: JSON parameters bound by position, result
 // rows written straight into JSON text. Every failure is SQLite's own message, unchanged, except
-// the two the bridge adds itself (parameter count, rows from an execute).
+// the ones the bridge adds itself (parameter count, rows from an execute, several statements,
+// a refused pragma).
 
 #include <sqlite3.h>
 
@@ -38,7 +39,16 @@ std::string wrong_parameter_count_text(std::size_t given, int needed);
 
 inline constexpr const char* kExecuteReturnedRows = "Execute returned results - did you mean to call query?";
 
-// Runs the first statement of `sql` with `params` (a JSON array) and appends its rows to `out` as
+// Both commands run exactly one statement: a text with a second one is refused whole.
+inline constexpr const char* kSeveralStatements =
+    "only one SQL statement can run per call; this text holds more than one";
+
+// "PRAGMA {name} is not allowed here: …" for the pragmas that set or change the file's key
+// (key, rekey and their hex and text forms) or how safely it is written (journal_mode,
+// synchronous). They are refused while the statement is compiled, before the engine acts on them.
+std::string pragma_refused_text(std::string_view name);
+
+// Runs the statement of `sql` with `params` (a JSON array) and appends its rows to `out` as
 // a JSON array of objects, one member per distinct column name in ascending byte order, the later
 // of two same-named columns winning.
 std::expected<void, std::string> select_rows(sqlite3* db, std::string_view sql, const Json& params, std::string& out);
@@ -48,8 +58,9 @@ struct ExecuteResult {
   std::int64_t last_insert_id = 0;
 };
 
-// Runs the first statement of `sql` once with `params`. A statement that yields a row fails with
-// kExecuteReturnedRows; whatever it changed before that stays changed.
+// Runs the statement of `sql` once with `params`. A statement that would yield rows is refused
+// with kExecuteReturnedRows before it runs: rows are db_select's answer. rows_affected is the
+// count of the INSERT, UPDATE or DELETE just run, and 0 for any other statement.
 std::expected<ExecuteResult, std::string> execute_statement(sqlite3* db, std::string_view sql, const Json& params);
 
 }  // namespace varnel

@@ -137,12 +137,27 @@ TEST_F(SqlBridge, RowsComeInStatementOrderAndAnEmptyResultIsAnEmptyArray) {
   EXPECT_EQ(select("SELECT name AS \"displayName\" FROM t WHERE id = $1", R"(["a"])"), R"([{"displayName":"Ay"}])");
 }
 
-TEST_F(SqlBridge, OnlyTheFirstStatementOfTheTextRuns) {
-  EXPECT_EQ(execute("INSERT INTO t (id, name) VALUES ('a', 'A'); INSERT INTO t (id, name) VALUES ('b', 'B')"), "1,1");
-  EXPECT_EQ(select("INSERT INTO t (id, name) VALUES ('c', 'C'); DELETE FROM t"), "[]");
-  EXPECT_EQ(rows(db(), "SELECT id FROM t ORDER BY id"), (std::vector<std::string>{"a", "c"}));
-  // Text after the first statement is not even compiled.
-  EXPECT_EQ(select("SELECT 1 AS x; this is not SQL"), R"([{"x":1}])");
+// The page sends one statement per call; a second one would be dropped without a word, so the
+// whole text is refused and nothing of it runs.
+TEST_F(SqlBridge, SeveralStatementsInOneTextAreRefusedAndNoneRuns) {
+  const std::string refused = std::string("error: ") + kSeveralStatements;
+  for (const char* sql : {
+           "INSERT INTO t (id, name) VALUES ('a', 'A'); INSERT INTO t (id, name) VALUES ('b', 'B')",
+           "INSERT INTO t (id, name) VALUES ('a', 'A'); DELETE FROM t",
+           "INSERT INTO t (id, name) VALUES ('a', 'A');DELETE FROM t;",
+           "INSERT INTO t (id, name) VALUES ('a', 'A'); -- a note\n DELETE FROM t",
+           "INSERT INTO t (id, name) VALUES ('a', 'A'); this is not SQL",
+       }) {
+    EXPECT_EQ(execute(sql), refused) << sql;
+    EXPECT_EQ(select(sql), refused) << sql;
+  }
+  EXPECT_EQ(one(db(), "SELECT count(*) FROM t"), "0");
+  // A closing semicolon, white space and comments after the one statement are no second one.
+  EXPECT_EQ(execute("INSERT INTO t (id, name) VALUES ('a', 'A');"), "1,1");
+  EXPECT_EQ(execute("INSERT INTO t (id, name) VALUES ('b', 'B');  \n\t; -- done\n /* really */ ;"), "1,2");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM t; "), R"([{"n":2}])");
+  // A semicolon inside a literal or a comment ends nothing.
+  EXPECT_EQ(select("SELECT 'a;b' AS x /* ; */ -- ;"), R"([{"x":"a;b"}])");
 }
 
 TEST_F(SqlBridge, ParameterCountMustMatchTheDistinctPlaceholders) {
@@ -195,15 +210,62 @@ TEST_F(SqlBridge, FailuresAreSqlitesOwnWords) {
   EXPECT_EQ(rows(db(), "SELECT id FROM t"), (std::vector<std::string>{"a"}));
 }
 
-TEST_F(SqlBridge, ExecuteRefusesAStatementThatYieldsRows) {
+// Refused before it runs, so the answer never says "failed" about a change that was made: rows
+// are what db_select is for.
+TEST_F(SqlBridge, ExecuteRefusesAStatementThatWouldYieldRowsBeforeItRuns) {
   exec(db(), "INSERT INTO t (id, name) VALUES ('a', 'A')");
-  EXPECT_EQ(execute("SELECT * FROM t"), std::string("error: ") + kExecuteReturnedRows);
-  // What the statement did before its first row stays done.
-  EXPECT_EQ(execute("INSERT INTO t (id, name) VALUES ('b', 'B') RETURNING id"),
-            std::string("error: ") + kExecuteReturnedRows);
-  EXPECT_EQ(rows(db(), "SELECT id FROM t ORDER BY id"), (std::vector<std::string>{"a", "b"}));
-  // The statement was ended: no write transaction is left open on the connection.
+  for (const char* sql : {
+           "SELECT * FROM t",
+           "INSERT INTO t (id, name) VALUES ('b', 'B') RETURNING id",
+           "UPDATE t SET name = 'changed' RETURNING id",
+           "DELETE FROM t RETURNING *",
+           "PRAGMA table_info(t)",
+       }) {
+    EXPECT_EQ(execute(sql), std::string("error: ") + kExecuteReturnedRows) << sql;
+  }
+  EXPECT_EQ(rows(db(), "SELECT id || name FROM t"), (std::vector<std::string>{"aA"}));
   EXPECT_NE(sqlite3_get_autocommit(db()), 0);
+}
+
+// The file's key and how safely it is written belong to the program alone; other settings the
+// page uses stay open to it.
+TEST_F(SqlBridge, KeyAndDurabilityPragmasAreRefusedThroughEitherCommand) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"PRAGMA key = 'guess'", "key"},
+      {"PRAGMA rekey = 'nobody keeps this'", "rekey"},
+      {"pragma ReKey='x'", "rekey"},
+      {"PRAGMA hexrekey = '00ff'", "hexrekey"},
+      {"PRAGMA main.journal_mode = OFF", "journal_mode"},
+      {"PRAGMA journal_mode", "journal_mode"},
+      {"  /* why */ PRAGMA \"synchronous\" = OFF", "synchronous"},
+      {"PRAGMA synchronous = 0", "synchronous"},
+  };
+  const std::string synchronous = one(db(), "PRAGMA synchronous");
+  for (const auto& [sql, name] : refused) {
+    const std::string expected = std::string("error: ") + pragma_refused_text(name);
+    EXPECT_EQ(execute(sql), expected) << sql;
+    EXPECT_EQ(select(sql), expected) << sql;
+  }
+  EXPECT_EQ(one(db(), "PRAGMA journal_mode"), "memory");
+  EXPECT_EQ(one(db(), "PRAGMA synchronous"), synchronous);
+
+  EXPECT_EQ(execute("PRAGMA foreign_keys = OFF"), "0,1");
+  EXPECT_EQ(select("PRAGMA foreign_keys"), R"([{"foreign_keys":0}])");
+  EXPECT_EQ(execute("PRAGMA foreign_keys = ON"), "0,1");
+  EXPECT_EQ(select("SELECT name FROM pragma_table_info('parent')"), R"([{"name":"id"}])");
+}
+
+// rowsAffected counts the rows of the statement just run; a statement that changes no rows by
+// itself answers 0, not the count of whatever ran before it.
+TEST_F(SqlBridge, RowsAffectedIsZeroAfterAStatementThatIsNoInsertUpdateOrDelete) {
+  exec(db(), "INSERT INTO t (id, name) VALUES ('a', 'A'), ('b', 'B')");
+  for (const char* sql : {"BEGIN", "COMMIT", "ATTACH ':memory:' AS aux", "CREATE TABLE aux.x (a)",
+                          "ALTER TABLE aux.x ADD COLUMN b", "DETACH aux", "PRAGMA foreign_keys = ON"}) {
+    ASSERT_EQ(execute("UPDATE t SET n = 1"), "2,2") << sql;
+    const std::string answer = execute(sql);
+    EXPECT_EQ(answer.substr(0, answer.find(',')), "0") << sql;
+  }
+  EXPECT_EQ(execute("DELETE FROM t WHERE id = 'zzz'"), "0,2");
 }
 
 TEST_F(SqlBridge, SelectRunsAChangingStatementAndAnswersItsRows) {

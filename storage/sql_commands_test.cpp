@@ -114,5 +114,32 @@ TEST_F(SqlCommands, AnAnswerStillHeldIsNeverOverwrittenByTheNextSelect) {
   EXPECT_EQ(call("db_select", R"j({"sql": "SELECT count(*) AS c FROM t", "params": []})j"), R"([{"c":2}])");
 }
 
+// A key changed from the page would be one nobody keeps: the next start could not open the store.
+TEST_F(SqlCommands, TheStoreKeepsItsKeyAndJournalWhateverThePageSends) {
+  test::TempDir dir;
+  const auto path = dir / "varnel.db";
+  {
+    auto slot = state_.connection.lock();
+    **slot = test::open_or_fail(path);
+  }
+  for (const char* command : {"db_execute", "db_select"}) {
+    for (const char* sql : {"PRAGMA rekey = 'nobody keeps this'", "PRAGMA journal_mode = OFF",
+                            "PRAGMA key = 'guess'"}) {
+      const std::string answer = call(command, Json{{"sql", sql}, {"params", Json::array()}}.dump());
+      EXPECT_TRUE(answer.starts_with("error: PRAGMA ")) << command << " " << sql << ": " << answer;
+    }
+  }
+  EXPECT_EQ(call("db_execute", R"j({"sql": "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('b', 'B', 'personal', 1, 1)", "params": []})j"),
+            R"j({"rowsAffected":1,"lastInsertId":1})j");
+  EXPECT_EQ(call("db_select", R"j({"sql": "PRAGMA journal_mode", "params": []})j").substr(0, 7), "error: ");
+  {
+    auto slot = state_.connection.lock();
+    **slot = std::nullopt;
+  }
+  Connection reopened = test::open_or_fail(path);
+  EXPECT_EQ(test::one(reopened.get(), "SELECT name FROM book"), "B");
+  EXPECT_EQ(test::one(reopened.get(), "PRAGMA journal_mode"), "delete");
+}
+
 }  // namespace
 }  // namespace varnel

@@ -31,7 +31,8 @@ bool database_exists(const fs::path& path) {
 // Opens a portable folder whose key this machine remembers. Any condition that does not hold
 // leaves the storage locked, silently: the lock screen takes over from there.
 void open_if_remembered(StorageState& state) {
-  if (!file_exists(state.key_file_path) || !file_exists(state.db_path)) return;
+  // An empty file is no store: opening it would make a new one in its place.
+  if (!file_exists(state.key_file_path) || !database_file_present(state.db_path)) return;
   const auto meta = read_portable_meta(state.key_file_path);
   if (!meta || meta->kdf_version != kCurrentKdfVersion) return;
   const auto key = recall_key(secret_store(), meta->salt_hex);

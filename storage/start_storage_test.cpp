@@ -114,6 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LockedCase{"NoDatabaseFile",
                    [](const fs::path& f, MemorySecretStore&, const std::string&) { fs::remove(f / "varnel.db"); }},
+        // A remembered key must not make a new store in place of an emptied file.
+        LockedCase{"EmptyDatabaseFile",
+                   [](const fs::path& f, MemorySecretStore&, const std::string&) {
+                     fs::resize_file(f / "varnel.db", 0);
+                   }},
         LockedCase{"NoKeyFile", [](const fs::path& f, MemorySecretStore&,
                                    const std::string&) { fs::remove(f / "varnel.portable.json"); }},
         LockedCase{"CorruptKeyFile", [](const fs::path& f, MemorySecretStore&,

@@ -110,7 +110,8 @@ describe('screen routes', () => {
 describe('the route table', () => {
   it('answers the root with the overview before drawing', async () => {
     const router = createMemoryRouter(routes, { initialEntries: ['/'] });
-    await vi.waitFor(() => expect(router.state.initialized).toBe(true));
+    // The overview screen is loaded on demand: a busy machine can take seconds to load it.
+    await vi.waitFor(() => expect(router.state.initialized).toBe(true), { timeout: 4_000 });
     expect(router.state.location.pathname).toBe('/overview');
     // Replaced, so Back does not return to the bare root.
     expect(router.state.historyAction).toBe('REPLACE');

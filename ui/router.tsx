@@ -73,7 +73,7 @@ export const routes: RouteObject[] = [
         path: 'recurring',
         ...screen(() => import('./screens/recurring/RecurringScreen'), 'RecurringScreen'),
       },
-      { path: 'settings', ...screen(() => import('./frame/SettingsHub'), 'SettingsHub') },
+      { path: 'settings', ...screen(() => import('./screens/settings/SettingsHub'), 'SettingsHub') },
       { path: 'settings/books', ...screen(() => import('./screens/books/BooksScreen'), 'BooksScreen') },
       {
         path: 'settings/accounts',

@@ -28,18 +28,22 @@ std::string_view update_target() {
 #endif
 }
 
-std::expected<ReleaseOffer, std::string> parse_release_feed(std::string_view text, std::string_view target) {
-  const Json feed = Json::parse(text, nullptr, false);
+namespace {
+
+std::unexpected<std::string> bad_feed(std::string_view what) {
+  return std::unexpected("the release feed is not valid: " + std::string(what));
+}
+
+// The feed's own members: version, notes and date; `feed` holds the parsed text.
+std::expected<ReleaseOffer, std::string> read_release(std::string_view text, Json& feed) {
+  feed = Json::parse(text, nullptr, false);
   // This text is the one the page reads as "no update published": a feed that is not there.
   if (feed.is_discarded() || !feed.is_object()) {
     return std::unexpected(std::string("Could not fetch a valid release JSON from the remote"));
   }
-  const auto bad = [](std::string_view what) {
-    return std::unexpected("the release feed is not valid: " + std::string(what));
-  };
   const auto version = feed.find("version");
-  if (version == feed.end() || !version->is_string()) return bad("`version` must be a text");
-  if (auto v = parse_release_version(version->get<std::string>()); !v) return bad(v.error());
+  if (version == feed.end() || !version->is_string()) return bad_feed("`version` must be a text");
+  if (auto v = parse_release_version(version->get<std::string>()); !v) return bad_feed(v.error());
 
   ReleaseOffer offer;
   offer.version = version->get<std::string>();
@@ -47,25 +51,40 @@ std::expected<ReleaseOffer, std::string> parse_release_feed(std::string_view tex
   for (const auto& [key, slot] : {std::pair{"notes", &offer.notes}, std::pair{"pub_date", &offer.date}}) {
     const auto it = feed.find(key);
     if (it == feed.end() || it->is_null()) continue;
-    if (!it->is_string()) return bad("`" + std::string(key) + "` must be a text");
+    if (!it->is_string()) return bad_feed("`" + std::string(key) + "` must be a text");
     *slot = it->get<std::string>();
   }
+  return offer;
+}
+
+// Fills in the build for `target` from the feed's `platforms`.
+std::expected<void, std::string> read_build(const Json& feed, std::string_view target, ReleaseOffer& offer) {
   const auto platforms = feed.find("platforms");
-  if (platforms == feed.end() || !platforms->is_object()) return bad("`platforms` must be an object");
+  if (platforms == feed.end() || !platforms->is_object()) return bad_feed("`platforms` must be an object");
   const auto entry = platforms->find(std::string(target));
   if (entry == platforms->end()) {
     return std::unexpected("the release " + offer.version + " has no build for this system (" + std::string(target) +
                            ")");
   }
-  if (!entry->is_object()) return bad("the build for " + std::string(target) + " must be an object");
+  if (!entry->is_object()) return bad_feed("the build for " + std::string(target) + " must be an object");
   for (const auto& [key, slot] : {std::pair{"url", &offer.url}, std::pair{"signature", &offer.signature}}) {
     const auto it = entry->find(key);
     if (it == entry->end() || !it->is_string() || it->get<std::string>().empty()) {
-      return bad("the build for " + std::string(target) + " has no `" + key + "`");
+      return bad_feed("the build for " + std::string(target) + " has no `" + key + "`");
     }
     *slot = it->get<std::string>();
   }
-  if (!is_allowed_update_url(offer.url)) return bad("the build's address must be an https:// address");
+  if (!is_allowed_update_url(offer.url)) return bad_feed("the build's address must be an https:// address");
+  return {};
+}
+
+}  // namespace
+
+std::expected<ReleaseOffer, std::string> parse_release_feed(std::string_view text, std::string_view target) {
+  Json feed;
+  auto offer = read_release(text, feed);
+  if (!offer) return offer;
+  if (auto build = read_build(feed, target, *offer); !build) return std::unexpected(build.error());
   return offer;
 }
 
@@ -74,6 +93,19 @@ std::expected<std::optional<ReleaseOffer>, std::string> offer_if_newer(ReleaseOf
   if (!newer) return std::unexpected(newer.error());
   if (!*newer) return std::optional<ReleaseOffer>();
   return std::optional<ReleaseOffer>(std::move(offer));
+}
+
+std::expected<std::optional<ReleaseOffer>, std::string> check_release_feed(std::string_view text,
+                                                                           std::string_view target,
+                                                                           std::string_view running) {
+  Json feed;
+  auto offer = read_release(text, feed);
+  if (!offer) return std::unexpected(offer.error());
+  auto newer = is_newer_version(offer->version, running);
+  if (!newer) return std::unexpected(newer.error());
+  if (!*newer) return std::optional<ReleaseOffer>();
+  if (auto build = read_build(feed, target, *offer); !build) return std::unexpected(build.error());
+  return std::optional<ReleaseOffer>(std::move(*offer));
 }
 
 bool is_allowed_update_url(std::string_view url) {

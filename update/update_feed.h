@@ -27,6 +27,12 @@ std::expected<ReleaseOffer, std::string> parse_release_feed(std::string_view tex
 // The offer when it is newer than `running`, nothing when it is not.
 std::expected<std::optional<ReleaseOffer>, std::string> offer_if_newer(ReleaseOffer offer, std::string_view running);
 
+// The feed checked against `running`, in this order: its version first (nothing when that is
+// not newer, whatever builds it lists), then the build for `target`.
+std::expected<std::optional<ReleaseOffer>, std::string> check_release_feed(std::string_view text,
+                                                                           std::string_view target,
+                                                                           std::string_view running);
+
 // Updates travel over HTTPS; plain HTTP only to this machine (the tests' local feed).
 bool is_allowed_update_url(std::string_view url);
 

@@ -66,6 +66,38 @@ TEST(ReleaseFeed, OffersOnlyANewerVersion) {
   EXPECT_FALSE(offer_if_newer(*offer, "0.3.0").value()) << "an older version is no update";
 }
 
+// A program already on the feed's version learns that first, whether or not the feed has a build
+// for its system; only a newer version needs this system's build.
+TEST(ReleaseFeed, ComparesTheVersionBeforeLookingForThisSystemsBuild) {
+  struct Case {
+    const char* target;
+    const char* running;
+    bool offered;
+    const char* error;  // empty when the check succeeds
+  };
+  for (const Case& c : {
+           Case{"linux-x86_64", "0.1.8", true, ""},
+           Case{"linux-x86_64", "0.2.0", false, ""},
+           Case{"plan9-mips", "0.2.0", false, ""},
+           Case{"plan9-mips", "0.3.0", false, ""},
+           Case{"plan9-mips", "0.1.8", false, "has no build for this system (plan9-mips)"},
+       }) {
+    SCOPED_TRACE(std::string(c.target) + " running " + c.running);
+    auto checked = check_release_feed(kFeed, c.target, c.running);
+    if (*c.error != '\0') {
+      ASSERT_FALSE(checked);
+      EXPECT_NE(checked.error().find(c.error), std::string::npos) << checked.error();
+      continue;
+    }
+    ASSERT_TRUE(checked) << checked.error();
+    EXPECT_EQ(checked->has_value(), c.offered);
+    if (c.offered) {
+      EXPECT_EQ((*checked)->url, "https://example.org/varnel-0.2.0");
+    }
+  }
+  EXPECT_FALSE(check_release_feed("{}", "linux-x86_64", "0.1.8")) << "a feed without a version";
+}
+
 TEST(UpdateAddress, TakesHttpsAndPlainHttpOnlyToThisMachine) {
   const std::pair<const char*, bool> cases[] = {
       {"https://updates.example.org/latest.json", true},

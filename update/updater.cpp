@@ -141,9 +141,7 @@ std::expected<std::optional<ReleaseOffer>, std::string> check_for_update(const U
                                                                          const std::atomic<bool>* cancel) {
   auto text = fetch_feed(settings.feed_url, cancel);
   if (!text) return std::unexpected(text.error());
-  auto offer = parse_release_feed(*text, update_target());
-  if (!offer) return std::unexpected(offer.error());
-  return offer_if_newer(std::move(*offer), running);
+  return check_release_feed(*text, update_target(), running);
 }
 
 std::expected<void, std::string> download_and_install(const UpdaterSettings& settings, const ReleaseOffer& offer,

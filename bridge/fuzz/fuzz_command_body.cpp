@@ -75,12 +75,22 @@ void read_args(const Json& args, const std::string& key) {
   read_arg(args, key, varnel::arg_array, [](const Json& j) { return j.is_array(); });
   read_arg(args, key, varnel::arg_object, [](const Json& j) { return j.is_object(); });
 
-  // A secret is read by the same rules as a string, and holds the same text.
+  // A secret is read by the same rules as a string and holds the same text; a value of another
+  // type is named by its kind only, never echoed.
   const varnel::CommandCall call{"fuzz_command", args, nullptr};
   const auto secret = varnel::arg_secret(call, key);
   const auto text = varnel::arg_string(call, key);
   if (secret.has_value() != text.has_value()) fault();
-  if (secret ? secret->view() != *text : secret.error() != text.error()) fault();
+  const auto given = args.find(key);
+  if (secret) {
+    if (secret->view() != *text) fault();
+  } else if (given != args.end() && !given->is_null() && !given->is_string()) {
+    const std::string prefix = "invalid args `" + key + "` for command `fuzz_command`: invalid type: ";
+    if (secret.error().rfind(prefix, 0) != 0) fault();
+    if (secret.error().substr(prefix.size()).find(given->dump()) != std::string::npos) fault();
+  } else if (secret.error() != text.error()) {
+    fault();
+  }
 
   // A member that may be left out: absent or null is "not given", any other value is checked.
   const auto optional = varnel::arg_optional(call, key, "a string", [](const Json& j) { return j.is_string(); });

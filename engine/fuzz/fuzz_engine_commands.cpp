@@ -1,14 +1,17 @@
-// Feeds arbitrary bytes, read by the bridge's own body parser, to the engine's four commands,
+// Feeds arbitrary bytes, read by the bridge's own body parser, to the engine's five commands,
 // both as the whole arguments object and as their `input`. Any crash, hang or sanitizer report
-// is a fault; so is a call answered other than exactly once, or a result that is not JSON.
+// is a fault; so is a call answered other than exactly once, or a result that is not JSON, or a
+// rate outside the bounds XIRR promises.
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "bridge/args.h"
 #include "bridge/commands.h"
 #include "engine/engine_commands.h"
+#include "engine/xirr.h"
 
 namespace {
 
@@ -22,14 +25,23 @@ const varnel::CommandTable& engine_table() {
 }
 
 constexpr const char* kCommands[] = {"generate_loan_schedule", "simulate_loan_prepayment", "recurrence_to_rrule_string",
-                                     "recurrence_next_occurrences"};
+                                     "recurrence_next_occurrences", "compute_xirr"};
+
+bool rate_in_bounds(const std::string& text) {
+  const auto rate = varnel::Json::parse(text);
+  return rate.is_number() && rate.get<double>() >= varnel::kXirrMinRate * 100 &&
+         rate.get<double>() <= varnel::kXirrMaxRate * 100;
+}
 
 void call(const char* name, const varnel::Json& args) {
   int answers = 0;
   const bool known = varnel::dispatch_command(engine_table(), nullptr, name, args,
                                               [&](const varnel::CommandOutcome& outcome) {
                                                 ++answers;
-                                                if (outcome && !varnel::Json::accept(varnel::to_json_text(*outcome))) {
+                                                if (!outcome) return;
+                                                const std::string text = varnel::to_json_text(*outcome);
+                                                if (!varnel::Json::accept(text)) std::abort();
+                                                if (std::string_view(name) == "compute_xirr" && !rate_in_bounds(text)) {
                                                   std::abort();
                                                 }
                                               });

@@ -9,6 +9,6 @@ target=fuzz_engine_commands
 dict=$here/engine.dict
 sources="$root/bridge/args.cpp $root/bridge/commands.cpp $root/bridge/secret_text.cpp
   $root/engine/amort.cpp $root/engine/civil_date.cpp $root/engine/engine_commands.cpp $root/engine/engine_json.cpp
-  $root/engine/rrule.cpp"
+  $root/engine/rrule.cpp $root/engine/xirr.cpp"
 watched="$root/engine/*.h $root/bridge/*.h"
 . "$root/tools/fuzz_run.sh"

@@ -1,15 +1,20 @@
 // The finance engine per call: a 360-month schedule, a prepayment on it, 10,000 occurrences of a
 // daily rule; each once as the bare calculation, once as JSON writing alone, and once through its
 // command (arguments object in, JSON text out) so the JSON share can be read off the medians.
+// Then the investments list's worst case: XIRR of 50 holdings of 200 flows each, and of all of
+// them together, bare and through the command.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "engine/amort.h"
 #include "engine/engine_json.h"
 #include "engine/rrule.h"
+#include "engine/xirr.h"
 #include "bridge/args.h"
 #include "bridge/commands.h"
 #include "app/command_table.h"
@@ -131,6 +136,71 @@ void BM_Daily10000Command(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(run_command("recurrence_next_occurrences", args));
 }
 BENCHMARK(BM_Daily10000Command)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+constexpr int kHoldings = 50;
+constexpr int kFlowsPerHolding = 200;
+
+// 199 monthly contributions from 2008 and a value on 2024-09-30, each holding with its own
+// amount, day of the month and growth.
+std::vector<std::vector<CashFlow>> holdings() {
+  const Date value_date{year{2024}, September, day{30}};
+  std::vector<std::vector<CashFlow>> all(kHoldings);
+  for (int h = 0; h < kHoldings; ++h) {
+    const std::int64_t each = 100000 + 1000 * h;
+    const double rate = 0.04 + 0.002 * h;
+    double value = 0;
+    for (int m = 0; m < kFlowsPerHolding - 1; ++m) {
+      const Date date = *add_months_clamped(Date{year{2008}, January, day{static_cast<unsigned>(1 + h % 28)}}, m);
+      all[h].push_back({date, -each});
+      value += static_cast<double>(each) *
+               std::pow(1 + rate, static_cast<double>(day_number(value_date) - day_number(date)) / 365);
+    }
+    all[h].push_back({value_date, std::llround(value)});
+  }
+  return all;
+}
+
+Json flows_json(const std::vector<CashFlow>& flows) {
+  Json items = Json::array();
+  for (const CashFlow& f : flows) items.push_back({{"date", format_iso_date(f.date)}, {"amountMinor", f.amount_minor}});
+  return Json{{"input", {{"flows", std::move(items)}}}};
+}
+
+void BM_Xirr50Holdings200Flows(benchmark::State& state) {
+  const auto each = holdings();
+  std::vector<CashFlow> together;
+  for (const auto& h : each) together.insert(together.end(), h.begin(), h.end());
+  for (auto _ : state) {
+    for (const auto& h : each) benchmark::DoNotOptimize(xirr(h));
+    benchmark::DoNotOptimize(xirr(together));
+  }
+}
+BENCHMARK(BM_Xirr50Holdings200Flows)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+// The list as the page would ask for it: one command per holding, one for the portfolio, each
+// from its body text.
+void BM_Xirr50Holdings200FlowsCommands(benchmark::State& state) {
+  std::vector<std::string> bodies;
+  std::vector<CashFlow> together;
+  for (const auto& h : holdings()) {
+    bodies.push_back(flows_json(h).dump());
+    together.insert(together.end(), h.begin(), h.end());
+  }
+  bodies.push_back(flows_json(together).dump());
+  for (auto _ : state) {
+    for (const std::string& body : bodies) {
+      const auto args = parse_json_body(body);
+      benchmark::DoNotOptimize(run_command("compute_xirr", *args));
+    }
+  }
+}
+BENCHMARK(BM_Xirr50Holdings200FlowsCommands)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace varnel

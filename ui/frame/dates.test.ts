@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { lastDayOfMonth, localStamp, localToday, monthLabel, SHORT_MONTH_NAMES, stepMonth } from './dates';
+import {
+  currentMonth,
+  lastDayOfMonth,
+  localStamp,
+  localToday,
+  monthKey,
+  monthLabel,
+  shortDate,
+  SHORT_MONTH_NAMES,
+  stepMonth,
+} from './dates';
 
 describe('dates', () => {
   it('takes today from the local calendar', () => {
@@ -35,5 +45,45 @@ describe('dates', () => {
 
   it('stamps file names with the local date and time', () => {
     expect(localStamp(new Date(2026, 3, 28, 9, 5))).toBe('20260428-0905');
+  });
+});
+
+describe('months', () => {
+  it('takes the current month from the local calendar', () => {
+    expect(currentMonth(new Date(2026, 0, 1, 0, 30))).toEqual({ year: 2026, month: 1 });
+    expect(currentMonth(new Date(2025, 11, 31, 23, 59))).toEqual({ year: 2025, month: 12 });
+  });
+
+  it.each([
+    [{ year: 2026, month: 3 }, '2026-03'],
+    [{ year: 2025, month: 12 }, '2025-12'],
+    [{ year: 999, month: 1 }, '0999-01'],
+  ])('the key of %o is %s', (month, key) => {
+    expect(monthKey(month)).toBe(key);
+  });
+});
+
+describe('shortDate', () => {
+  it.each([
+    ['2025-03-05', '05 Mar 25'],
+    ['2026-04-28', '28 Apr 26'],
+    ['2025-01-05', '05 Jan 25'],
+    ['2024-12-31', '31 Dec 24'],
+    ['2026-12-31', '31 Dec 26'],
+    ['2000-01-01', '01 Jan 00'],
+    // Unpadded parts still read as a date.
+    ['2025-3-5', '05 Mar 25'],
+    // No month 0 or 13.
+    ['2025-00-05', '2025-00-05'],
+    ['2025-13-05', '2025-13-05'],
+    ['2026-13-01', '2026-13-01'],
+    // Not three parts.
+    ['2025-03', '2025-03'],
+    ['05/03/2025', '05/03/2025'],
+    ['28/04/2026', '28/04/2026'],
+    ['soon', 'soon'],
+    ['', ''],
+  ])('%o as %o', (text, shown) => {
+    expect(shortDate(text)).toBe(shown);
   });
 });

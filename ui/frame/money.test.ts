@@ -1,5 +1,18 @@
 import { describe, expect, it } from 'vitest';
-import { amountTyping, digitsTyping, fmtINR, paise, parseMoneyInput, rupeesToPaise } from './money';
+import {
+  amountField,
+  amountTyping,
+  digitsTyping,
+  fmtINR,
+  orThrow,
+  paise,
+  parseMoneyInput,
+  readAmount,
+  readMoneyInput,
+  rupeesToPaise,
+  rupeeTick,
+  type AmountRules,
+} from './money';
 
 describe('typing filters', () => {
   it.each([
@@ -39,6 +52,29 @@ describe('fmtINR', () => {
   });
 });
 
+describe('rupeeTick', () => {
+  it.each([
+    [25_000_000, '2.5 Cr'],
+    [15_000_000, '1.5 Cr'],
+    [10_000_000, '1.0 Cr'],
+    [9_999_999, '100.0 L'],
+    [9_990_000, '99.9 L'],
+    [250_000, '2.5 L'],
+    [100_000, '1.0 L'],
+    [99_999, '100k'],
+    [99_500, '100k'],
+    [40_000, '40k'],
+    [2_500, '3k'],
+    [1_000, '1k'],
+    [999, '999'],
+    [500, '500'],
+    [0, '0'],
+    [0.5, '0.5'],
+  ])('%d reads %s', (rupees, text) => {
+    expect(rupeeTick(rupees)).toBe(text);
+  });
+});
+
 describe('rupeesToPaise', () => {
   it.each([
     [2500.5, 250050],
@@ -74,6 +110,52 @@ describe('paise', () => {
     expect(() => paise(2 ** 53)).toThrow(
       /^paise\(\) out of safe-integer range; got 9007199254740992\. .*2\^53 − 1/,
     );
+  });
+});
+
+describe('amountField', () => {
+  it.each([
+    [284500, '2845.00'],
+    [123456789, '1234567.89'],
+    [-450000, '\u22124500.00'],
+    [0, '0.00'],
+  ])('%i paise prefills as %s', (minor, text) => {
+    expect(amountField(minor)).toBe(text);
+  });
+});
+
+describe('readAmount', () => {
+  const any: AmountRules = { blank: 0, sign: 'any', refusal: 'no' };
+  const notNegative: AmountRules = { blank: 0, sign: 'notNegative', refusal: 'no' };
+  const positive: AmountRules = { blank: 'Enter one.', sign: 'positive', refusal: 'no' };
+  const wholePaisa: AmountRules = { ...positive, wholePaisa: true };
+  const range = /^paise\(\) out of safe-integer range; got 10000000000000000\./;
+  it.each([
+    ['blank reads as the given amount', any, ' ₹ , ', { ok: true, value: 0 }],
+    ['blank asks in the given words', positive, '', { ok: false, reason: 'Enter one.' }],
+    ['any sign takes a negative', any, '-12.5', { ok: true, value: -1250 }],
+    ['0 and up takes 0', notNegative, '0', { ok: true, value: 0 }],
+    ['0 and up refuses a negative', notNegative, '-1', { ok: false, reason: 'no' }],
+    ['positive refuses 0', positive, '0', { ok: false, reason: 'no' }],
+    ['positive takes less than a paisa, as 0', positive, '0.004', { ok: true, value: 0 }],
+    ['a whole paisa refuses less than one', wholePaisa, '0.004', { ok: false, reason: 'no' }],
+    ['a whole paisa takes half a paisa rounded up to even', wholePaisa, '0.015', { ok: true, value: 2 }],
+    ['words are refused', any, 'ten', { ok: false, reason: 'no' }],
+    ['an infinite number is refused', any, '1e999', { ok: false, reason: 'no' }],
+    [
+      'beyond exact paise passes the range refusal on',
+      any,
+      '1e14',
+      { ok: false, reason: expect.stringMatching(range) },
+    ],
+  ])('%s', (_name, rules, text, read) => {
+    expect(readAmount(text, rules)).toEqual(read);
+  });
+
+  it('throws only at the form edge, with the reason as the message', () => {
+    expect(readMoneyInput('abc')).toEqual({ ok: false, reason: 'Couldn\'t parse "abc"' });
+    expect(() => orThrow(readMoneyInput('abc'))).toThrow(new Error('Couldn\'t parse "abc"'));
+    expect(orThrow(readMoneyInput('₹1,000'))).toBe(100000);
   });
 });
 

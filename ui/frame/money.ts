@@ -71,6 +71,14 @@ export function fmtINR(amountPaise: number, opts: FmtOptions = {}): string {
   return `${sign}₹${groupIndian(whole)}${fraction}`;
 }
 
+/** A chart's rupee axis label: "1.5 Cr", "2.5 L", "40k", or the value as it is below a thousand. */
+export function rupeeTick(rupees: number): string {
+  if (rupees >= 10000000) return `${(rupees / 10000000).toFixed(1)} Cr`;
+  if (rupees >= 100000) return `${(rupees / 100000).toFixed(1)} L`;
+  if (rupees >= 1000) return `${(rupees / 1000).toFixed(0)}k`;
+  return String(rupees);
+}
+
 const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
 
 /** What an amount field keeps while the user types: digits, ".", ",", "₹" and blanks. */
@@ -84,19 +92,75 @@ export function cleanAmountText(text: string): string {
   return text.replace(/[,\s₹]/g, '');
 }
 
+/** An amount as a field is prefilled: rupees with two decimals and nothing else ("2845.00"). */
+export function amountField(minor: number): string {
+  return cleanAmountText(fmtINR(minor, { dec: 2 }));
+}
+
 /** Reads cleaned text as a decimal number; NaN when it is not one. */
 export function readDecimal(cleaned: string): number {
   return DECIMAL.test(cleaned) ? Number(cleaned) : Number.NaN;
 }
 
+/** A reading that worked, or the sentence that says why it did not. */
+export type Read<T> = { ok: true; value: T } | { ok: false; reason: string };
+
+/** The form edge: the value of a reading, or its reason thrown for the form to show. */
+export function orThrow<T>(read: Read<T>): T {
+  if (!read.ok) throw new Error(read.reason);
+  return read.value;
+}
+
+export interface AmountRules {
+  /** What a blank field reads as: an amount in paise, or the sentence that asks for one. */
+  blank: number | string;
+  /** The signs the field takes: any, 0 and up, or above 0 only. */
+  sign: 'any' | 'notNegative' | 'positive';
+  /** With `sign` "positive": an amount that rounds to no paisa at all is refused too. */
+  wholePaisa?: boolean;
+  /** The refusal for text that is not a number, or has a sign the field does not take. */
+  refusal: string;
+}
+
 /**
- * Typed rupees to paise; empty text is 0, negatives are fine. Bad input throws "Couldn't parse
+ * Typed rupees as every amount field reads them: commas, white space and "₹" dropped, the rest a
+ * decimal number, turned into paise by `rupeesToPaise` (whose own refusal, for an amount beyond
+ * exact paise, is passed on as it stands). Each field says how blank text and signs are taken and
+ * in what words it refuses.
+ */
+export function readAmount(text: string, rules: AmountRules): Read<number> {
+  const cleaned = cleanAmountText(text);
+  if (cleaned === '')
+    return typeof rules.blank === 'number'
+      ? { ok: true, value: rules.blank }
+      : { ok: false, reason: rules.blank };
+  const value = readDecimal(cleaned);
+  const refused = { ok: false, reason: rules.refusal } as const;
+  if (!Number.isFinite(value)) return refused;
+  if (rules.sign === 'positive' ? value <= 0 : rules.sign === 'notNegative' && value < 0) return refused;
+  let minor: number;
+  try {
+    minor = rupeesToPaise(value);
+  } catch (e) {
+    return { ok: false, reason: e instanceof Error ? e.message : String(e) };
+  }
+  if (rules.wholePaisa && minor <= 0) return refused;
+  return { ok: true, value: minor };
+}
+
+/**
+ * The common amount field: empty text is 0, negatives are fine; bad input gives "Couldn't parse
  * {label} "{text}"", or "Couldn't parse "{text}"" without a label.
  */
+export function readMoneyInput(text: string, label?: string): Read<number> {
+  return readAmount(text, {
+    blank: 0,
+    sign: 'any',
+    refusal: `Couldn't parse ${label ? `${label} ` : ''}"${text}"`,
+  });
+}
+
+/** `readMoneyInput` for the form edge: the paise, or the refusal thrown. */
 export function parseMoneyInput(text: string, label?: string): number {
-  const cleaned = cleanAmountText(text);
-  if (cleaned === '') return 0;
-  const value = readDecimal(cleaned);
-  if (!Number.isFinite(value)) throw new Error(`Couldn't parse ${label ? `${label} ` : ''}"${text}"`);
-  return rupeesToPaise(value);
+  return orThrow(readMoneyInput(text, label));
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   buildInsert,
   buildInsertEach,
+  buildInsertOrRestoreEach,
   buildInsertRows,
   buildPartialUpdate,
   buildSoftDelete,
@@ -80,19 +81,42 @@ describe('buildInsertEach', () => {
     ['amountMinor', 'amount_minor'],
   ] as const;
 
+  // Rows of one batch get the time plus their place in it (json_each's key), so rows that tie
+  // on everything else keep the order they were given in.
   it('sends the rows as one JSON parameter after the shared values and the time', () => {
     const hostile = "x'); DROP TABLE t; --";
     const statement = buildInsertEach('t', [['book_id', 'b']], COLUMNS, [{ id: hostile, amountMinor: 1 }], 3);
     expect(statement.sql).toBe(
-      "INSERT INTO t (book_id, id, amount_minor, created_at, updated_at, deleted_at) SELECT $1, json_extract(value, '$.id'), json_extract(value, '$.amountMinor'), $2, $2, NULL FROM json_each($3)",
+      "INSERT INTO t (book_id, id, amount_minor, created_at, updated_at, deleted_at) SELECT $1, json_extract(value, '$.id'), json_extract(value, '$.amountMinor'), $2 + key, $2 + key, NULL FROM json_each($3)",
     );
     expect(statement.params).toEqual(['b', 3, JSON.stringify([{ id: hostile, amountMinor: 1 }])]);
   });
 
   it('numbers from 1 without shared values', () => {
     const { sql, params } = buildInsertEach('t', [], COLUMNS, [], 4);
-    expect(sql).toMatch(/\$1, \$1, NULL FROM json_each\(\$2\)$/);
+    expect(sql).toMatch(/\$1 \+ key, \$1 \+ key, NULL FROM json_each\(\$2\)$/);
     expect(params).toEqual([4, '[]']);
+  });
+});
+
+describe('buildInsertOrRestoreEach', () => {
+  it('undeletes a taken id with the restored columns and spares a live one', () => {
+    const { sql, params } = buildInsertOrRestoreEach(
+      't',
+      [['book_id', 'b']],
+      [
+        ['id', 'id'],
+        ['amountMinor', 'amount_minor'],
+        ['notes', 'notes'],
+      ],
+      ['amount_minor'],
+      [{ id: 'x', amountMinor: 1 }],
+      3,
+    );
+    expect(sql).toBe(
+      "INSERT INTO t (book_id, id, amount_minor, notes, created_at, updated_at, deleted_at) SELECT $1, json_extract(value, '$.id'), json_extract(value, '$.amountMinor'), json_extract(value, '$.notes'), $2 + key, $2 + key, NULL FROM json_each($3) WHERE true ON CONFLICT (id) DO UPDATE SET deleted_at = NULL, amount_minor = excluded.amount_minor, updated_at = excluded.updated_at WHERE t.deleted_at IS NOT NULL RETURNING id",
+    );
+    expect(params).toEqual(['b', 3, JSON.stringify([{ id: 'x', amountMinor: 1 }])]);
   });
 });
 

@@ -55,7 +55,9 @@ export function buildInsertEach(
   now: number = Date.now(),
 ): Statement {
   const params: SqlParam[] = [...shared.map(([, value]) => value), now, JSON.stringify(rows)];
-  const stamp = stampColumns('live', `$${params.length - 1}`);
+  // Each row is stamped `now` plus its place in the batch, so rows that tie on everything else
+  // come back in the order given, the same on every read.
+  const stamp = stampColumns('live', `$${params.length - 1} + key`);
   const names = [
     ...shared.map(([column]) => column),
     ...columns.map(([, column]) => column),
@@ -69,6 +71,34 @@ export function buildInsertEach(
   return {
     sql: `INSERT INTO ${table} (${names.join(', ')}) SELECT ${values.join(', ')} FROM json_each($${params.length})`,
     params,
+  };
+}
+
+/**
+ * `buildInsertEach` where a row whose id is already taken by a deleted row brings that row back
+ * instead: it is undeleted, the `restored` columns take the row's new values and updated_at is
+ * stamped; its other columns and its book stay. A row whose id is live is left alone. The statement
+ * returns the id of each row it inserted or restored; run it as a read. One statement, so every
+ * row lands or none does.
+ */
+export function buildInsertOrRestoreEach(
+  table: string,
+  shared: ReadonlyArray<readonly [column: string, value: SqlParam]>,
+  columns: Columns,
+  restored: ReadonlyArray<string>,
+  rows: ReadonlyArray<Readonly<Record<string, SqlParam | undefined>>>,
+  now: number = Date.now(),
+): Statement {
+  const insert = buildInsertEach(table, shared, columns, rows, now);
+  const sets = [
+    'deleted_at = NULL',
+    ...restored.map((c) => `${c} = excluded.${c}`),
+    'updated_at = excluded.updated_at',
+  ];
+  // "WHERE true" tells the parser the ON CONFLICT belongs to the INSERT, not to the SELECT's join.
+  return {
+    sql: `${insert.sql} WHERE true ON CONFLICT (id) DO UPDATE SET ${sets.join(', ')} WHERE ${table}.deleted_at IS NOT NULL RETURNING id`,
+    params: insert.params,
   };
 }
 

@@ -4,6 +4,7 @@ import {
   parseCsv,
   parseCsvRows,
   TRANSACTION_CSV_COLUMNS,
+  transactionsExport,
   transactionsToCsv,
   type CsvTransactionRow,
 } from './format';
@@ -134,6 +135,19 @@ describe('parseCsvRows', () => {
       ['Date', 'Amount'],
       ['01/04/2026', '1,250.00', 'extra'],
     ]);
+  });
+});
+
+describe('transactionsExport', () => {
+  it('offers the book-named file holding the text of the rows', () => {
+    const at = new Date(2026, 3, 28, 9, 5);
+    const file = transactionsExport([row()], accounts, categories, 'Personal', at);
+    expect(file.fileName).toBe('personal-transactions-20260428-0905.csv');
+    expect(file.text.split('\r\n')[0]).toBe(HEADER);
+    expect(fieldsOf(file.text).slice(7, 11)).toEqual(['Savings', 'bank', 'cat_1', 'Food']);
+    expect(transactionsExport([], [], [], undefined, at).fileName).toBe(
+      'varnel-transactions-20260428-0905.csv',
+    );
   });
 });
 

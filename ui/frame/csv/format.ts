@@ -1,6 +1,6 @@
 // The transaction CSV file: fixed columns, CR LF between records, quotes only where needed.
 import { localStamp } from '../dates';
-import type { Transaction } from '../tables/transaction';
+import type { TransactionForCsv } from '../tables/transaction';
 
 export const TRANSACTION_CSV_COLUMNS = [
   'id',
@@ -24,22 +24,7 @@ export const TRANSACTION_CSV_COLUMNS = [
 ] as const;
 
 /** The transaction fields a CSV line is written from. */
-export type CsvTransactionRow = Pick<
-  Transaction,
-  | 'id'
-  | 'date'
-  | 'type'
-  | 'amountMinor'
-  | 'currencyCode'
-  | 'accountId'
-  | 'categoryId'
-  | 'transferAccountId'
-  | 'loanId'
-  | 'investmentId'
-  | 'recurrenceId'
-  | 'notes'
-  | 'tags'
->;
+export type CsvTransactionRow = TransactionForCsv;
 
 export interface CsvLookup {
   id: string;
@@ -176,4 +161,20 @@ export function csvFileName(bookName?: string | null, now: Date = new Date()): s
     .replace(/^-/, '')
     .replace(/-$/, '');
   return `${slug || 'varnel'}-transactions-${localStamp(now)}.csv`;
+}
+
+export interface CsvExport {
+  fileName: string;
+  text: string;
+}
+
+/** An export of rows the screen has read: the file's text and the name offered for it. */
+export function transactionsExport(
+  rows: ReadonlyArray<CsvTransactionRow>,
+  accounts: ReadonlyArray<CsvLookup>,
+  categories: ReadonlyArray<CsvLookup>,
+  bookName?: string | null,
+  now: Date = new Date(),
+): CsvExport {
+  return { fileName: csvFileName(bookName, now), text: transactionsToCsv(rows, accounts, categories) };
 }

@@ -5,6 +5,8 @@ export {
   parseCsvRows,
   csvRecord,
   csvFileName,
+  transactionsExport,
+  type CsvExport,
   type CsvTransactionRow,
   type CsvLookup,
 } from './format';

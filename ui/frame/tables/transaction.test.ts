@@ -4,6 +4,7 @@ import { fakeDb as fake } from '../testing/fakeDb';
 vi.mock('../db', () => import('../testing/fakeDb').then((m) => m.fakeDbModule));
 
 import {
+  listBookInvestmentFlows,
   accountRunningBalances,
   accountSign,
   signedAmountSql,
@@ -13,7 +14,10 @@ import {
   buildListTransactions,
   countTransactions,
   insertTransaction,
+  insertOrRestoreTransactionsAtOnce,
   insertTransactionsAtOnce,
+  listTransactionsForCsv,
+  transactionStates,
   paidOccurrenceKeys,
   restoreTransaction,
   softDeleteTransactionsAtOnce,
@@ -127,7 +131,7 @@ describe('insertTransaction', () => {
     expect(id).toMatch(/^txn_[0-9A-HJKMNP-TV-Z]{26}$/);
     const { sql, params } = lastCall();
     expect(sql).toBe(
-      "INSERT INTO transaction_ (book_id, id, date, amount_minor, currency_code, type, category_id, account_id, transfer_account_id, loan_id, investment_id, recurrence_id, notes, tags, attachment_path, created_at, updated_at, deleted_at) SELECT $1, json_extract(value, '$.id'), json_extract(value, '$.date'), json_extract(value, '$.amountMinor'), json_extract(value, '$.currencyCode'), json_extract(value, '$.type'), json_extract(value, '$.categoryId'), json_extract(value, '$.accountId'), json_extract(value, '$.transferAccountId'), json_extract(value, '$.loanId'), json_extract(value, '$.investmentId'), json_extract(value, '$.recurrenceId'), json_extract(value, '$.notes'), json_extract(value, '$.tags'), json_extract(value, '$.attachmentPath'), $2, $2, NULL FROM json_each($3)",
+      "INSERT INTO transaction_ (book_id, id, date, amount_minor, currency_code, type, category_id, account_id, transfer_account_id, loan_id, investment_id, recurrence_id, notes, tags, attachment_path, created_at, updated_at, deleted_at) SELECT $1, json_extract(value, '$.id'), json_extract(value, '$.date'), json_extract(value, '$.amountMinor'), json_extract(value, '$.currencyCode'), json_extract(value, '$.type'), json_extract(value, '$.categoryId'), json_extract(value, '$.accountId'), json_extract(value, '$.transferAccountId'), json_extract(value, '$.loanId'), json_extract(value, '$.investmentId'), json_extract(value, '$.recurrenceId'), json_extract(value, '$.notes'), json_extract(value, '$.tags'), json_extract(value, '$.attachmentPath'), $2 + key, $2 + key, NULL FROM json_each($3)",
     );
     expect(params[0]).toBe('book_1');
     expect(typeof params[1]).toBe('number');
@@ -356,5 +360,68 @@ describe('inserting and undoing an import at once', () => {
     const firstUse = [...new Set([...sql.matchAll(/\$(\d+)/g)].map((m) => Number(m[1])))];
     expect(firstUse).toEqual(firstUse.map((_, i) => i + 1));
     expect(firstUse).toHaveLength(fake.calls[0]?.params.length ?? -1);
+  });
+});
+
+describe('the CSV roads', () => {
+  it('an export reads only the written columns, in list order, with the filters and the read limit', async () => {
+    await listTransactionsForCsv('book_1', { accountId: 'acc_1' });
+    const { sql, params } = lastCall();
+    expect(sql).toBe(
+      'SELECT id, date, type, amount_minor AS amountMinor, currency_code AS currencyCode, account_id AS accountId, category_id AS categoryId, transfer_account_id AS transferAccountId, loan_id AS loanId, investment_id AS investmentId, recurrence_id AS recurrenceId, notes, tags FROM transaction_ WHERE book_id = $1 AND deleted_at IS NULL AND account_id = $2 ORDER BY date DESC, created_at DESC, id DESC LIMIT $3 OFFSET $4',
+    );
+    expect(params).toEqual(['book_1', 'acc_1', 100000, 0]);
+  });
+
+  it('reads the states of many ids at once; an absent id has no entry', async () => {
+    fake.rows = [
+      { id: 'a', deleted: 0 },
+      { id: 'b', deleted: 1 },
+    ];
+    expect([...(await transactionStates(['a', 'b', 'c']))]).toEqual([
+      ['a', 'live'],
+      ['b', 'deleted'],
+    ]);
+    expect(lastCall().params).toEqual([JSON.stringify(['a', 'b', 'c'])]);
+    fake.calls.length = 0;
+    expect((await transactionStates([])).size).toBe(0);
+    expect(fake.calls).toEqual([]);
+  });
+
+  it('one insert-or-restore resolves to the ids it wrote, in the rows order', async () => {
+    fake.rows = [{ id: 'c' }, { id: 'a' }];
+    const row = { date: '2026-04-28', amountMinor: 5, type: 'expense', accountId: 'acc_1' };
+    const wrote = await insertOrRestoreTransactionsAtOnce(
+      'book_1',
+      [
+        { ...row, id: 'a' },
+        { ...row, id: 'b' },
+        { ...row, id: 'c' },
+      ],
+      9,
+    );
+    expect(wrote).toEqual(['a', 'c']);
+    const { sql, params } = lastCall();
+    expect(sql).toContain(
+      'ON CONFLICT (id) DO UPDATE SET deleted_at = NULL, date = excluded.date, amount_minor = excluded.amount_minor, type = excluded.type, account_id = excluded.account_id, category_id = excluded.category_id, notes = excluded.notes, updated_at = excluded.updated_at WHERE transaction_.deleted_at IS NOT NULL RETURNING id',
+    );
+    expect(params.slice(0, 2)).toEqual(['book_1', 9]);
+    expect(JSON.parse(params[2] as string)[1]).toMatchObject({ id: 'b', currencyCode: 'INR', notes: null });
+  });
+});
+
+describe('listBookInvestmentFlows', () => {
+  it('reads one packed row per holding and gives back every row', async () => {
+    fake.rows = [
+      { investmentId: 'inv_a', packed: '2024-04-01 investment_out 1000000,2024-07-01 investment_in 500000' },
+      { investmentId: 'inv_b', packed: '2024-05-01 investment_out 7' },
+    ];
+    expect(await listBookInvestmentFlows('book_1')).toEqual([
+      { investmentId: 'inv_a', date: '2024-04-01', type: 'investment_out', amountMinor: 1000000 },
+      { investmentId: 'inv_a', date: '2024-07-01', type: 'investment_in', amountMinor: 500000 },
+      { investmentId: 'inv_b', date: '2024-05-01', type: 'investment_out', amountMinor: 7 },
+    ]);
+    expect(fake.calls[0]?.params).toEqual(['book_1']);
+    expect(fake.calls[0]?.sql).toMatch(/deleted_at IS NULL/);
   });
 });

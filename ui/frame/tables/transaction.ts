@@ -2,7 +2,15 @@
 // transaction form, loans, investments, recurring, overview and both imports call these too, so
 // every shape here is part of their contract.
 import { getDb, type SqlParam } from '../db';
-import { buildInsertEach, insert, partialUpdate, rowId, softDelete, type Statement } from '../statements';
+import {
+  buildInsertEach,
+  buildInsertOrRestoreEach,
+  insert,
+  partialUpdate,
+  rowId,
+  softDelete,
+  type Statement,
+} from '../statements';
 
 export const TRANSACTION_PAGE_SIZE = 100;
 /** The most rows one read of the running balance or an export takes. */
@@ -108,13 +116,50 @@ export function buildListTransactions(
   filters: TransactionFilters,
   limit: number = TRANSACTION_PAGE_SIZE,
   offset: number = 0,
+  columns: string = TRANSACTION_COLUMNS,
 ): Statement {
   const where = filteredWhere(bookId, filters);
   const params = [...where.params, limit, offset];
   return {
-    sql: `SELECT ${TRANSACTION_COLUMNS} FROM transaction_ ${where.sql} ORDER BY ${LIST_ORDER} LIMIT $${params.length - 1} OFFSET $${params.length}`,
+    sql: `SELECT ${columns} FROM transaction_ ${where.sql} ORDER BY ${LIST_ORDER} LIMIT $${params.length - 1} OFFSET $${params.length}`,
     params,
   };
+}
+
+/** The fields a CSV line is written from. */
+export type TransactionForCsv = Pick<
+  Transaction,
+  | 'id'
+  | 'date'
+  | 'type'
+  | 'amountMinor'
+  | 'currencyCode'
+  | 'accountId'
+  | 'categoryId'
+  | 'transferAccountId'
+  | 'loanId'
+  | 'investmentId'
+  | 'recurrenceId'
+  | 'notes'
+  | 'tags'
+>;
+
+const CSV_COLUMNS = `id, date, type, amount_minor AS amountMinor, currency_code AS currencyCode,
+       account_id AS accountId, category_id AS categoryId, transfer_account_id AS transferAccountId,
+       loan_id AS loanId, investment_id AS investmentId, recurrence_id AS recurrenceId, notes, tags`;
+
+/**
+ * `listTransactions` reading only what an export writes: a whole book is a large answer, and the
+ * columns left out would be a third of it.
+ */
+export async function listTransactionsForCsv(
+  bookId: string,
+  filters: TransactionFilters,
+  limit: number = TRANSACTION_READ_LIMIT,
+): Promise<TransactionForCsv[]> {
+  const { sql, params } = buildListTransactions(bookId, filters, limit, 0, CSV_COLUMNS);
+  const db = await getDb();
+  return db.select<TransactionForCsv>(sql, params);
 }
 
 export function buildCountTransactions(bookId: string, filters: TransactionFilters): Statement {
@@ -224,7 +269,16 @@ export function buildInsertTransactions(
   rows: ReadonlyArray<Omit<NewTransaction, 'bookId'>>,
   now: number = Date.now(),
 ): { statement: Statement; ids: string[] } {
-  const full = rows.map((r) => ({
+  const full = rows.map(withDefaults);
+  return {
+    statement: buildInsertEach('transaction_', [['book_id', bookId]], INSERT_COLUMNS, full, now),
+    ids: full.map((r) => r.id),
+  };
+}
+
+/** A new row's every inserted field: the caller's id or a new one, omitted fields at their defaults. */
+function withDefaults(r: Omit<NewTransaction, 'bookId'>) {
+  return {
     id: rowId('txn', r.id),
     date: r.date,
     amountMinor: r.amountMinor,
@@ -239,10 +293,6 @@ export function buildInsertTransactions(
     notes: r.notes ?? null,
     tags: r.tags ?? null,
     attachmentPath: null,
-  }));
-  return {
-    statement: buildInsertEach('transaction_', [['book_id', bookId]], INSERT_COLUMNS, full, now),
-    ids: full.map((r) => r.id),
   };
 }
 
@@ -265,6 +315,65 @@ export async function insertTransactionsAtOnce(
   const { statement, ids } = buildInsertTransactions(bookId, rows, now);
   await insert(statement);
   return ids;
+}
+
+/** What a restore sets from the imported row; every other column keeps its stored value. */
+const RESTORED_COLUMNS = ['date', 'amount_minor', 'type', 'account_id', 'category_id', 'notes'] as const;
+
+/**
+ * One statement that inserts each row into `bookId` (under its id, or a new one), or, where the
+ * id belongs to a deleted row of any book, restores that row as `restoreTransaction` does; a
+ * live id is left alone. Returns the statement and the rows' ids in their order.
+ */
+export function buildInsertOrRestoreTransactions(
+  bookId: string,
+  rows: ReadonlyArray<Omit<NewTransaction, 'bookId'>>,
+  now: number = Date.now(),
+): { statement: Statement; ids: string[] } {
+  const full = rows.map(withDefaults);
+  return {
+    statement: buildInsertOrRestoreEach(
+      'transaction_',
+      [['book_id', bookId]],
+      INSERT_COLUMNS,
+      RESTORED_COLUMNS,
+      full,
+      now,
+    ),
+    ids: full.map((r) => r.id),
+  };
+}
+
+/**
+ * Writes the rows in one statement, all or none. Resolves to the ids of the rows it inserted or
+ * restored, in the rows' order (a live id is not among them).
+ */
+export async function insertOrRestoreTransactionsAtOnce(
+  bookId: string,
+  rows: ReadonlyArray<Omit<NewTransaction, 'bookId'>>,
+  now: number = Date.now(),
+): Promise<string[]> {
+  if (rows.length === 0) return [];
+  const { statement, ids } = buildInsertOrRestoreTransactions(bookId, rows, now);
+  const db = await getDb();
+  const wrote = new Set((await db.select<{ id: string }>(statement.sql, statement.params)).map((r) => r.id));
+  return ids.filter((id) => wrote.has(id));
+}
+
+export function buildTransactionStates(ids: ReadonlyArray<string>): Statement {
+  return {
+    sql: `SELECT id, deleted_at IS NOT NULL AS deleted FROM transaction_ WHERE id IN (SELECT value FROM json_each($1))`,
+    params: [JSON.stringify(ids)],
+  };
+}
+
+/** `transactionState` of many ids in one read; an absent id has no entry. */
+export async function transactionStates(ids: ReadonlyArray<string>): Promise<Map<string, TransactionState>> {
+  if (ids.length === 0) return new Map();
+  const { sql, params } = buildTransactionStates(ids);
+  const db = await getDb();
+  const rows = await db.select<{ id: string; deleted: number }>(sql, params);
+  return new Map(rows.map((r) => [r.id, r.deleted ? 'deleted' : 'live']));
 }
 
 /** Soft-deletes the rows an import wrote, in one statement: the undo of that import. */
@@ -461,4 +570,36 @@ export async function accountRunningBalances(
   const db = await getDb();
   const rows = await db.select<{ id: string; balanceMinor: number }>(sql, params);
   return new Map(rows.map((r) => [r.id, r.balanceMinor]));
+}
+
+export interface InvestmentFlowRow {
+  investmentId: string;
+  date: string;
+  type: string;
+  amountMinor: number;
+}
+
+// One row per holding, its rows packed as "date type amount" items: thousands of rows as
+// objects cost the bridge several times what the scan does. "+book_id" keeps the planner on
+// the holdings' own index, the far smaller walk.
+export const BOOK_INVESTMENT_FLOWS_SQL = `SELECT investment_id AS investmentId,
+       group_concat(date || ' ' || type || ' ' || amount_minor, ',') AS packed
+  FROM transaction_
+ WHERE +book_id = $1 AND deleted_at IS NULL AND investment_id IS NOT NULL
+   AND type IN ('investment_out', 'investment_in')
+ GROUP BY investment_id`;
+
+/** One holding's packed rows back as rows. */
+export function unpackInvestmentFlows(investmentId: string, packed: string): InvestmentFlowRow[] {
+  return packed.split(',').map((item) => {
+    const [date = '', type = '', amount = ''] = item.split(' ');
+    return { investmentId, date, type, amountMinor: Number(amount) };
+  });
+}
+
+/** Every live contribution and withdrawal of the book's holdings, in no particular order. */
+export async function listBookInvestmentFlows(bookId: string): Promise<InvestmentFlowRow[]> {
+  const db = await getDb();
+  const rows = await db.select<{ investmentId: string; packed: string }>(BOOK_INVESTMENT_FLOWS_SQL, [bookId]);
+  return rows.flatMap((r) => unpackInvestmentFlows(r.investmentId, r.packed));
 }

@@ -1,3 +1,2 @@
-export { AppUpdatesCard } from './AppUpdatesCard';
 export { UpdateBanner } from './UpdateBanner';
 export * from './updates';

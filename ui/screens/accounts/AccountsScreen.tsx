@@ -3,7 +3,7 @@ import { Link } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { Button, Card, Chip, ConfirmDialog, InputField, MoneyText, SelectField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { useConfirmedDelete, useExclusiveAction, useKeyedLoad, useRename } from '../../frame/hooks';
 import { parseMoneyInput } from '../../frame/money';
 import { RenameField } from '../../frame/RenameField';
 import {
@@ -32,13 +32,19 @@ function AccountsForBook({ bookId }: { bookId: string }) {
   const [name, setName] = useState('');
   const [kind, setKind] = useState<string>(ACCOUNT_KINDS[0]);
   const [opening, setOpening] = useState('');
-  const [renamingId, setRenamingId] = useState<string | null>(null);
-  const [deleting, setDeleting] = useState<Account | null>(null);
   const ids = { name: useId(), kind: useId(), opening: useId() };
   const { data: shown, error, setError, reload } = useKeyedLoad(() => loadAccounts(bookId), [bookId]);
   const changes = useExclusiveAction(setError);
-  // A failed delete speaks inside its dialog, which stays open; the screen's card is behind it.
-  const deletion = useExclusiveAction();
+  const renaming = useRename(
+    (id, name) => updateAccount(id, { name }),
+    () => reload(true),
+    setError,
+  );
+  // No `onError`: a failed delete speaks inside its dialog, which stays open.
+  const deleting = useConfirmedDelete<Account>(
+    (item) => softDeleteAccount(item.id),
+    () => reload(true),
+  );
   const busy = changes.busy;
 
   // One change at a time; a second click while one runs does nothing.
@@ -65,31 +71,6 @@ function AccountsForBook({ bookId }: { bookId: string }) {
       setKind(ACCOUNT_KINDS[0]);
     });
   };
-
-  const rename = async (id: string, newName: string) => {
-    try {
-      await updateAccount(id, { name: newName });
-      setRenamingId(null);
-      await reload(true);
-      return true;
-    } catch (e) {
-      setError(errorText(e));
-      return false;
-    }
-  };
-
-  const askDelete = (account: Account) => {
-    deletion.setError('');
-    setDeleting(account);
-  };
-
-  const confirmDelete = (account: Account) =>
-    deletion.run(async () => {
-      deletion.setError('');
-      await softDeleteAccount(account.id);
-      setDeleting(null);
-      await reload(true);
-    });
 
   return (
     <>
@@ -153,12 +134,12 @@ function AccountsForBook({ bookId }: { bookId: string }) {
               <li key={account.id}>
                 <Card className={`row-card${archived ? ' row-card-dim' : ''}`} aria-label={account.name}>
                   <div className="row-main">
-                    {renamingId === account.id ? (
+                    {renaming.renamingId === account.id ? (
                       <RenameField
                         initial={account.name}
                         label="Account name"
-                        onSave={(n) => rename(account.id, n)}
-                        onCancel={() => setRenamingId(null)}
+                        onSave={(n) => renaming.save(account.id, n)}
+                        onCancel={renaming.cancel}
                       />
                     ) : (
                       <span className="row-name">{account.name}</span>
@@ -179,8 +160,8 @@ function AccountsForBook({ bookId }: { bookId: string }) {
                     </span>
                   </div>
                   <div className="row-actions">
-                    {renamingId !== account.id && (
-                      <Button size="small" onClick={() => setRenamingId(account.id)}>
+                    {renaming.renamingId !== account.id && (
+                      <Button size="small" onClick={() => renaming.start(account.id)}>
                         Rename
                       </Button>
                     )}
@@ -191,7 +172,7 @@ function AccountsForBook({ bookId }: { bookId: string }) {
                     >
                       {archived ? 'Unarchive' : 'Archive'}
                     </Button>
-                    <Button size="small" onClick={() => askDelete(account)}>
+                    <Button size="small" onClick={() => deleting.ask(account)}>
                       Delete
                     </Button>
                   </div>
@@ -202,15 +183,15 @@ function AccountsForBook({ bookId }: { bookId: string }) {
         </ul>
       )}
 
-      {deleting && (
+      {deleting.pending && (
         <ConfirmDialog
           title="Delete account"
           message="This account vanishes from your lists. Its transactions stay in the database."
           confirmLabel="Delete"
-          busy={deletion.busy}
-          error={deletion.error}
-          onConfirm={() => void confirmDelete(deleting)}
-          onCancel={() => setDeleting(null)}
+          busy={deleting.busy}
+          error={deleting.error}
+          onConfirm={deleting.confirm}
+          onCancel={deleting.cancel}
         />
       )}
     </>

@@ -9,8 +9,7 @@ import {
   type Book,
 } from '../../frame/tables/book';
 import { Button, Card, Chip, FormDialog, InputField, SelectField } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { useExclusiveAction, useKeyedLoad, useRename } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import { activeBookStore, useActiveBookId } from '../../frame/stores';
@@ -86,7 +85,6 @@ export function BooksScreen() {
   const activeBookId = useActiveBookId();
   const [name, setName] = useState('');
   const [kind, setKind] = useState<string>(BOOK_KINDS[0]);
-  const [renamingId, setRenamingId] = useState<string | null>(null);
   const [deleting, setDeleting] = useState<Book | null>(null);
   const nameId = useId();
   const kindId = useId();
@@ -105,6 +103,11 @@ export function BooksScreen() {
   });
   const creation = useExclusiveAction(setError);
   const creating = creation.busy;
+  const renaming = useRename(
+    (id, name) => updateBook(id, { name }),
+    () => reload(true),
+    setError,
+  );
 
   const create = () => {
     const trimmed = name.trim();
@@ -115,18 +118,6 @@ export function BooksScreen() {
       setKind(BOOK_KINDS[0]);
       await reload(true);
     });
-  };
-
-  const rename = async (id: string, newName: string) => {
-    try {
-      await updateBook(id, { name: newName });
-      setRenamingId(null);
-      await reload(true);
-      return true;
-    } catch (e) {
-      setError(errorText(e));
-      return false;
-    }
   };
 
   return (
@@ -191,12 +182,12 @@ export function BooksScreen() {
               <li key={book.id}>
                 <Card className={`row-card${active ? ' row-card-current' : ''}`} aria-label={book.name}>
                   <div className="row-main">
-                    {renamingId === book.id ? (
+                    {renaming.renamingId === book.id ? (
                       <RenameField
                         initial={book.name}
                         label="Book name"
-                        onSave={(n) => rename(book.id, n)}
-                        onCancel={() => setRenamingId(null)}
+                        onSave={(n) => renaming.save(book.id, n)}
+                        onCancel={renaming.cancel}
                       />
                     ) : (
                       <span className="row-name">{book.name}</span>
@@ -213,8 +204,8 @@ export function BooksScreen() {
                         Set active
                       </Button>
                     )}
-                    {renamingId !== book.id && (
-                      <Button size="small" onClick={() => setRenamingId(book.id)}>
+                    {renaming.renamingId !== book.id && (
+                      <Button size="small" onClick={() => renaming.start(book.id)}>
                         Rename
                       </Button>
                     )}

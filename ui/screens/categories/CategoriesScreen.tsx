@@ -1,8 +1,7 @@
 import { useId, useState } from 'react';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { Button, Card, Chip, ConfirmDialog, InputField, SelectField } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
+import { useConfirmedDelete, useExclusiveAction, useKeyedLoad, useRename } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import {
   CATEGORY_COLOURS,
@@ -21,13 +20,19 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
   const [kind, setKind] = useState('expense');
   const [color, setColor] = useState<string | null>(null);
   const [parentId, setParentId] = useState('');
-  const [renamingId, setRenamingId] = useState<string | null>(null);
-  const [deleting, setDeleting] = useState<Category | null>(null);
   const ids = { name: useId(), kind: useId(), parent: useId(), colour: useId() };
   const { data: categories, error, setError, reload } = useKeyedLoad(() => listCategories(bookId), [bookId]);
   const creation = useExclusiveAction(setError);
-  // A failed delete speaks inside its dialog, which stays open; the screen's card is behind it.
-  const deletion = useExclusiveAction();
+  const renaming = useRename(
+    (id, name) => updateCategory(id, { name }),
+    () => reload(true),
+    setError,
+  );
+  // No `onError`: a failed delete speaks inside its dialog, which stays open.
+  const deleting = useConfirmedDelete<Category>(
+    (item) => softDeleteCategory(item.id),
+    () => reload(true),
+  );
   const busy = creation.busy;
   const parents = (categories ?? []).filter((c) => c.kind === kind && c.parentId === null);
   const byId = new Map((categories ?? []).map((c) => [c.id, c]));
@@ -43,31 +48,6 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
       await reload(true);
     });
   };
-
-  const rename = async (id: string, newName: string) => {
-    try {
-      await updateCategory(id, { name: newName });
-      setRenamingId(null);
-      await reload(true);
-      return true;
-    } catch (e) {
-      setError(errorText(e));
-      return false;
-    }
-  };
-
-  const askDelete = (category: Category) => {
-    deletion.setError('');
-    setDeleting(category);
-  };
-
-  const confirmDelete = (category: Category) =>
-    deletion.run(async () => {
-      deletion.setError('');
-      await softDeleteCategory(category.id);
-      setDeleting(null);
-      await reload(true);
-    });
 
   return (
     <>
@@ -176,12 +156,12 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
                               aria-hidden="true"
                             />
                           )}
-                          {renamingId === category.id ? (
+                          {renaming.renamingId === category.id ? (
                             <RenameField
                               initial={category.name}
                               label="Category name"
-                              onSave={(n) => rename(category.id, n)}
-                              onCancel={() => setRenamingId(null)}
+                              onSave={(n) => renaming.save(category.id, n)}
+                              onCancel={renaming.cancel}
                             />
                           ) : (
                             <span className="row-name">{category.name}</span>
@@ -189,12 +169,12 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
                           {parent && <Chip>under {parent.name}</Chip>}
                         </div>
                         <div className="row-actions">
-                          {renamingId !== category.id && (
-                            <Button size="small" onClick={() => setRenamingId(category.id)}>
+                          {renaming.renamingId !== category.id && (
+                            <Button size="small" onClick={() => renaming.start(category.id)}>
                               Rename
                             </Button>
                           )}
-                          <Button size="small" onClick={() => askDelete(category)}>
+                          <Button size="small" onClick={() => deleting.ask(category)}>
                             Delete
                           </Button>
                         </div>
@@ -208,15 +188,15 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
         })
       )}
 
-      {deleting && (
+      {deleting.pending && (
         <ConfirmDialog
           title="Delete category"
           message="This category vanishes from your lists. Transactions tagged with it stay, but lose their category."
           confirmLabel="Delete"
-          busy={deletion.busy}
-          error={deletion.error}
-          onConfirm={() => void confirmDelete(deleting)}
-          onCancel={() => setDeleting(null)}
+          busy={deleting.busy}
+          error={deleting.error}
+          onConfirm={deleting.confirm}
+          onCancel={deleting.cancel}
         />
       )}
     </>

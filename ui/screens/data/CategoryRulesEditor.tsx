@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import type { Category } from '../../frame/tables/category';
 import { Button, InputField, SelectField } from '../../frame/elements';
-import type { CategoryRule } from './statement/categoryRules';
+import type { CategoryRule } from './bankStatement/categoryRules';
 
 export interface CategoryRulesEditorProps {
   own: ReadonlyArray<CategoryRule>;

@@ -2,41 +2,24 @@ import { useId, useMemo, useRef, useState } from 'react';
 import type { Account } from '../../frame/tables/account';
 import type { Category } from '../../frame/tables/category';
 import { parseCsvRows } from '../../frame/csv';
-import { Backdrop, Button, InputField, SelectField, useEscapeKey } from '../../frame/elements';
+import { Backdrop, Button, useEscapeKey } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useKeyedLoad } from '../../frame/hooks';
 import {
+  insertOrRestoreTransactionsAtOnce,
   insertTransaction,
   insertTransactionsAtOnce,
   restoreTransaction,
   transactionState,
+  transactionStates,
   type TransactionType,
 } from '../../frame/tables/transaction';
-import { CategoryRulesEditor } from './CategoryRulesEditor';
-import {
-  amountAndDateMapped,
-  autoMap,
-  defaultAccountChoices,
-  emptyMapping,
-  invalidLines,
-  isBalanceHeader,
-  lookupIndex,
-  SKIP,
-  TARGETS,
-  TRANSACTION_TYPES,
-  validateRecords,
-  type ColumnMapping,
-  type Target,
-} from './csvMapping';
-import { DateOrderQuestion } from './DateOrderQuestion';
-import { ImportPreview } from './ImportPreview';
-import { importRecords, type ImportCounts } from './importRun';
-import { ruleBook, type CategoryRule } from './statement/categoryRules';
-import { detectTable, dropBalanceLines, trimUndated, type StatementTable } from './statement/detectTable';
-import type { Existing } from './statement/duplicates';
-import { loadExisting, loadRules } from './statement/load';
-import { ambiguousExamples, detectDateOrder, type DateOrder } from './statement/parseDate';
-import { accountRanges, matchRows, previewRows, rangesKey } from './statement/plan';
+import { ruleBook, type CategoryRule } from './bankStatement/categoryRules';
+import { detectTable, type StatementTable } from './bankStatement/detectTable';
+import type { Existing } from './bankStatement/duplicates';
+import { loadExisting, loadRules } from './bankStatement/load';
+import { detectDateOrder, type DateOrder } from './bankStatement/parseDate';
+import { accountRanges, matchRows, previewRows, rangesKey } from './bankStatement/plan';
 import {
   decodeMapping,
   encodeMapping,
@@ -44,8 +27,33 @@ import {
   NAME_MAX,
   rulesKey,
   type SavedMapping,
-} from './statement/savedMapping';
+} from './bankStatement/savedMapping';
 import { readSetting, writeSetting } from '../../frame/tables/schemaMeta';
+import {
+  amountAndDateMapped,
+  autoMap,
+  defaultAccountChoices,
+  emptyMapping,
+  isBalanceHeader,
+  lookupIndex,
+  SKIP,
+  validateRecords,
+  type ColumnMapping,
+  type Target,
+} from './csvMapping';
+import { ImportProgress } from './ImportProgress';
+import {
+  canImport,
+  learnedInUse,
+  previewCounts,
+  settleDateOrder,
+  skippedText,
+  tableRows,
+} from './importPlan';
+import { importRecords, type ImportCounts } from './importRun';
+import { MapColumnsStep } from './MapColumnsStep';
+import { PickFileStep } from './PickFileStep';
+import { PreviewStep } from './PreviewStep';
 
 /** What the owner gets after a finished run, besides the counts. */
 export interface ImportOutcome {
@@ -72,19 +80,6 @@ const PROGRESS_INTERVAL_MS = 100;
 const NO_RULES: CategoryRule[] = [];
 const NO_ROWS: ReadonlyMap<string, Existing[]> = new Map();
 
-const lines = (n: number) => `${n} ${n === 1 ? 'line' : 'lines'}`;
-
-/** "2 lines above the table, 1 line below it, 1 balance line", or '' when nothing was skipped. */
-function skippedText(above: number, below: number, balances: number): string {
-  return [
-    above > 0 ? `${lines(above)} above the table` : '',
-    below > 0 ? `${lines(below)} below it` : '',
-    balances > 0 ? `${balances} balance ${balances === 1 ? 'line' : 'lines'}` : '',
-  ]
-    .filter(Boolean)
-    .join(', ');
-}
-
 export function CsvImportWizard({
   bookId,
   accounts,
@@ -106,9 +101,7 @@ export function CsvImportWizard({
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
-  const fileInput = useRef<HTMLInputElement>(null);
   const titleId = useId();
-  const ids = { account: useId(), type: useId(), map: useId(), name: useId() };
 
   const close = () => {
     if (!busy) onClose();
@@ -127,18 +120,16 @@ export function CsvImportWizard({
   const amountHeaders = [mapping.amount, mapping.debit, mapping.credit]
     .filter((h) => h !== SKIP)
     .join('\u0000');
-  const trimmed = useMemo(() => {
-    const dated = trimUndated(table?.rows ?? [], dateHeader);
-    const real = dropBalanceLines(dated.rows, amountHeaders === '' ? [] : amountHeaders.split('\u0000'));
-    return { rows: real.rows, above: dated.above, below: dated.below, balances: real.dropped };
-  }, [table, dateHeader, amountHeaders]);
+  const trimmed = useMemo(
+    () => tableRows(table?.rows ?? [], dateHeader, amountHeaders === '' ? [] : amountHeaders.split('\u0000')),
+    [table, dateHeader, amountHeaders],
+  );
   const dateValues = useMemo(
     () => (dateHeader === null ? [] : trimmed.rows.map((r) => r.record[dateHeader] ?? '')),
     [trimmed, dateHeader],
   );
   const detectedOrder = useMemo(() => detectDateOrder(dateValues), [dateValues]);
-  const needsOrder = detectedOrder === 'ask' && answeredOrder === null;
-  const dateOrder: DateOrder = detectedOrder === 'ask' ? (answeredOrder ?? 'dmy') : detectedOrder;
+  const { needsOrder, dateOrder } = settleDateOrder(detectedOrder, answeredOrder);
 
   const context = useMemo(
     () => ({ mapping, ...indexes, defaultAccountId, defaultType, dateOrder, rules: book }),
@@ -164,16 +155,13 @@ export function CsvImportWizard({
     () => previewRows(validation.valid, validation.validLines, matches, choices),
     [validation, matches, choices],
   );
-  const toWrite = useMemo(() => preview.filter((p) => !p.skip).map((p) => p.row), [preview]);
-  const repeats = preview.filter((p) => p.match).length;
+  const { toWrite, repeats } = useMemo(() => previewCounts(preview), [preview]);
   const accountChoices = useMemo(() => defaultAccountChoices(accounts), [accounts]);
   const balanceHeaders = (table?.headers ?? []).filter(isBalanceHeader);
-  const learnedInUse = useMemo(() => {
-    const used = new Set(toWrite.flatMap((r) => (r.rule ? [r.rule] : [])));
-    return (rules.data?.learned ?? NO_RULES).filter(
-      (r) => used.has(r.pattern) && !own.some((o) => o.pattern === r.pattern),
-    );
-  }, [toWrite, rules.data, own]);
+  const learned = useMemo(
+    () => learnedInUse(toWrite, rules.data?.learned ?? NO_RULES, own),
+    [toWrite, rules.data, own],
+  );
 
   const applySaved = (saved: SavedMapping) => {
     setMapping(saved.mapping);
@@ -184,11 +172,17 @@ export function CsvImportWizard({
     setMappingName(saved.name);
   };
 
+  // Each choice takes a number; a read that finishes after a newer choice is dropped.
+  const choice = useRef(0);
   const chooseFile = async (file: File | undefined) => {
     if (!file) return;
+    const mine = ++choice.current;
+    const current = () => mine === choice.current;
     setError('');
     try {
-      const found = detectTable(parseCsvRows((await file.text()).replace(/^\uFEFF/, '')));
+      const text = await file.text();
+      if (!current()) return;
+      const found = detectTable(parseCsvRows(text.replace(/^\uFEFF/, '')));
       if (!found || found.rows.length === 0) {
         setError('File is empty or has no data rows.');
         return;
@@ -199,8 +193,9 @@ export function CsvImportWizard({
         saved = stored === null ? null : decodeMapping(stored, found.headers);
       } catch (e) {
         // The file is still worth reading; only the offer of a saved mapping is lost.
-        setError(`Saved mappings could not be read: ${errorText(e)}`);
+        if (current()) setError(`Saved mappings could not be read: ${errorText(e)}`);
       }
+      if (!current()) return;
       setTable(found);
       setFileName(file.name);
       setChoices(new Map());
@@ -212,7 +207,7 @@ export function CsvImportWizard({
         setMappingName('');
       }
     } catch (e) {
-      setError(errorText(e));
+      if (current()) setError(errorText(e));
     }
   };
 
@@ -233,17 +228,18 @@ export function CsvImportWizard({
   };
 
   const checking = existing.loading && ranges.size > 0;
-  const canImport =
-    !busy &&
-    table !== null &&
-    toWrite.length > 0 &&
-    amountAndDateMapped(mapping) &&
-    !needsOrder &&
-    !checking &&
-    existing.error === '';
+  const ready = canImport({
+    busy,
+    haveTable: table !== null,
+    toWrite: toWrite.length,
+    amountAndDateMapped: amountAndDateMapped(mapping),
+    needsOrder,
+    checking,
+    existingError: existing.error,
+  });
 
   const runImport = async () => {
-    if (!canImport || !table) return;
+    if (!ready || !table) return;
     setBusy(true);
     setError('');
     setProgress({ done: 0, total: toWrite.length });
@@ -258,7 +254,11 @@ export function CsvImportWizard({
           transactionState,
           restoreTransaction,
           insertTransaction,
-          insertMany: (b, rows) => insertTransactionsAtOnce(b, rows),
+          insertMany: (b, rows, now) => insertTransactionsAtOnce(b, rows, now),
+          atOnce: {
+            states: transactionStates,
+            write: (b, rows) => insertOrRestoreTransactionsAtOnce(b, rows),
+          },
         },
         (done, total) => {
           const now = performance.now();
@@ -292,9 +292,6 @@ export function CsvImportWizard({
 
   const setTarget = (target: Target, header: string) => setMapping((m) => ({ ...m, [target]: header }));
   const setSkip = (line: number, skip: boolean) => setChoices((c) => new Map(c).set(line, skip));
-  const categoryName = (id: string | null) =>
-    id === null ? '—' : (categories.find((c) => c.id === id)?.name ?? '—');
-  const lines = invalidLines(validation.invalid);
   const loadError = rules.error || existing.error;
   const skipped = skippedText(
     table ? table.headerLine - 1 + trimmed.above : 0,
@@ -319,220 +316,64 @@ export function CsvImportWizard({
           </div>
         )}
 
-        <section className="import-step" aria-labelledby={`${titleId}-1`}>
-          <h3 className="import-step-title" id={`${titleId}-1`}>
-            1 · Pick a CSV file
-          </h3>
-          <div className="button-row">
-            <input
-              ref={fileInput}
-              type="file"
-              accept=".csv,text/csv"
-              className="data-file-input"
-              tabIndex={-1}
-              aria-hidden="true"
-              onChange={(e) => {
-                void chooseFile(e.target.files?.[0]);
-                // Choosing the same file again still counts as a choice.
-                e.target.value = '';
-              }}
-            />
-            <Button onClick={() => fileInput.current?.click()} disabled={busy} autoFocus>
-              {table ? 'Choose a different file' : 'Choose CSV file'}
-            </Button>
-            {fileName && <span className="import-file-name">{fileName}</span>}
-          </div>
-          {table ? (
-            <>
-              <p className="hint">
-                {trimmed.rows.length} rows · {table.headers.length} columns
-              </p>
-              {skipped && (
-                <p className="hint">
-                  Table header on line {table.headerLine}. Skipped as not transactions: {skipped}.
-                </p>
-              )}
-            </>
-          ) : (
-            <p className="hint">
-              A Varnel export or a bank statement as the bank gives it: lines above and below the table, Debit
-              / Credit columns, “Dr” / “Cr”, and dates such as 05/04/2026 or 05-Apr-2026 are read as they are.
-            </p>
-          )}
-        </section>
+        <PickFileStep
+          titleId={titleId}
+          busy={busy}
+          table={table}
+          fileName={fileName}
+          rowCount={trimmed.rows.length}
+          skipped={skipped}
+          onChoose={(file) => void chooseFile(file)}
+        />
 
         {table && (
           <>
-            <section className="import-step" aria-labelledby={`${titleId}-2`}>
-              <h3 className="import-step-title" id={`${titleId}-2`}>
-                2 · Map columns
-              </h3>
-              {offered && (
-                <div className="import-offer" role="status">
-                  <span>
-                    Using your saved mapping <strong>{offered.name}</strong> for files with these columns.
-                  </span>
-                  <Button size="small" onClick={mapByHand} disabled={busy}>
-                    Map by hand instead
-                  </Button>
-                </div>
-              )}
-              <div className="import-map">
-                {TARGETS.map(({ target, label, required }) => (
-                  <SelectField
-                    key={target}
-                    label={`${label}${required ? ' *' : ''}`}
-                    id={`${ids.map}-${target}`}
-                    value={mapping[target]}
-                    disabled={busy}
-                    onChange={(e) => setTarget(target, e.target.value)}
-                  >
-                    <option value={SKIP}>(skip)</option>
-                    {table.headers.map((h) => (
-                      <option key={h} value={h}>
-                        {h}
-                      </option>
-                    ))}
-                  </SelectField>
-                ))}
-                <SelectField
-                  label="Default account (fallback)"
-                  id={ids.account}
-                  value={defaultAccountId}
-                  disabled={busy}
-                  onChange={(e) => setDefaultAccountId(e.target.value)}
-                >
-                  <option value="">—</option>
-                  {accountChoices.map((a) => (
-                    <option key={a.id} value={a.id}>
-                      {a.label}
-                    </option>
-                  ))}
-                </SelectField>
-                <SelectField
-                  label="Default type (fallback)"
-                  id={ids.type}
-                  value={defaultType}
-                  disabled={busy}
-                  onChange={(e) => setDefaultType(e.target.value as TransactionType)}
-                >
-                  {TRANSACTION_TYPES.map((t) => (
-                    <option key={t} value={t}>
-                      {t}
-                    </option>
-                  ))}
-                </SelectField>
-              </div>
-              <p className="hint">
-                * Date, and either an Amount or a Debit / Credit pair. Dates may be written as 2026-04-05,
-                05/04/2026, 05-04-26 or 05-Apr-2026.
-                {balanceHeaders.length > 0 &&
-                  ` The ${balanceHeaders.join(', ')} column is a running balance and is not imported.`}
-              </p>
-              {detectedOrder === 'ask' && (
-                <DateOrderQuestion
-                  examples={ambiguousExamples(dateValues)}
-                  value={answeredOrder}
-                  disabled={busy}
-                  onChange={setAnsweredOrder}
-                />
-              )}
-            </section>
-
-            <section className="import-step" aria-labelledby={`${titleId}-3`}>
-              <h3 className="import-step-title" id={`${titleId}-3`}>
-                3 · Preview
-              </h3>
-              {needsOrder ? (
-                <p className="hint">Answer which comes first in the dates above to see the rows.</p>
-              ) : (
-                <>
-                  <p className="import-counts">
-                    <span className="import-valid">{validation.valid.length} valid</span>
-                    {validation.invalid.length > 0 && (
-                      <span className="import-invalid">{validation.invalid.length} invalid</span>
-                    )}
-                    {repeats > 0 && (
-                      <span className="import-repeats">{repeats} likely already in the book</span>
-                    )}
-                    {!checking && preview.length > 0 && (
-                      <span className="import-repeats">{toWrite.length} to import</span>
-                    )}
-                  </p>
-                  {checking && (
-                    <p className="hint" role="status">
-                      Checking the book for rows it already has…
-                    </p>
-                  )}
-                  {!checking && validation.valid.length > 0 && toWrite.length === 0 && (
-                    <p className="hint" role="status">
-                      Every row of this file is already in the book; there is nothing to import.
-                    </p>
-                  )}
-                  {lines.length > 0 && (
-                    <details className="import-invalid-rows">
-                      <summary>Show invalid rows</summary>
-                      <ul>
-                        {lines.map((line, i) => (
-                          <li key={i}>{line}</li>
-                        ))}
-                      </ul>
-                    </details>
-                  )}
-                  {!checking && (
-                    <ImportPreview
-                      rows={preview}
-                      categoryName={categoryName}
-                      disabled={busy}
-                      onSkip={setSkip}
-                    />
-                  )}
-                  <CategoryRulesEditor
-                    own={own}
-                    learned={learnedInUse}
-                    categories={categories}
-                    disabled={busy || rules.loading}
-                    onChange={(next) => void saveRules(next)}
-                  />
-                  <div className="import-name">
-                    <InputField
-                      label="Remember this mapping as"
-                      id={ids.name}
-                      value={mappingName}
-                      maxLength={NAME_MAX}
-                      placeholder="e.g. Savings account statement"
-                      disabled={busy}
-                      onChange={(e) => setMappingName(e.target.value)}
-                    />
-                    <span className="hint">
-                      Offered again for files with the same columns. Leave empty not to keep it.
-                    </span>
-                  </div>
-                </>
-              )}
-            </section>
+            <MapColumnsStep
+              titleId={titleId}
+              busy={busy}
+              headers={table.headers}
+              offered={offered}
+              mapping={mapping}
+              accountChoices={accountChoices}
+              defaultAccountId={defaultAccountId}
+              defaultType={defaultType}
+              balanceHeaders={balanceHeaders}
+              detectedOrder={detectedOrder}
+              dateValues={dateValues}
+              answeredOrder={answeredOrder}
+              onMapByHand={mapByHand}
+              onTarget={setTarget}
+              onDefaultAccount={setDefaultAccountId}
+              onDefaultType={setDefaultType}
+              onAnswerOrder={setAnsweredOrder}
+            />
+            <PreviewStep
+              titleId={titleId}
+              busy={busy}
+              needsOrder={needsOrder}
+              validation={validation}
+              preview={preview}
+              toWrite={toWrite.length}
+              repeats={repeats}
+              checking={checking}
+              categories={categories}
+              own={own}
+              learnedInUse={learned}
+              rulesLoading={rules.loading}
+              mappingName={mappingName}
+              onSkip={setSkip}
+              onRulesChange={(next) => void saveRules(next)}
+              onMappingName={setMappingName}
+            />
           </>
         )}
 
         <div className="dialog-footer">
-          {progress && (
-            <div className="import-progress">
-              <progress
-                max={Math.max(progress.total, 1)}
-                // The rows without an id go in one statement: until it answers the bar only shows motion.
-                value={progress.done || undefined}
-                aria-label="Records imported"
-                aria-valuetext={`${progress.done} of ${progress.total}`}
-              />
-              <span className="hint" aria-hidden="true">
-                {progress.done} of {progress.total}
-              </span>
-            </div>
-          )}
+          {progress && <ImportProgress done={progress.done} total={progress.total} />}
           <Button onClick={close} disabled={busy}>
             Cancel
           </Button>
-          <Button variant="primary" onClick={() => void runImport()} disabled={!canImport}>
+          <Button variant="primary" onClick={() => void runImport()} disabled={!ready}>
             {busy ? 'Importing…' : `Import ${toWrite.length} rows`}
           </Button>
         </div>

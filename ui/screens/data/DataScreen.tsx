@@ -3,15 +3,14 @@ import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listAccounts } from '../../frame/tables/account';
 import { listBooks } from '../../frame/tables/book';
 import { listCategories } from '../../frame/tables/category';
-import { csvFileName, transactionsToCsv } from '../../frame/csv';
+import { transactionsExport } from '../../frame/csv';
 import { saveCsvFile } from '../../frame/dialogs';
 import { Button, Card } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import {
   countTransactions,
-  listTransactions,
+  listTransactionsForCsv,
   softDeleteTransactionsAtOnce,
-  TRANSACTION_READ_LIMIT,
 } from '../../frame/tables/transaction';
 import { BackupRestoreCard } from './BackupRestoreCard';
 import { CsvImportWizard, type ImportOutcome } from './CsvImportWizard';
@@ -52,9 +51,10 @@ function DataForBook({ bookId }: { bookId: string }) {
 
   const exportCsv = () =>
     exporting.run(async () => {
-      const rows = await listTransactions(bookId, {}, TRANSACTION_READ_LIMIT, 0);
-      const text = transactionsToCsv(rows, data?.accounts ?? NONE, data?.categories ?? NONE);
-      await saveCsvFile(csvFileName(await bookName(bookId)), text);
+      const rows = await listTransactionsForCsv(bookId, {});
+      const name = await bookName(bookId);
+      const file = transactionsExport(rows, data?.accounts ?? NONE, data?.categories ?? NONE, name);
+      await saveCsvFile(file.fileName, file.text);
       setError('');
     }, 'export');
 

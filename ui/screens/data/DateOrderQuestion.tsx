@@ -1,5 +1,5 @@
 import { useId } from 'react';
-import { parseDate, readableDate, type DateOrder } from './statement/parseDate';
+import { parseDate, readableDate, type DateOrder } from './bankStatement/parseDate';
 
 export interface DateOrderQuestionProps {
   examples: ReadonlyArray<string>;

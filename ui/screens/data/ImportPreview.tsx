@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { Button, MoneyText } from '../../frame/elements';
 import { accountSign } from '../../frame/tables/transaction';
-import type { PreviewRow } from './statement/plan';
+import type { PreviewRow } from './bankStatement/plan';
 
 // A few hundred rows are enough to check a reading; drawing five thousand would slow every tick.
 export const ROWS_SHOWN = 100;

@@ -12,7 +12,7 @@ import {
   type ColumnMapping,
   type ImportContext,
 } from './csvMapping';
-import { ruleBook } from './statement/categoryRules';
+import { ruleBook } from './bankStatement/categoryRules';
 
 const accounts = [
   { id: 'acc_Bank', name: '  HDFC Savings ', kind: 'bank', archived: 0 },

@@ -4,10 +4,10 @@ import { accountLabel } from '../../frame/elements/accountLabel';
 import { paise, readDecimal } from '../../frame/money';
 import { errorText } from '../../frame/errors';
 import type { TransactionType } from '../../frame/tables/transaction';
-import { ruleFor, type RuleBook } from './statement/categoryRules';
-import { headerKey, isDateHeaderKey } from './statement/detectTable';
-import { parseAmount, parseDebitCredit, type Direction } from './statement/parseAmount';
-import { parseDate, type DateOrder } from './statement/parseDate';
+import { ruleFor, type RuleBook } from './bankStatement/categoryRules';
+import { headerKey, isDateHeaderKey } from './bankStatement/detectTable';
+import { parseAmount, parseDebitCredit, type AmountResult } from './bankStatement/parseAmount';
+import { parseDate, type DateOrder } from './bankStatement/parseDate';
 
 export const SKIP = '__skip__';
 
@@ -162,30 +162,26 @@ function field(record: Record<string, string>, header: string): string | null {
 
 const fail = (reason: string): RowResult => ({ ok: false, reason });
 
-type Amount = { minor: number; direction: Direction | null } | string;
-
-function readPaise(text: string): Amount {
+function readPaise(text: string): AmountResult {
   const value = readDecimal(text);
-  if (!Number.isInteger(value)) return `paise must be integer; got "${text}"`;
+  if (!Number.isInteger(value)) return { ok: false, reason: `paise must be integer; got "${text}"` };
   try {
-    return { minor: paise(Math.abs(value)), direction: value < 0 ? 'out' : null };
+    return { ok: true, minor: paise(Math.abs(value)), direction: value < 0 ? 'out' : null };
   } catch (e) {
-    return errorText(e);
+    return { ok: false, reason: errorText(e) };
   }
 }
 
 /** The amount from the Amount column, or else from the Debit / Credit pair; a reason when none reads. */
-function readAmount(record: Record<string, string>, mapping: ColumnMapping): Amount {
+function readAmount(record: Record<string, string>, mapping: ColumnMapping): AmountResult {
   if (mapping.amount !== SKIP || (mapping.debit === SKIP && mapping.credit === SKIP)) {
     const text = (field(record, mapping.amount) ?? '').trim();
-    if (text === '') return 'amount missing';
+    if (text === '') return { ok: false, reason: 'amount missing' };
     const lower = mapping.amount.toLowerCase();
     if (lower.includes('paise') || lower.includes('minor')) return readPaise(text);
-    const read = parseAmount(text);
-    return read.ok ? read : read.reason;
+    return parseAmount(text);
   }
-  const read = parseDebitCredit(field(record, mapping.debit) ?? '', field(record, mapping.credit) ?? '');
-  return read.ok ? read : read.reason;
+  return parseDebitCredit(field(record, mapping.debit) ?? '', field(record, mapping.credit) ?? '');
 }
 
 function lookUp(index: Map<string, string>, raw: string | null): string | undefined {
@@ -201,7 +197,7 @@ export function csvRowToTransaction(record: Record<string, string>, ctx: ImportC
   const { date } = day;
 
   const amount = readAmount(record, mapping);
-  if (typeof amount === 'string') return fail(amount);
+  if (!amount.ok) return fail(amount.reason);
   if (amount.minor === 0) return fail('amount is zero');
 
   let type = ctx.defaultType;

@@ -100,13 +100,53 @@ describe('importRecords with an all-at-once insert', () => {
     expect(progress).toEqual(['2/4', '3/4', '4/4']);
   });
 
-  it('stops when the all-at-once insert fails, before any row is written one by one', async () => {
-    const { calls, writes } = fakeWrites({});
-    writes.insertMany = async () => {
-      throw new Error('FOREIGN KEY constraint failed');
+  // One bad row fails the whole statement; the import then writes row by row and counts it.
+  it('falls back to one row at a time when the all-at-once insert fails, counting the bad row', async () => {
+    const { calls, writes } = fakeWrites({ b: 'deleted' });
+    const sent: string[][] = [];
+    writes.insertMany = async (_bookId, rows) => {
+      sent.push(rows.map((r) => r.notes ?? ''));
+      if (rows.some((r) => r.notes === 'bad')) throw new Error('FOREIGN KEY constraint failed');
+      return rows.map((r) => `txn_${r.notes ?? ''}`);
     };
-    await expect(importRecords('book_1', [record(), record('c')], 0, writes)).rejects.toThrow('FOREIGN KEY');
-    expect(calls).toEqual([]);
+    const written: string[] = [];
+    const progress: string[] = [];
+    const rows = ['x', 'bad', 'y'].map((notes) => ({ ...record(), notes }));
+    const counts = await importRecords(
+      'book_1',
+      [...rows, record('b')],
+      1,
+      writes,
+      (d, t) => progress.push(`${d}/${t}`),
+      { written },
+    );
+    expect(counts).toEqual({ inserted: 3, skipped: 0, failed: 2 });
+    expect(sent).toEqual([['x', 'bad', 'y'], ['x'], ['bad'], ['y']]);
+    expect(written).toEqual(['txn_x', 'txn_y', 'b']);
+    expect(calls).toEqual(['state b', 'restore b']);
+    expect(progress).toEqual(['1/4', '2/4', '3/4', '4/4']);
+  });
+
+  // Rows of one day keep the file's order: each row's creation time is the run's time plus its
+  // place in the file, in the batch and in the row-by-row fallback alike.
+  it.each([
+    ['in one batch', false],
+    ['row by row after a failed batch', true],
+  ])('stamps file order into the creation time %s', async (_, failBatch) => {
+    const { writes } = fakeWrites({});
+    const stamps: Array<[string, number]> = [];
+    writes.insertMany = async (_bookId, rows, now) => {
+      if (failBatch && rows.length > 1) throw new Error('FOREIGN KEY constraint failed');
+      rows.forEach((r, i) => stamps.push([r.notes ?? '', (now ?? Number.NaN) + i]));
+      return rows.map(() => 'txn');
+    };
+    const rows = ['a', 'b', 'c'].map((notes) => ({ ...record(), notes }));
+    await importRecords('book_1', rows, 0, writes, undefined, { now: 5000 });
+    expect(stamps).toEqual([
+      ['a', 5000],
+      ['b', 5001],
+      ['c', 5002],
+    ]);
   });
 });
 
@@ -114,4 +154,78 @@ it('words the summary', () => {
   expect(summaryText({ inserted: 3, skipped: 1, failed: 0 })).toBe(
     'Imported 3 transactions · 1 skipped (already present) · 0 failed.',
   );
+});
+
+describe('importRecords with the whole file at once', () => {
+  function atOnceWrites(states: Record<string, TransactionState>, fail = false) {
+    const { calls, writes } = fakeWrites(states);
+    const stored = new Map(Object.entries(states));
+    writes.atOnce = {
+      states: async (ids) => {
+        calls.push(`states ${ids.join(' ')}`);
+        return new Map(ids.flatMap((id) => (stored.has(id) ? [[id, stored.get(id)!] as const] : [])));
+      },
+      write: async (bookId, rows) => {
+        calls.push(`write ${bookId} ${rows.map((r) => r.id ?? 'new').join(' ')}`);
+        if (fail) throw new Error('FOREIGN KEY constraint failed');
+        return rows.map((r, i) => r.id ?? `txn_new${i}`);
+      },
+    };
+    return { calls, writes };
+  }
+
+  it('reads the states once, writes every row but the skipped in one call, and counts as one by one would', async () => {
+    const { calls, writes } = atOnceWrites({ a: 'live', b: 'deleted' });
+    const written: string[] = [];
+    const progress: string[] = [];
+    const counts = await importRecords(
+      'book_1',
+      [record('a'), record('b'), record('c'), record(), record('c'), record('b')],
+      2,
+      writes,
+      (d, t) => progress.push(`${d}/${t}`),
+      { skipped: 1, written },
+    );
+    expect(counts).toEqual({ inserted: 3, skipped: 4, failed: 2 });
+    expect(calls).toEqual(['states a b c', 'write book_1 b c new']);
+    expect(written).toEqual(['b', 'c', 'txn_new2']);
+    expect(progress).toEqual(['6/6']);
+  });
+
+  it('counts a planned write that met a live row as skipped', async () => {
+    const { writes } = atOnceWrites({});
+    writes.atOnce!.write = async () => ['c'];
+    expect(await importRecords('book_1', [record('c'), record('d')], 0, writes)).toEqual({
+      inserted: 1,
+      skipped: 1,
+      failed: 0,
+    });
+  });
+
+  it('falls back to one at a time when the one statement fails, counting each failure', async () => {
+    const { calls, writes } = atOnceWrites({ b: 'deleted' }, true);
+    writes.restoreTransaction = async (row) => {
+      calls.push(`restore ${row.id}`);
+      throw new Error('FOREIGN KEY constraint failed');
+    };
+    const counts = await importRecords('book_1', [record('b'), record('c')], 0, writes);
+    expect(counts).toEqual({ inserted: 1, skipped: 0, failed: 1 });
+    expect(calls).toEqual([
+      'states b c',
+      'write book_1 b c',
+      'state b',
+      'restore b',
+      'state c',
+      'insert book_1 c',
+    ]);
+  });
+
+  it('stops before writing anything when the states cannot be read', async () => {
+    const { calls, writes } = atOnceWrites({});
+    writes.atOnce!.states = async () => {
+      throw new Error('disk I/O error');
+    };
+    await expect(importRecords('book_1', [record('c')], 0, writes)).rejects.toThrow('disk I/O error');
+    expect(calls).toEqual([]);
+  });
 });

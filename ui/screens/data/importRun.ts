@@ -1,15 +1,27 @@
 // Writes the valid records of a CSV import: a known id is skipped when live and restored when
-// deleted, one at a time; the rows without an id go into the active book, all in one statement
-// when the writes offer that.
+// deleted, the rest go into the active book. When the writes offer it, the whole file is one
+// read of its ids' states and one statement; should that statement fail, nothing of it stays
+// and the records go the old road instead: the rows without an id in one statement when the
+// writes offer that, the others one at a time, each failure counted.
 import type { NewTransaction, RestoredTransaction, TransactionState } from '../../frame/tables/transaction';
 import type { CsvTransaction } from './csvMapping';
+import { importIds, planImport } from './roundTripPlan';
 
 export interface ImportWrites {
   transactionState(id: string): Promise<TransactionState>;
   restoreTransaction(row: RestoredTransaction): Promise<void>;
   insertTransaction(row: NewTransaction): Promise<string>;
-  /** Inserts every row or none; resolves to their new ids. */
-  insertMany?(bookId: string, rows: ReadonlyArray<CsvTransaction>): Promise<string[]>;
+  /**
+   * Inserts every row or none, stamping row i created at `now` + i; resolves to their new ids.
+   */
+  insertMany?(bookId: string, rows: ReadonlyArray<CsvTransaction>, now?: number): Promise<string[]>;
+  /** The whole file at once: the states of its ids in one read, and its writes in one statement. */
+  atOnce?: {
+    /** The stored ids among these (an absent one has no entry). */
+    states(ids: ReadonlyArray<string>): Promise<ReadonlyMap<string, TransactionState>>;
+    /** Inserts or restores every row or none; resolves to the ids it wrote (a live id is not). */
+    write(bookId: string, rows: ReadonlyArray<CsvTransaction>): Promise<string[]>;
+  };
 }
 
 export interface ImportCounts {
@@ -23,6 +35,8 @@ export interface ImportOptions {
   skipped?: number;
   /** Receives the id of every row this run inserted or restored, so the run can be undone. */
   written?: string[];
+  /** The run's time; rows without an id are stamped from it in file order. */
+  now?: number;
 }
 
 /** `done` records of `total` written so far. */
@@ -30,8 +44,9 @@ export type Progress = (done: number, total: number) => void;
 
 /**
  * Resolves to the counts; `failed` starts at `invalidCount`, `skipped` at `options.skipped`. A
- * failed single write is only counted; any other failure (the state lookup, the all-at-once
- * insert) rejects, and what was written before it stays.
+ * failed single write is only counted; when an all-at-once write fails (one bad row fails it
+ * all), its rows are written one at a time and counted. Any other failure (a state lookup)
+ * rejects, and what was written before it stays.
  */
 export async function importRecords(
   bookId: string,
@@ -51,14 +66,40 @@ export async function importRecords(
       counts.failed += 1;
     }
   };
+  if (writes.atOnce) {
+    const states = await writes.atOnce.states(importIds(records));
+    const actions = planImport(records, states);
+    const rows = records.filter((_, i) => actions[i] !== 'skip');
+    const wrote = await writes.atOnce.write(bookId, rows).catch(() => null);
+    if (wrote) {
+      written.push(...wrote);
+      counts.inserted += wrote.length;
+      // A planned write that met a live row did what the one-at-a-time road would: skip it.
+      counts.skipped += records.length - wrote.length;
+      onProgress(records.length, records.length);
+      return counts;
+    }
+  }
   let one = records;
   if (writes.insertMany) {
     const fresh = records.filter((r) => !r.id);
     one = records.filter((r) => r.id);
-    const ids = await writes.insertMany(bookId, fresh);
-    written.push(...ids);
-    counts.inserted += ids.length;
-    onProgress(fresh.length, records.length);
+    const insertMany = writes.insertMany;
+    const now = options.now ?? Date.now();
+    let ids: string[] | null = null;
+    try {
+      ids = await insertMany(bookId, fresh, now);
+    } catch {
+      for (const [i, row] of fresh.entries()) {
+        await write(async () => (await insertMany(bookId, [row], now + i))[0] as string);
+        onProgress(i + 1, records.length);
+      }
+    }
+    if (ids) {
+      written.push(...ids);
+      counts.inserted += ids.length;
+      onProgress(fresh.length, records.length);
+    }
   }
   const offset = records.length - one.length;
   for (const [i, record] of one.entries()) {

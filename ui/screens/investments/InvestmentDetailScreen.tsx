@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import { Link, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/tables/account';
-import { localToday } from '../../frame/dates';
+import { localToday, shortDate } from '../../frame/dates';
 import {
   AccountOptions,
   Button,
@@ -13,7 +13,7 @@ import {
   SelectField,
 } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
+import { useConfirmedDelete, useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
 import { amountTyping, parseMoneyInput } from '../../frame/money';
 import {
   insertTransaction,
@@ -24,10 +24,12 @@ import {
 import { getInvestment, updateInvestment, type Investment } from '../../frame/tables/investment';
 import { kindLabel } from './kinds';
 import { EditInvestmentDialog } from './EditInvestmentDialog';
-import { contributionDate, detailFigures, entriesText, signedMoney, signedPct } from './figures';
+import { detailFigures, entriesText, signedMoney, signedPct } from './figures';
 import { Tile } from './Tile';
-import { useConfirmedDelete } from './useConfirmedDelete';
 import { ValueTile } from './ValueTile';
+import { xirr, type XirrResult } from '../../frame/xirr';
+import { holdingFlows, rateOf } from './flows';
+import { XirrFigure } from './XirrFigure';
 import '../../frame/lists.css';
 import './investments.css';
 
@@ -35,6 +37,7 @@ interface Loaded {
   investment: Investment;
   rows: Transaction[];
   accounts: Account[];
+  rate: XirrResult;
 }
 
 async function loadHolding(id: string): Promise<Loaded> {
@@ -44,7 +47,8 @@ async function loadHolding(id: string): Promise<Loaded> {
     listInvestmentTransactions(id),
     listAccounts(investment.bookId),
   ]);
-  return { investment, rows, accounts };
+  const rate = await rateOf(holdingFlows(investment, rows, localToday()), xirr);
+  return { investment, rows, accounts, rate };
 }
 
 const tone = (n: number) => (n >= 0 ? 'positive' : 'negative');
@@ -207,7 +211,7 @@ function Contributions({
                 const withdrawal = row.type === 'investment_in';
                 return (
                   <tr key={row.id}>
-                    <td className="num">{contributionDate(row.date)}</td>
+                    <td className="num">{shortDate(row.date)}</td>
                     <td>{names.get(row.accountId) ?? '—'}</td>
                     <td>{withdrawal ? <Chip tone="warn">Withdrawal</Chip> : <Chip>Contribution</Chip>}</td>
                     <td className={`amount amount-${withdrawal ? 'negative' : 'positive'}`}>
@@ -267,7 +271,7 @@ function InvestmentDetail({ id }: { id: string }) {
     );
   }
 
-  const { investment, rows, accounts } = data;
+  const { investment, rows, accounts, rate } = data;
   const f = detailFigures(investment.currentValueMinor, rows);
 
   const saveValue = async (text: string) => {
@@ -312,7 +316,7 @@ function InvestmentDetail({ id }: { id: string }) {
         </div>
       </header>
       {errorCard}
-      <div className="inv-tiles inv-detail-tiles">
+      <div className="inv-tiles inv-tiles-4 inv-detail-tiles">
         <Tile label="Invested" hint={entriesText(f.entries)}>
           {f.entries === 0 ? (
             <span className="inv-tile-none">No contributions yet</span>
@@ -327,6 +331,9 @@ function InvestmentDetail({ id }: { id: string }) {
           ) : (
             <span className={`money amount-${tone(f.gainMinor)}`}>{signedMoney(f.gainMinor)}</span>
           )}
+        </Tile>
+        <Tile label="XIRR">
+          <XirrFigure result={rate} />
         </Tile>
       </div>
       <LogContribution

@@ -1,44 +1,56 @@
-import { useId, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { Button, Card, Chip, ConfirmDialog, Field, InputField, MoneyText } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
-import { amountTyping, parseMoneyInput } from '../../frame/money';
+import { Button, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
+import { useConfirmedDelete, useKeyedLoad } from '../../frame/hooks';
+import { AddHolding } from './AddHolding';
 import { AllocationDonut } from './AllocationDonut';
-import {
-  insertInvestment,
-  listInvestments,
-  softDeleteInvestment,
-  type Investment,
-} from '../../frame/tables/investment';
+import { listInvestments, softDeleteInvestment, type Investment } from '../../frame/tables/investment';
 import { investedByInvestment, type Invested } from './data';
-import { DEFAULT_INVESTMENT_KIND, kindColour, kindLabel } from './kinds';
+import { localToday } from '../../frame/dates';
+import { listBookInvestmentFlows } from '../../frame/tables/transaction';
+import { xirr, type XirrResult } from '../../frame/xirr';
+import { flowsByHolding, portfolioFlows, rateOf } from './flows';
+import { XirrFigure } from './XirrFigure';
+import { kindColour, kindLabel } from './kinds';
 import { allocationSlices, entriesText, holdingFigures, signedMoney, signedPct, summarize } from './figures';
-import { KindSelect } from './KindSelect';
 import { Tile } from './Tile';
-import { useConfirmedDelete } from './useConfirmedDelete';
 import '../../frame/lists.css';
 import './investments.css';
+
+interface Rates {
+  perHolding: Map<string, XirrResult>;
+  portfolio: XirrResult;
+}
 
 interface Loaded {
   holdings: Investment[];
   invested: Map<string, Invested>;
+  rates: Rates;
+}
+
+async function loadRates(holdings: Investment[], bookId: string): Promise<Rates> {
+  const flows = flowsByHolding(holdings, await listBookInvestmentFlows(bookId), localToday());
+  const ids = [...flows.keys()];
+  const [portfolio, ...each] = await Promise.all([
+    rateOf(portfolioFlows(flows.values()), xirr),
+    ...ids.map((id) => rateOf(flows.get(id)!, xirr)),
+  ]);
+  return { perHolding: new Map(ids.map((id, i) => [id, each[i]!])), portfolio: portfolio! };
 }
 
 async function loadHoldings(bookId: string): Promise<Loaded> {
   const [holdings, invested] = await Promise.all([listInvestments(bookId), investedByInvestment(bookId)]);
-  return { holdings, invested };
+  return { holdings, invested, rates: await loadRates(holdings, bookId) };
 }
 
 const tone = (minor: number) => (minor >= 0 ? 'positive' : 'negative');
 
-function SummaryTiles({ holdings, invested }: Loaded) {
+function SummaryTiles({ holdings, invested, rates }: Loaded) {
   const s = summarize(holdings, invested);
   const counted = `${s.known} of ${s.total}`;
   return (
     <section className="inv-summary" aria-label="Summary">
-      <div className="inv-tiles">
+      <div className="inv-tiles inv-tiles-4">
         <Tile label="Invested" hint={s.partial ? `${counted} holdings` : undefined}>
           {s.known === 0 ? (
             <span className="inv-tile-none">No contributions yet</span>
@@ -59,98 +71,24 @@ function SummaryTiles({ holdings, invested }: Loaded) {
             <span className={`money amount-${tone(s.gainMinor)}`}>{signedMoney(s.gainMinor)}</span>
           )}
         </Tile>
+        <Tile label="Portfolio XIRR">
+          <XirrFigure result={rates.portfolio} />
+        </Tile>
       </div>
       <AllocationDonut slices={allocationSlices(holdings)} />
     </section>
   );
 }
 
-function AddHolding({
-  bookId,
-  onAdded,
-  onError,
-}: {
-  bookId: string;
-  onAdded(): Promise<void>;
-  onError(text: string): void;
-}) {
-  const [name, setName] = useState('');
-  const [kind, setKind] = useState(DEFAULT_INVESTMENT_KIND);
-  const [value, setValue] = useState('');
-  const ids = { name: useId(), kind: useId(), value: useId() };
-  const adding = useExclusiveAction(onError);
-
-  const add = () => {
-    const trimmed = name.trim();
-    if (!trimmed) return;
-    let currentValueMinor: number;
-    try {
-      currentValueMinor = parseMoneyInput(value);
-    } catch (e) {
-      onError(errorText(e));
-      return;
-    }
-    void adding.run(async () => {
-      await insertInvestment({ bookId, name: trimmed, kind, currentValueMinor });
-      setName('');
-      setValue('');
-      onError('');
-      await onAdded();
-    }, 'add');
-  };
-
-  return (
-    <Card className="add-card">
-      <h2 className="card-title">Add a holding</h2>
-      <form
-        className="add-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          add();
-        }}
-      >
-        <InputField
-          label="Name"
-          id={ids.name}
-          fieldClassName="field-grow"
-          placeholder="e.g. Index Fund"
-          maxLength={64}
-          value={name}
-          onChange={(e) => setName(e.target.value)}
-        />
-        <Field label="Kind" id={ids.kind}>
-          <KindSelect id={ids.kind} value={kind} onChange={setKind} />
-        </Field>
-        <InputField
-          label="Current value"
-          id={ids.value}
-          fieldClassName="field-grow"
-          className="num"
-          inputMode="decimal"
-          placeholder="Current value (optional)"
-          value={value}
-          onChange={(e) => setValue(amountTyping(e.target.value))}
-        />
-        <Button
-          variant="primary"
-          type="submit"
-          disabled={!name.trim() || adding.busy}
-          aria-busy={adding.busy}
-        >
-          Add
-        </Button>
-      </form>
-    </Card>
-  );
-}
-
 function HoldingRow({
   holding,
   invested,
+  rate,
   onDelete,
 }: {
   holding: Investment;
   invested: Invested | undefined;
+  rate: XirrResult | undefined;
   onDelete(holding: Investment): void;
 }) {
   const navigate = useNavigate();
@@ -188,6 +126,7 @@ function HoldingRow({
       <td className={f.gainPct === null ? 'amount' : `amount amount-${tone(f.gainPct)}`}>
         {f.gainPct === null ? '—' : signedPct(f.gainPct)}
       </td>
+      <td className="amount">{rate ? <XirrFigure result={rate} /> : '—'}</td>
       <td className="inv-action">
         <Button size="small" aria-label={`Delete ${holding.name}`} onClick={() => onDelete(holding)}>
           Delete
@@ -238,6 +177,9 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
                 <th scope="col" className="amount">
                   Gain %
                 </th>
+                <th scope="col" className="amount">
+                  XIRR
+                </th>
                 <th scope="col" className="inv-action">
                   <span className="sr-only">Actions</span>
                 </th>
@@ -249,6 +191,7 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
                   key={holding.id}
                   holding={holding}
                   invested={data.invested.get(holding.id)}
+                  rate={data.rates.perHolding.get(holding.id)}
                   onDelete={deleting.ask}
                 />
               ))}

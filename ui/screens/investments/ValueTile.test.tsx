@@ -37,10 +37,10 @@ async function key(name: string) {
 }
 
 describe('ValueTile', () => {
-  it('opens on the value in whole rupees, focused', () => {
+  it('opens on the value with its paise, focused', () => {
     render(async () => true);
     open();
-    expect(input()?.value).toBe('12346');
+    expect(input()?.value).toBe('12345.67');
     expect(document.activeElement).toBe(input());
   });
 
@@ -53,9 +53,32 @@ describe('ValueTile', () => {
     await act(async () => input()?.blur());
     await act(async () => finish(true));
     expect(onSave).toHaveBeenCalledTimes(1);
-    expect(onSave).toHaveBeenCalledWith('12346');
+    expect(onSave).toHaveBeenCalledWith('12345.67');
     expect(input()).toBeNull();
     expect(document.activeElement).toBe(host.querySelector('button'));
+  });
+
+  // Leaving an untouched field is not a save: the value and the time it was set stay as stored.
+  it.each([
+    ['leaving the field untouched', null, 'blur', []],
+    ['leaving the field with a new value', '13000', 'blur', ['13000']],
+    ['Enter on the untouched field', null, 'Enter', ['12345.67']],
+  ])('%s: the saves are as expected', async (_, typed, how, saved) => {
+    const onSave = vi.fn(async () => true);
+    render(onSave);
+    open();
+    if (typed !== null) {
+      const field = input() as HTMLInputElement;
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
+      await act(async () => {
+        setValue?.call(field, typed);
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+    }
+    if (how === 'blur') await act(async () => input()?.blur());
+    else await key('Enter');
+    expect(onSave.mock.calls).toEqual(saved.map((text) => [text]));
+    expect(input()).toBeNull();
   });
 
   it('cancels on Escape without saving, even on the blur that follows', async () => {

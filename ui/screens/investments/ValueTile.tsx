@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { Card, MoneyText } from '../../frame/elements';
 import { amountTyping } from '../../frame/money';
-import { wholeRupees } from './figures';
+import { valueField } from './figures';
 
 export interface ValueTileProps {
   valueMinor: number;
@@ -10,15 +10,16 @@ export interface ValueTileProps {
 }
 
 /**
- * The current value, updated in place: a click opens a field with the value in whole rupees;
- * Enter or leaving the field saves, Escape cancels. One save at a time, so Enter and the blur
- * that follows it never write twice.
+ * The current value, updated in place: a click opens a field with the value (paise kept);
+ * Enter or leaving the field saves (leaving it untouched does not), Escape cancels. One save at
+ * a time, so Enter and the blur that follows it never write twice.
  */
 export function ValueTile({ valueMinor, onSave }: ValueTileProps) {
   const labelId = useId();
   const [editing, setEditing] = useState(false);
   const [text, setText] = useState('');
   const settled = useRef(false);
+  const prefill = useRef('');
   const inputRef = useRef<HTMLInputElement>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
   // Closing by keyboard hands focus back to the value; closing by leaving the field does not.
@@ -36,13 +37,20 @@ export function ValueTile({ valueMinor, onSave }: ValueTileProps) {
 
   const open = () => {
     settled.current = false;
-    setText(wholeRupees(valueMinor));
+    prefill.current = valueField(valueMinor);
+    setText(prefill.current);
     setEditing(true);
   };
 
   const save = async (byKey: boolean) => {
     if (settled.current) return;
     settled.current = true;
+    // Clicking away from an untouched field writes nothing, so the stamp of the last real update
+    // survives; Enter is a deliberate save and stamps even an unchanged value.
+    if (!byKey && text === prefill.current) {
+      setEditing(false);
+      return;
+    }
     if (await onSave(text)) {
       refocus.current = byKey;
       setEditing(false);

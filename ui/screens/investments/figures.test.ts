@@ -1,14 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import {
   allocationSlices,
-  contributionDate,
   detailFigures,
   entriesText,
   holdingFigures,
   signedMoney,
   signedPct,
   summarize,
-  wholeRupees,
+  valueField,
+  xirrText,
 } from './figures';
 
 const TAU = 2 * Math.PI;
@@ -163,6 +163,16 @@ describe('texts', () => {
   });
 
   it.each([
+    [13.54, '13.5 %'],
+    [0, '0.0 %'],
+    [-0.04, '0.0 %'],
+    [-12.36, '−12.4 %'],
+    [9999.99, '10000.0 %'],
+  ])('xirrText(%d) is %s', (pct, text) => {
+    expect(xirrText(pct)).toBe(text);
+  });
+
+  it.each([
     [0, '0 entries'],
     [1, '1 entry'],
     [2, '2 entries'],
@@ -171,21 +181,13 @@ describe('texts', () => {
   });
 
   it.each([
-    ['2025-03-05', '05 Mar 25'],
-    ['2026-12-31', '31 Dec 26'],
-    ['2025-3-5', '05 Mar 25'],
-    ['2025-00-05', '2025-00-05'],
-    ['2025-13-05', '2025-13-05'],
-    ['05/03/2025', '05/03/2025'],
-    ['', ''],
-  ])('contributionDate(%s) is %s', (text, shown) => {
-    expect(contributionDate(text)).toBe(shown);
-  });
-
-  it.each([
-    [12345678, '123457'],
+    [12345678, '123456.78'],
+    [12345600, '123456'],
+    [123456, '1234.56'],
+    [123450, '1234.50'],
+    [5, '0.05'],
     [0, '0'],
-  ])('wholeRupees(%d) is %s', (minor, text) => {
-    expect(wholeRupees(minor)).toBe(text);
+  ])('valueField(%d) is %s: whole rupees, the paise kept when there are any', (minor, text) => {
+    expect(valueField(minor)).toBe(text);
   });
 });

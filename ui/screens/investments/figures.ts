@@ -1,6 +1,5 @@
 // The rules of the investment pages as pure functions: what was put in, the gain, the summary
 // over a book's holdings, the ring's slices and the few texts built from numbers.
-import { SHORT_MONTH_NAMES } from '../../frame/dates';
 import { fmtINR } from '../../frame/money';
 import type { Transaction } from '../../frame/tables/transaction';
 import type { Invested } from './data';
@@ -139,17 +138,16 @@ export function entriesText(n: number): string {
   return n === 1 ? '1 entry' : `${n} entries`;
 }
 
-/** "2025-03-05" as "05 Mar 25"; text that is not three non-zero numbers stays as it is. */
-export function contributionDate(text: string): string {
-  const parts = text.split('-');
-  if (parts.length !== 3 || !parts.every((p) => /^\d+$/.test(p) && Number(p) > 0)) return text;
-  const [year = '', month = '', day = ''] = parts;
-  const mon = SHORT_MONTH_NAMES[Number(month) - 1];
-  if (!mon) return text;
-  return `${day.padStart(2, '0').slice(-2)} ${mon} ${year.padStart(2, '0').slice(-2)}`;
+/**
+ * The value as its field starts out: whole rupees, with the paise kept when there are any, so
+ * leaving the field untouched never rounds the stored value.
+ */
+export function valueField(minor: number): string {
+  return minor % 100 === 0 ? (minor / 100).toFixed(0) : (minor / 100).toFixed(2);
 }
 
-/** A value in whole rupees, as the value field starts out. */
-export function wholeRupees(minor: number): string {
-  return String(Math.round(minor / 100));
+/** A yearly rate as the list shows it: one decimal, no plus sign, a true minus. */
+export function xirrText(ratePct: number): string {
+  const text = Math.abs(ratePct).toFixed(1);
+  return ratePct < 0 && text !== '0.0' ? `${MINUS}${text} %` : `${text} %`;
 }

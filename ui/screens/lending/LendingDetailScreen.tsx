@@ -3,8 +3,7 @@ import { useNavigate, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { utcToday } from '../../frame/dates';
 import { accountLabel, Button, Card, Chip, FormDialog, InputField, MoneyText } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
-import { cleanAmountText, fmtINR } from '../../frame/money';
+import { amountField } from '../../frame/money';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { getLending, softDeleteLending, type Lending } from '../../frame/tables/lending';
 import {
@@ -48,7 +47,7 @@ function RepaymentDialog({
   onCancel(): void;
 }) {
   const [date, setDate] = useState(utcToday);
-  const [amount, setAmount] = useState(() => cleanAmountText(fmtINR(outstandingMinor, { dec: 2 })));
+  const [amount, setAmount] = useState(() => amountField(outstandingMinor));
   const ids = { date: useId(), amount: useId() };
   return (
     <FormDialog
@@ -116,17 +115,12 @@ function EntryView({
     }, 'mark');
 
   const confirmRepayment = (date: string, amount: string) => {
-    let amountMinor: number | null;
-    try {
-      amountMinor = readPositiveAmount(amount);
-    } catch (e) {
-      setError(errorText(e));
+    const read = readPositiveAmount(amount, 'Enter a valid repayment amount.');
+    if (!read.ok) {
+      setError(read.reason);
       return;
     }
-    if (amountMinor === null) {
-      setError('Enter a valid repayment amount.');
-      return;
-    }
+    const amountMinor = read.value;
     void saving.run(async () => {
       await insertRepayment({ lendingId: entry.id, date: date || utcToday(), amountMinor });
       closeDialog();

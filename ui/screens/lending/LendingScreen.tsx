@@ -1,181 +1,16 @@
-import { useId, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { utcToday } from '../../frame/dates';
-import { AccountOptions, Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
-import {
-  insertLending,
-  listLendings,
-  summarizeLendings,
-  type Direction,
-  type Lending,
-} from '../../frame/tables/lending';
-import { readPositiveAmount } from './rules';
+import { Card, Chip, MoneyText } from '../../frame/elements';
+import { useKeyedLoad } from '../../frame/hooks';
+import { AddEntry } from './AddEntry';
+import { listLendings, summarizeLendings, type Lending } from '../../frame/tables/lending';
 import '../../frame/lists.css';
 import './lending.css';
 
 interface Loaded {
   entries: Lending[];
   accounts: Account[];
-}
-
-interface Form {
-  person: string;
-  direction: Direction;
-  amount: string;
-  date: string;
-  due: string;
-  accountId: string;
-  notes: string;
-}
-
-const emptyForm = (): Form => ({
-  person: '',
-  direction: 'receivable',
-  amount: '',
-  date: utcToday(),
-  due: '',
-  accountId: '',
-  notes: '',
-});
-
-function AddEntry({
-  bookId,
-  accounts,
-  onAdded,
-  setError,
-}: {
-  bookId: string;
-  accounts: Account[];
-  onAdded(): Promise<void>;
-  setError(text: string): void;
-}) {
-  const [form, setForm] = useState<Form>(emptyForm);
-  const adding = useExclusiveAction(setError);
-  const ids = {
-    person: useId(),
-    type: useId(),
-    amount: useId(),
-    date: useId(),
-    due: useId(),
-    account: useId(),
-    notes: useId(),
-  };
-  const update = (patch: Partial<Form>) => setForm((f) => ({ ...f, ...patch }));
-  const offered = accounts.filter((a) => a.archived !== 1);
-
-  const submit = () => {
-    const person = form.person.trim();
-    if (!person) return;
-    let principalMinor: number | null;
-    try {
-      principalMinor = readPositiveAmount(form.amount);
-    } catch (e) {
-      setError(errorText(e));
-      return;
-    }
-    if (principalMinor === null) {
-      setError('Enter a valid amount.');
-      return;
-    }
-    const notes = form.notes.trim();
-    void adding.run(async () => {
-      await insertLending({
-        bookId,
-        person,
-        direction: form.direction,
-        principalMinor,
-        openedDate: form.date || utcToday(),
-        dueDate: form.due || null,
-        accountId: form.accountId || null,
-        notes: notes || null,
-      });
-      setForm(emptyForm());
-      await onAdded();
-    });
-  };
-
-  return (
-    <Card className="add-card">
-      <h2 className="card-title">Add an entry</h2>
-      <form
-        className="add-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          submit();
-        }}
-      >
-        <InputField
-          label="Person"
-          id={ids.person}
-          fieldClassName="field-grow"
-          placeholder="Person"
-          maxLength={80}
-          value={form.person}
-          onChange={(e) => update({ person: e.target.value })}
-        />
-        <SelectField
-          label="Type"
-          id={ids.type}
-          value={form.direction}
-          onChange={(e) => update({ direction: e.target.value as Direction })}
-        >
-          <option value="receivable">Lent (they owe me)</option>
-          <option value="payable">Borrowed (I owe them)</option>
-        </SelectField>
-        <InputField
-          label="Amount ₹"
-          id={ids.amount}
-          className="num"
-          inputMode="decimal"
-          placeholder="0.00"
-          value={form.amount}
-          onChange={(e) => update({ amount: e.target.value })}
-        />
-        <InputField
-          label="Date"
-          id={ids.date}
-          type="date"
-          value={form.date}
-          onChange={(e) => update({ date: e.target.value })}
-        />
-        <InputField
-          label="Due (optional)"
-          id={ids.due}
-          type="date"
-          value={form.due}
-          onChange={(e) => update({ due: e.target.value })}
-        />
-        <SelectField
-          label="Account (optional)"
-          id={ids.account}
-          value={form.accountId}
-          onChange={(e) => update({ accountId: e.target.value })}
-        >
-          <AccountOptions accounts={offered} empty="—" />
-        </SelectField>
-        <InputField
-          label="Notes (optional)"
-          id={ids.notes}
-          fieldClassName="field-grow"
-          placeholder="e.g. emergency cash"
-          value={form.notes}
-          onChange={(e) => update({ notes: e.target.value })}
-        />
-        <Button
-          variant="primary"
-          type="submit"
-          disabled={!form.person.trim() || !form.amount.trim() || adding.busy}
-          aria-busy={adding.busy}
-        >
-          Add
-        </Button>
-      </form>
-    </Card>
-  );
 }
 
 function Summary({ entries }: { entries: Lending[] }) {
@@ -274,7 +109,7 @@ async function loadLendings(bookId: string): Promise<Loaded> {
 }
 
 function LendingForBook({ bookId }: { bookId: string }) {
-  const { data, error, setError, reload } = useKeyedLoad(() => loadLendings(bookId), [bookId]);
+  const { data, error, setError, loading, reload } = useKeyedLoad(() => loadLendings(bookId), [bookId]);
   return (
     <>
       {error && (
@@ -289,9 +124,12 @@ function LendingForBook({ bookId }: { bookId: string }) {
         setError={setError}
       />
       {data === null ? (
-        <p className="list-note" aria-busy="true">
-          Loading…
-        </p>
+        // A failed first load leaves only the error card.
+        loading && (
+          <p className="list-note" aria-busy="true">
+            Loading…
+          </p>
+        )
       ) : data.entries.length === 0 ? (
         <p className="list-note">Nothing tracked yet. Add money you lent or borrowed above.</p>
       ) : (

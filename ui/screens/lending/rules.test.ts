@@ -6,15 +6,30 @@ describe('readPositiveAmount', () => {
     ['plain', '250', 25_000],
     ['grouped with the sign and blanks', '₹ 1,25,000.50', 12_500_050],
     ['half a paisa rounds to even', '0.125', 12],
-    ['empty', '', null],
-    ['zero', '0', null],
-    ['negative', '-5', null],
-    ['words', 'ten', null],
-    ['trailing junk', '12abc', null],
-    ['infinite', '1e999', null],
-    ['below one paisa', '0.004', null],
   ])('%s: %j', (_name, text, expected) => {
-    expect(readPositiveAmount(text)).toBe(expected);
+    expect(readPositiveAmount(text, 'Enter a valid amount.')).toEqual({ ok: true, value: expected });
+  });
+
+  it.each([
+    ['empty', ''],
+    ['zero', '0'],
+    ['negative', '-5'],
+    ['words', 'ten'],
+    ['trailing junk', '12abc'],
+    ['infinite', '1e999'],
+    ['below one paisa', '0.004'],
+  ])('%s: %j is refused in the words given', (_name, text) => {
+    expect(readPositiveAmount(text, 'Enter a valid repayment amount.')).toEqual({
+      ok: false,
+      reason: 'Enter a valid repayment amount.',
+    });
+  });
+
+  it('passes on the refusal of an amount beyond exact paise', () => {
+    expect(readPositiveAmount('1e14', 'Enter a valid amount.')).toEqual({
+      ok: false,
+      reason: expect.stringMatching(/^paise\(\) out of safe-integer range; got 10000000000000000\./),
+    });
   });
 });
 
@@ -26,6 +41,10 @@ describe('outstandingAfter', () => {
     ['the whole amount', '500', 0],
     ['more than outstanding stops at 0', '900', 0],
     ['beyond exact paise counts as 0', '1e300', 50_000],
+    // The form refuses an amount not above 0, so the preview does not add it to what is owed.
+    ['a negative amount counts as 0', '-5', 50_000],
+    ['a negative amount near the largest paise counts as 0', '-90000000000000', 50_000],
+    ['zero counts as 0', '0', 50_000],
   ])('%s', (_name, typed, expected) => {
     expect(outstandingAfter(50_000, typed)).toBe(expected);
   });

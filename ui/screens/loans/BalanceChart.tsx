@@ -1,7 +1,9 @@
 import { scaleLinear } from 'd3-scale';
 import { line } from 'd3-shape';
-import { useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { balanceTick, startingBalance, type ScheduleRow } from './rules';
+import { useMemo } from 'react';
+import { useElementWidth } from '../../frame/hooks';
+import { rupeeTick } from '../../frame/money';
+import { startingBalance, type ScheduleRow } from './rules';
 
 const HEIGHT = 180;
 const MARGIN = { top: 8, right: 16, bottom: 28, left: 64 };
@@ -28,16 +30,7 @@ export function balanceAxis(start: number): { top: number; ticks: number[] } {
 
 /** The balance left after each period, the paid part muted and the rest in the accent colour. */
 export function BalanceChart({ rows, paidCount }: { rows: ReadonlyArray<ScheduleRow>; paidCount: number }) {
-  const holder = useRef<HTMLDivElement>(null);
-  const [width, setWidth] = useState(0);
-  useLayoutEffect(() => {
-    const element = holder.current;
-    if (!element) return;
-    setWidth(element.clientWidth);
-    const observer = new ResizeObserver(() => setWidth(element.clientWidth));
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
+  const { ref: holder, width } = useElementWidth();
 
   const n = rows.length;
   const drawing = useMemo(() => {
@@ -80,7 +73,7 @@ export function BalanceChart({ rows, paidCount }: { rows: ReadonlyArray<Schedule
               <g key={v}>
                 <line x1={MARGIN.left} x2={width - MARGIN.right} y1={drawing.y(v)} y2={drawing.y(v)} />
                 <text x={MARGIN.left - 8} y={drawing.y(v)} dy="0.32em" textAnchor="end">
-                  {balanceTick(v)}
+                  {rupeeTick(v)}
                 </text>
               </g>
             ))}

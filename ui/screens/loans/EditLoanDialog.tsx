@@ -5,20 +5,20 @@ import { errorText } from '../../frame/errors';
 import { useExclusiveAction, useReturnFocus } from '../../frame/hooks';
 import { LOAN_KINDS, LOAN_STATUSES, updateLoan, type Loan } from '../../frame/tables/loan';
 import { LoanFields } from './LoanFields';
-import { aprField, readLoanEdit, rupeesField, type LoanTermsForm } from './rules';
+import { accountsForEdit, aprField, readLoanEdit, rupeesField, type LoanTermsForm } from './rules';
 
 export interface EditLoanDialogProps {
   loan: Loan;
-  /** The book's non-archived accounts. */
+  /** The book's accounts, archived ones included. */
   accounts: ReadonlyArray<Account>;
   onSaved(): Promise<void>;
   onClose(): void;
 }
 
-const loanForm = (loan: Loan, accounts: ReadonlyArray<Account>): LoanTermsForm => ({
+const loanForm = (loan: Loan, accountId: string): LoanTermsForm => ({
   name: loan.name,
   kind: loan.kind,
-  accountId: accounts.some((a) => a.id === loan.accountId) ? loan.accountId : (accounts[0]?.id ?? ''),
+  accountId,
   revolving: loan.revolving === 1,
   principal: rupeesField(loan.principalMinor),
   apr: aprField(loan.interestApr),
@@ -30,7 +30,8 @@ const loanForm = (loan: Loan, accounts: ReadonlyArray<Account>): LoanTermsForm =
 /** Every term of a loan, its account and its status, prefilled; saving recomputes the page. */
 export function EditLoanDialog({ loan, accounts, onSaved, onClose }: EditLoanDialogProps) {
   useReturnFocus();
-  const [form, setForm] = useState(() => loanForm(loan, accounts));
+  const [offered] = useState(() => accountsForEdit(accounts, loan.accountId));
+  const [form, setForm] = useState(() => loanForm(loan, offered.accountId));
   const [status, setStatus] = useState(loan.status);
   const save = useExclusiveAction();
   const nameRef = useRef<HTMLInputElement>(null);
@@ -72,7 +73,7 @@ export function EditLoanDialog({ loan, accounts, onSaved, onClose }: EditLoanDia
         <LoanFields
           form={form}
           set={(patch) => setForm((f) => ({ ...f, ...patch }))}
-          accounts={accounts}
+          accounts={offered.choices}
           kinds={kinds}
           nameRef={nameRef}
         >

@@ -1,6 +1,7 @@
 import { useMemo, useState, type ReactNode } from 'react';
 import { Link, useParams } from 'react-router';
 import { listAccounts, type Account } from '../../frame/tables/account';
+import { shortDate } from '../../frame/dates';
 import { Button, Card, MoneyText } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useKeyedLoad } from '../../frame/hooks';
@@ -11,7 +12,7 @@ import { getLoan, type Loan } from '../../frame/tables/loan';
 import { EditLoanDialog } from './EditLoanDialog';
 import { loanSchedule } from './engine';
 import { PrepaymentSimulator } from './PrepaymentSimulator';
-import { aprText, kindLabel, loanProgress, shortDate, type ScheduleRow } from './rules';
+import { aprText, kindLabel, loanProgress, type ScheduleRow } from './rules';
 import { ScheduleTable } from './ScheduleTable';
 import '../../frame/lists.css';
 import './loans.css';
@@ -118,7 +119,6 @@ function LoanBody({
   const [editing, setEditing] = useState(false);
   const revolving = loan.revolving === 1;
   const accountName = accounts.find((a) => a.id === loan.accountId)?.name ?? '—';
-  const live = accounts.filter((a) => a.archived !== 1);
   return (
     <>
       <div className="detail-topbar">
@@ -177,7 +177,12 @@ function LoanBody({
         )
       )}
       {editing && (
-        <EditLoanDialog loan={loan} accounts={live} onSaved={onEdited} onClose={() => setEditing(false)} />
+        <EditLoanDialog
+          loan={loan}
+          accounts={accounts}
+          onSaved={onEdited}
+          onClose={() => setEditing(false)}
+        />
       )}
     </>
   );

@@ -5,7 +5,7 @@ import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { Button, Card, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
 import { localToday } from '../../frame/dates';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad, useReturnFocus } from '../../frame/hooks';
+import { useExclusiveAction, useKeyedLoad, useRename, useReturnFocus } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import { loanHasTransactionBetween } from '../../frame/tables/transaction';
 import {
@@ -204,13 +204,17 @@ function LoanCard({
 
 function LoansForBook({ bookId }: { bookId: string }) {
   const navigate = useNavigate();
-  const [renamingId, setRenamingId] = useState<string | null>(null);
   const [deleting, setDeleting] = useState<Loan | null>(null);
   const [emiAsk, setEmiAsk] = useState<EmiAsk | null>(null);
   const { data: shown, error, setError, reload } = useKeyedLoad(() => loadLoans(bookId), [bookId]);
   const changes = useExclusiveAction(setError);
   const deletion = useExclusiveAction(setError);
   const asking = useExclusiveAction(setError);
+  const renaming = useRename(
+    (id, name) => updateLoan(id, { name }),
+    () => reload(true),
+    setError,
+  );
   const accountNames = useMemo(
     () => new Map((shown?.accounts ?? []).map((a) => [a.id, a.name])),
     [shown?.accounts],
@@ -235,18 +239,6 @@ function LoansForBook({ bookId }: { bookId: string }) {
       clear();
       await reload(true);
     }, 'create');
-  };
-
-  const rename = async (id: string, name: string) => {
-    try {
-      await updateLoan(id, { name });
-      setRenamingId(null);
-      await reload(true);
-      return true;
-    } catch (e) {
-      setError(errorText(e));
-      return false;
-    }
   };
 
   const askEmi = (loan: Loan) =>
@@ -287,12 +279,12 @@ function LoansForBook({ bookId }: { bookId: string }) {
               <LoanCard
                 loan={loan}
                 accountName={accountNames.get(loan.accountId) ?? '—'}
-                renaming={renamingId === loan.id}
+                renaming={renaming.renamingId === loan.id}
                 onOpen={() => void navigate(`/loans/${encodeURIComponent(loan.id)}`)}
                 onMarkPaid={() => askEmi(loan)}
-                onRename={() => setRenamingId(loan.id)}
-                onSaveName={(name) => rename(loan.id, name)}
-                onCancelRename={() => setRenamingId(null)}
+                onRename={() => renaming.start(loan.id)}
+                onSaveName={(name) => renaming.save(loan.id, name)}
+                onCancelRename={renaming.cancel}
                 onDelete={() => setDeleting(loan)}
               />
             </li>

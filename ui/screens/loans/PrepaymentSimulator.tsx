@@ -1,6 +1,5 @@
 import { useId, useState } from 'react';
 import { Button, InputField, MoneyText, SelectField } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
 import { useExclusiveAction } from '../../frame/hooks';
 import { amountTyping, digitsTyping } from '../../frame/money';
 import type { Loan } from '../../frame/tables/loan';
@@ -26,13 +25,12 @@ export function PrepaymentSimulator({ loan, n, paidCount }: PrepaymentSimulatorP
   const simulate = () => {
     simulation.setError('');
     setResult(null);
-    let ask: ReturnType<typeof readPrepayment>;
-    try {
-      ask = readPrepayment(extra, period, n);
-    } catch (e) {
-      simulation.setError(errorText(e));
+    const read = readPrepayment(extra, period, n);
+    if (!read.ok) {
+      simulation.setError(read.reason);
       return;
     }
+    const ask = read.value;
     void simulation.run(async () => {
       setResult(await simulatePrepayment(loan, ask.extraMinor, ask.atPeriod, strategy));
     }, 'simulate');

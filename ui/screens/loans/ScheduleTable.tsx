@@ -1,6 +1,7 @@
 import { useState } from 'react';
+import { shortDate } from '../../frame/dates';
 import { Button, Chip, MoneyText } from '../../frame/elements';
-import { pageCount, periodStatus, SCHEDULE_PAGE_SIZE, shortDate, type ScheduleRow } from './rules';
+import { pageCount, periodStatus, SCHEDULE_PAGE_SIZE, type ScheduleRow } from './rules';
 
 const STATUS_TONE = { paid: 'positive', final: 'warn', upcoming: 'default' } as const;
 

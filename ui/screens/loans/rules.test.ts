@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
+  accountsForEdit,
   aprField,
   aprTyping,
-  balanceTick,
   emiMonth,
   loanProgress,
   pageCount,
@@ -11,7 +11,6 @@ import {
   readNewLoan,
   readPrepayment,
   rupeesField,
-  shortDate,
   type LoanTermsForm,
   type ScheduleRow,
 } from './rules';
@@ -138,7 +137,10 @@ describe('emiMonth', () => {
 
 describe('readPrepayment', () => {
   it('reads rupees and the period', () => {
-    expect(readPrepayment('₹3,000', '3', 12)).toEqual({ extraMinor: 300000, atPeriod: 3 });
+    expect(readPrepayment('₹3,000', '3', 12)).toEqual({
+      ok: true,
+      value: { extraMinor: 300000, atPeriod: 3 },
+    });
   });
 
   it.each([
@@ -149,7 +151,7 @@ describe('readPrepayment', () => {
     ['100', '0', 'Period must be a whole number from 1 to 12.'],
     ['100', '13', 'Period must be a whole number from 1 to 12.'],
   ])('extra %o at %o', (extra, period, message) => {
-    expect(() => readPrepayment(extra, period, 12)).toThrow(message);
+    expect(readPrepayment(extra, period, 12)).toEqual({ ok: false, reason: message });
   });
 });
 
@@ -230,40 +232,13 @@ describe('loanProgress', () => {
     [124, 1000, 12],
     [400, 200, 100], // never above 100
     [400, 0, 100], // a zero principal counts as 1
+    [29, 200, 15], // an exact half in floating point reads 14.499…
+    [57, 200, 29],
+    [5, 200, 3],
+    [4503599627370495, 9007199254740990, 50], // no precision lost near the largest safe amount
   ])('percent of %i paid on %i is %i', (paid, principal, percent) => {
     const one: ScheduleRow[] = [{ ...rows[0]!, principalPaidMinor: paid }];
     expect(loanProgress(one, 1, principal).percent).toBe(percent);
-  });
-});
-
-describe('shortDate', () => {
-  it.each([
-    ['2025-03-05', '05 Mar 25'],
-    ['2024-12-31', '31 Dec 24'],
-    ['2000-01-01', '01 Jan 00'],
-    ['2025-00-05', '2025-00-05'],
-    ['2025-03', '2025-03'],
-    ['soon', 'soon'],
-    ['', ''],
-  ])('%o as %o', (text, shown) => {
-    expect(shortDate(text)).toBe(shown);
-  });
-});
-
-describe('balanceTick', () => {
-  it.each([
-    [25_000_000, '2.5 Cr'],
-    [10_000_000, '1.0 Cr'],
-    [9_999_999, '100.0 L'],
-    [250_000, '2.5 L'],
-    [100_000, '1.0 L'],
-    [99_999, '100k'],
-    [2_500, '3k'],
-    [1_000, '1k'],
-    [999, '999'],
-    [0, '0'],
-  ])('%i as %s', (v, text) => {
-    expect(balanceTick(v)).toBe(text);
   });
 });
 
@@ -284,5 +259,30 @@ describe('schedule pages and chips', () => {
     [2, 1, 'upcoming'],
   ] as const)('period %i with %i paid is %s', (period, paid, status) => {
     expect(periodStatus(rows[period - 1]!, paid)).toBe(status);
+  });
+});
+
+describe('accountsForEdit', () => {
+  const accounts = [
+    { id: 'a', name: 'Cash', kind: 'cash', archived: 0 },
+    { id: 'b', name: 'Old bank', kind: 'bank', archived: 1 },
+    { id: 'c', name: 'Card', kind: 'card', archived: 0 },
+  ];
+  // The loan's own account stays chosen even when archived, marked so; nothing moves the loan
+  // to another account unless the user picks one.
+  it.each([
+    ['a live account', 'a', ['Cash', 'Card'], 'a'],
+    ['an archived account, kept and marked', 'b', ['Cash', 'Old bank (archived)', 'Card'], 'b'],
+    ['an account no longer listed: the first offered', 'gone', ['Cash', 'Card'], 'a'],
+  ])('%s', (_, stored, names, chosen) => {
+    const { choices, accountId } = accountsForEdit(accounts, stored);
+    expect(choices.map((a) => a.name)).toEqual(names);
+    expect(accountId).toBe(chosen);
+  });
+
+  it('keeps an archived account when no live one is left', () => {
+    const { choices, accountId } = accountsForEdit([accounts[1]!], 'b');
+    expect(choices.map((a) => a.id)).toEqual(['b']);
+    expect(accountId).toBe('b');
   });
 });

@@ -1,7 +1,9 @@
 // The loans screens' rules as pure functions: what the fields let through while typing, the
 // checks of each form in their order, a month's EMI window, and the figures of the detail page.
 import { formatYmd, lastDayOfMonth, monthLabel } from '../../frame/dates';
-import { cleanAmountText, parseMoneyInput, readDecimal, rupeesToPaise } from '../../frame/money';
+import { parseMoneyInput, readAmount, type Read } from '../../frame/money';
+import { halfUpPercent } from '../../frame/percent';
+import type { Account } from '../../frame/tables/account';
 import { LOAN_KINDS, type Loan } from '../../frame/tables/loan';
 
 /** APR fields keep digits and the first ".". */
@@ -150,18 +152,18 @@ export interface Prepayment {
   atPeriod: number;
 }
 
-/** The simulator's checks in their order, for a schedule of `n` rows. */
-export function readPrepayment(extra: string, period: string, n: number): Prepayment {
-  const cleaned = cleanAmountText(extra);
-  if (cleaned === '') throw new Error('Enter an extra-payment amount.');
-  const value = readDecimal(cleaned);
-  if (!Number.isFinite(value) || value <= 0)
-    throw new Error(`Extra payment must be a positive number; got "${extra}".`);
-  const extraMinor = rupeesToPaise(value);
+/** The simulator's checks in their order, for a schedule of `n` rows; the first failed one's message. */
+export function readPrepayment(extra: string, period: string, n: number): Read<Prepayment> {
+  const extraMinor = readAmount(extra, {
+    blank: 'Enter an extra-payment amount.',
+    sign: 'positive',
+    refusal: `Extra payment must be a positive number; got "${extra}".`,
+  });
+  if (!extraMinor.ok) return extraMinor;
   const at = Number(period);
   if (period.trim() === '' || !Number.isInteger(at) || at < 1 || at > n)
-    throw new Error(`Period must be a whole number from 1 to ${n}.`);
-  return { extraMinor, atPeriod: at };
+    return { ok: false, reason: `Period must be a whole number from 1 to ${n}.` };
+  return { ok: true, value: { extraMinor: extraMinor.value, atPeriod: at } };
 }
 
 export interface ScheduleRow {
@@ -204,8 +206,7 @@ export function loanProgress(
     }
   });
   const outstandingMinor = k > 0 ? rows[k - 1]!.balanceAfterMinor : startingBalance(rows);
-  // Math.round takes halves up, as the percentage wants.
-  const percent = Math.min(100, Math.round((paidPrincipalMinor / Math.max(1, principalMinor)) * 100));
+  const percent = halfUpPercent(paidPrincipalMinor, principalMinor);
   return {
     paidPrincipalMinor,
     paidInterestMinor,
@@ -214,25 +215,6 @@ export function loanProgress(
     outstandingMinor,
     percent,
   };
-}
-
-const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-
-/** "2025-03-05" as "05 Mar 25"; text that is not three non-zero numbers stays as it is. */
-export function shortDate(text: string): string {
-  const parts = text.split('-');
-  if (parts.length !== 3) return text;
-  const [y, m, d] = parts.map(Number) as [number, number, number];
-  if (![y, m, d].every((n) => Number.isFinite(n) && n !== 0) || m < 1 || m > 12) return text;
-  return `${String(d).padStart(2, '0')} ${SHORT_MONTHS[m - 1]} ${String(y).slice(-2).padStart(2, '0')}`;
-}
-
-/** A balance axis label in rupees: "1.2 Cr", "48.5 L", "750k", "900". */
-export function balanceTick(v: number): string {
-  if (v >= 1e7) return `${(v / 1e7).toFixed(1)} Cr`;
-  if (v >= 1e5) return `${(v / 1e5).toFixed(1)} L`;
-  if (v >= 1000) return `${(v / 1000).toFixed(0)}k`;
-  return String(v);
 }
 
 export const SCHEDULE_PAGE_SIZE = 12;
@@ -245,4 +227,19 @@ export type PeriodStatus = 'paid' | 'final' | 'upcoming';
 export function periodStatus(row: ScheduleRow, paidCount: number): PeriodStatus {
   if (row.period <= paidCount) return 'paid';
   return row.finalPeriod ? 'final' : 'upcoming';
+}
+
+/**
+ * The accounts the edit dialog offers and the one it starts on: the live accounts, plus the
+ * loan's own account when it is archived (marked so), so saving never moves the loan unasked.
+ */
+export function accountsForEdit<A extends Pick<Account, 'id' | 'name' | 'archived'>>(
+  accounts: ReadonlyArray<A>,
+  stored: string,
+): { choices: A[]; accountId: string } {
+  const choices = accounts
+    .filter((a) => a.archived === 0 || a.id === stored)
+    .map((a) => (a.archived === 0 ? a : { ...a, name: `${a.name} (archived)` }));
+  const accountId = choices.some((a) => a.id === stored) ? stored : (choices[0]?.id ?? '');
+  return { choices, accountId };
 }

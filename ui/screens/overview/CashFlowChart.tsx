@@ -1,23 +1,8 @@
-import { useLayoutEffect, useRef, useState } from 'react';
 import { Card } from '../../frame/elements';
+import { useElementWidth } from '../../frame/hooks';
 import { fmtINR } from '../../frame/money';
 import { CHART_HEIGHT, chartGeometry, monthAxisLabel } from './chart';
 import type { CashFlowPoint } from './model';
-
-/** The card's inner width, followed as the window changes. */
-function useWidth() {
-  const ref = useRef<HTMLDivElement>(null);
-  const [width, setWidth] = useState(0);
-  useLayoutEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    setWidth(element.clientWidth);
-    const observer = new ResizeObserver(() => setWidth(element.clientWidth));
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
-  return { ref, width };
-}
 
 const LEGEND = [
   { label: 'income', className: 'line-income' },
@@ -27,7 +12,7 @@ const LEGEND = [
 
 /** Income, spend and invested per month over the twelve months, drawn to the card's width. */
 export function CashFlowChart({ points }: { points: readonly CashFlowPoint[] }) {
-  const { ref, width } = useWidth();
+  const { ref, width } = useElementWidth();
   const g = width > 0 ? chartGeometry(points, width) : null;
   const first = points[0]?.yearMonth ?? '';
   const last = points.at(-1)?.yearMonth ?? '';

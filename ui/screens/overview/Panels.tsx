@@ -3,7 +3,7 @@ import { Link } from 'react-router';
 import { Card, Chip, MoneyText } from '../../frame/elements';
 import type { RecentItem } from './data';
 import type { ComingUpItem, LoanProgressRow } from './model';
-import { comingUpAmount, loanProgress, panelSignedAmount, recentLabel, shortDate } from './model';
+import { comingUpAmount, dayAndMonth, loanProgress, panelSignedAmount, recentLabel } from './model';
 
 function Panel({ title, children }: { title: string; children: ReactNode }) {
   const id = useId();
@@ -41,7 +41,7 @@ export function ComingUpPanel({ items }: { items: readonly ComingUpItem[] }) {
       <ul className="panel-rows">
         {items.map((item) => (
           <li key={item.recurrenceId} className="panel-row">
-            <span className="panel-date num">{shortDate(item.date)}</span>
+            <span className="panel-date num">{dayAndMonth(item.date)}</span>
             <span className="panel-label">{item.label ?? '(no label)'}</span>
             <SignedAmount value={comingUpAmount(item)} />
           </li>
@@ -62,7 +62,7 @@ export function RecentPanel({ rows }: { rows: readonly RecentItem[] }) {
         <ul className="panel-rows">
           {rows.map((row) => (
             <li key={row.id} className="panel-row">
-              <span className="panel-date num">{shortDate(row.date)}</span>
+              <span className="panel-date num">{dayAndMonth(row.date)}</span>
               <span className="panel-label" title={row.accountName ?? undefined}>
                 {recentLabel(row)}
               </span>

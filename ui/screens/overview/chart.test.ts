@@ -1,25 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { CHART_MARGIN, chartGeometry, monthAxisLabel, tickLabel } from './chart';
+import { CHART_MARGIN, chartGeometry, monthAxisLabel } from './chart';
 import { fillCashFlow, type CashFlowPoint } from './model';
 
 describe('labels', () => {
-  it.each([
-    [0, '0'],
-    [500, '500'],
-    [999, '999'],
-    [1000, '1k'],
-    [40000, '40k'],
-    [99500, '100k'],
-    [100000, '1.0 L'],
-    [250000, '2.5 L'],
-    [9990000, '99.9 L'],
-    [10000000, '1.0 Cr'],
-    [15000000, '1.5 Cr'],
-    [0.5, '0.5'],
-  ])('tick %d reads %s', (value, text) => {
-    expect(tickLabel(value)).toBe(text);
-  });
-
   it.each([
     ['2026-04', 'Apr 26'],
     ['2025-12', 'Dec 25'],

@@ -3,6 +3,7 @@
 import { scaleBand, scaleLinear } from 'd3-scale';
 import { line } from 'd3-shape';
 import { SHORT_MONTH_NAMES } from '../../frame/dates';
+import { rupeeTick } from '../../frame/money';
 import type { CashFlowPoint } from './model';
 
 export const CHART_HEIGHT = 200;
@@ -15,14 +16,6 @@ export function monthAxisLabel(key: string): string {
   const m = /^(\d{4})-(\d{2})$/.exec(key);
   const name = m ? SHORT_MONTH_NAMES[Number(m[2]) - 1] : undefined;
   return m?.[1] && name ? `${name} ${m[1].slice(2)}` : key;
-}
-
-/** A rupee tick: "1.5 Cr", "2.5 L", "40k", or the value as it is below a thousand. */
-export function tickLabel(rupees: number): string {
-  if (rupees >= 10000000) return `${(rupees / 10000000).toFixed(1)} Cr`;
-  if (rupees >= 100000) return `${(rupees / 100000).toFixed(1)} L`;
-  if (rupees >= 1000) return `${(rupees / 1000).toFixed(0)}k`;
-  return String(rupees);
 }
 
 export interface ChartGeometry {
@@ -69,7 +62,7 @@ export function chartGeometry(points: readonly CashFlowPoint[], width: number): 
     height: CHART_HEIGHT,
     plot,
     months: points.map((p) => ({ key: p.yearMonth, label: monthAxisLabel(p.yearMonth), x: centre(p) })),
-    ticks: y.ticks(TICK_COUNT).map((value) => ({ value, label: tickLabel(value), y: y(value) })),
+    ticks: y.ticks(TICK_COUNT).map((value) => ({ value, label: rupeeTick(value), y: y(value) })),
     income: path((p) => p.incomeMinor),
     expense: path((p) => p.expenseMinor),
     invested: path((p) => p.investmentOutMinor),

@@ -1,6 +1,7 @@
 // The Overview's reads: the month's sums, the twelve-month cash flow, the latest transactions,
 // the monthly rules coming up and the active loans' progress. Every read is of the active book's
 // live rows; $1 is always the book.
+import type { Month } from '../../frame/dates';
 import { getDb } from '../../frame/db';
 import { lendingSummary, type LendingSummary } from '../../frame/tables/lending';
 import type { Transaction } from '../../frame/tables/transaction';
@@ -20,7 +21,6 @@ import {
   type ComingUpItem,
   type LatestTransaction,
   type LoanProgressRow,
-  type Month,
   type MonthSummary,
   type RecurrenceRow,
 } from './model';

@@ -3,6 +3,7 @@ import {
   addDays,
   chartRange,
   comingUpAmount,
+  dayAndMonth,
   comingUpItem,
   emiChip,
   fillCashFlow,
@@ -14,7 +15,6 @@ import {
   peopleText,
   projectsMonthly,
   recentLabel,
-  shortDate,
   sortByDate,
   summarize,
   type LoanProgressRow,
@@ -242,7 +242,7 @@ describe('panel rows', () => {
     ['not a date', 'not a date'],
     ['2026-13-01', '2026-13-01'],
   ])('%s reads %s', (date, text) => {
-    expect(shortDate(date)).toBe(text);
+    expect(dayAndMonth(date)).toBe(text);
   });
 
   it.each([

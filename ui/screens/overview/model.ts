@@ -1,13 +1,16 @@
 // The Overview's rules that need no database: months and the chart's range, the cash-flow fill,
 // the month summary's net, the tiles' chips, the coming-up projection and how panel rows read.
-import { formatYmd, lastDayOfMonth, monthLabel, SHORT_MONTH_NAMES, stepMonth } from '../../frame/dates';
+import {
+  formatYmd,
+  lastDayOfMonth,
+  monthKey,
+  monthLabel,
+  SHORT_MONTH_NAMES,
+  stepMonth,
+  type Month,
+} from '../../frame/dates';
 import { fmtINR } from '../../frame/money';
-
-export interface Month {
-  year: number;
-  /** 1-based. */
-  month: number;
-}
+import { halfUpPercent } from '../../frame/percent';
 
 export type Tone = 'default' | 'positive' | 'warn';
 
@@ -16,19 +19,9 @@ export interface ChipText {
   tone: Tone;
 }
 
-/** The month of the local clock. */
-export function currentMonth(now: Date = new Date()): Month {
-  return { year: now.getFullYear(), month: now.getMonth() + 1 };
-}
-
 /** "March 2026". */
 export function monthTitle({ year, month }: Month): string {
   return monthLabel(year, month);
-}
-
-/** "YYYY-MM". */
-export function monthKey({ year, month }: Month): string {
-  return formatYmd(year, month, 1).slice(0, 7);
 }
 
 /** The first and last calendar day of a month. */
@@ -190,7 +183,7 @@ export function sortByDate<T extends { date: string }>(items: readonly T[]): T[]
 // ---- panel rows ----
 
 /** "05 Apr" from "2026-04-05"; the text as it stands when it is not a date. */
-export function shortDate(date: string): string {
+export function dayAndMonth(date: string): string {
   const m = /^\d{4}-(\d{2})-(\d{2})/.exec(date);
   const name = m ? SHORT_MONTH_NAMES[Number(m[1]) - 1] : undefined;
   return m && name ? `${m[2]} ${name}` : date;
@@ -234,7 +227,5 @@ export type LoanProgress = { chip: string } | { percent: number };
 export function loanProgress(row: LoanProgressRow): LoanProgress {
   if (row.revolving) return { chip: 'revolving' };
   if (row.tenureMonths <= 0) return { chip: `${row.paymentsMade} paid` };
-  // In integers, so a half is exactly a half: round(p / t × 100) = ⌊(200p + t) / 2t⌋.
-  const percent = Math.floor((200 * row.paymentsMade + row.tenureMonths) / (2 * row.tenureMonths));
-  return { percent: Math.min(100, percent) };
+  return { percent: halfUpPercent(row.paymentsMade, row.tenureMonths) };
 }

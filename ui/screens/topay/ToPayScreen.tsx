@@ -1,10 +1,8 @@
-import { useId, useState } from 'react';
+import { useState } from 'react';
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { monthLabel, utcToday } from '../../frame/dates';
-import { Button, Card, Chip, InputField, MoneyText, SelectField } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
-import { cleanAmountText, fmtINR } from '../../frame/money';
+import { currentMonth, monthKey, monthLabel, utcToday, type Month } from '../../frame/dates';
+import { Button, Card, MoneyText } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { listLoans, type Loan } from '../../frame/tables/loan';
 import { ScreenHeader } from '../../frame/ScreenHeader';
@@ -18,20 +16,12 @@ import {
   type ToPayItem,
 } from '../../frame/tables/toPay';
 import { copyPreviousMonth } from './copyMonth';
-import {
-  isOverdue,
-  monthKey,
-  readToPayAmount,
-  shiftMonth,
-  sourceOf,
-  toPayTotals,
-  type YearMonth,
-} from './rules';
+import { AddItem } from './AddItem';
+import { EditRow } from './EditRow';
+import { ItemRow } from './ItemRow';
+import { readToPayAmount, shiftMonth, sourceOf, toPayTotals } from './rules';
 import '../../frame/lists.css';
 import './topay.css';
-
-/** An amount as a field is prefilled: major units with two decimals. */
-const fieldAmount = (minor: number) => cleanAmountText(fmtINR(minor, { dec: 2 }));
 
 interface Loaded {
   /** The month these items belong to. */
@@ -42,7 +32,7 @@ interface Loaded {
   yearPaid: number;
 }
 
-async function loadMonth(bookId: string, shown: YearMonth): Promise<Loaded> {
+async function loadMonth(bookId: string, shown: Month): Promise<Loaded> {
   const [items, accounts, loans, year] = await Promise.all([
     listToPay(bookId, monthKey(shown)),
     listAccounts(bookId),
@@ -58,245 +48,10 @@ async function loadMonth(bookId: string, shown: YearMonth): Promise<Loaded> {
   };
 }
 
-function currentMonth(): YearMonth {
-  const now = new Date();
-  return { year: now.getFullYear(), month: now.getMonth() + 1 };
-}
-
 const NOTHING_TO_COPY = 'Nothing to copy from last month.';
 
-function AddItem({
-  loaded,
-  copying,
-  onCopy,
-  onAdd,
-}: {
-  loaded: Loaded | null;
-  copying: boolean;
-  onCopy(): void;
-  onAdd(fields: { name: string; amount: string; dueDate: string; choice: string }): Promise<boolean>;
-}) {
-  const [choice, setChoice] = useState('custom');
-  const [name, setName] = useState('');
-  const [amount, setAmount] = useState('');
-  const [dueDate, setDueDate] = useState('');
-  const ids = { from: useId(), name: useId(), amount: useId(), due: useId() };
-  const cards = loaded?.cards ?? [];
-  const loans = loaded?.loans ?? [];
-
-  const choose = (value: string) => {
-    setChoice(value);
-    const { kind, id } = sourceOf(value);
-    if (kind === 'card') {
-      setName(cards.find((c) => c.id === id)?.name ?? '');
-      setAmount('');
-    } else if (kind === 'loan') {
-      const loan = loans.find((l) => l.id === id);
-      setName(loan?.name ?? '');
-      setAmount(loan ? fieldAmount(loan.emiMinor) : '');
-    } else {
-      setName('');
-      setAmount('');
-    }
-  };
-
-  const submit = async () => {
-    if (!name.trim()) return;
-    if (await onAdd({ name, amount, dueDate, choice })) {
-      setChoice('custom');
-      setName('');
-      setAmount('');
-      setDueDate('');
-    }
-  };
-
-  return (
-    <Card className="add-card">
-      <div className="topay-add-head">
-        <h2 className="card-title">Add an item</h2>
-        <Button size="small" disabled={copying} aria-busy={copying} onClick={onCopy}>
-          ⟳ Copy last month's list
-        </Button>
-      </div>
-      <form
-        className="add-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void submit();
-        }}
-      >
-        <SelectField label="Add from" id={ids.from} value={choice} onChange={(e) => choose(e.target.value)}>
-          <option value="custom">Custom item</option>
-          {cards.length > 0 && (
-            <optgroup label="Cards">
-              {cards.map((c) => (
-                <option key={c.id} value={`card:${c.id}`}>
-                  {c.name}
-                </option>
-              ))}
-            </optgroup>
-          )}
-          {loans.length > 0 && (
-            <optgroup label="EMIs">
-              {loans.map((l) => (
-                <option key={l.id} value={`loan:${l.id}`}>
-                  {l.name}
-                </option>
-              ))}
-            </optgroup>
-          )}
-        </SelectField>
-        <InputField
-          label="Name"
-          id={ids.name}
-          fieldClassName="field-grow"
-          placeholder="e.g. HDFC card"
-          maxLength={80}
-          value={name}
-          onChange={(e) => setName(e.target.value)}
-        />
-        <InputField
-          label="Amount ₹"
-          id={ids.amount}
-          className="num"
-          inputMode="decimal"
-          placeholder="0.00"
-          value={amount}
-          onChange={(e) => setAmount(e.target.value)}
-        />
-        <InputField
-          label="Due date"
-          id={ids.due}
-          type="date"
-          value={dueDate}
-          onChange={(e) => setDueDate(e.target.value)}
-        />
-        <Button variant="primary" type="submit" disabled={!name.trim()}>
-          Add
-        </Button>
-      </form>
-    </Card>
-  );
-}
-
-function EditRow({
-  item,
-  onSave,
-  onCancel,
-}: {
-  item: ToPayItem;
-  onSave(fields: { name: string; dueDate: string; amount: string }): void;
-  onCancel(): void;
-}) {
-  const [name, setName] = useState(item.name);
-  const [dueDate, setDueDate] = useState(item.dueDate ?? '');
-  const [amount, setAmount] = useState(fieldAmount(item.amountMinor));
-  return (
-    <form
-      className="topay-edit"
-      onSubmit={(e) => {
-        e.preventDefault();
-        onSave({ name, dueDate, amount });
-      }}
-      onKeyDown={(e) => {
-        if (e.key === 'Escape') {
-          e.stopPropagation();
-          onCancel();
-        }
-      }}
-    >
-      <input
-        className="input topay-edit-name"
-        aria-label="Name"
-        maxLength={80}
-        autoFocus
-        value={name}
-        onChange={(e) => setName(e.target.value)}
-      />
-      <input
-        className="input"
-        type="date"
-        aria-label="Due date"
-        value={dueDate}
-        onChange={(e) => setDueDate(e.target.value)}
-      />
-      <input
-        className="input num topay-edit-amount"
-        aria-label="Amount"
-        placeholder="0.00"
-        inputMode="decimal"
-        value={amount}
-        onChange={(e) => setAmount(e.target.value)}
-      />
-      <Button size="small" variant="primary" type="submit">
-        Save
-      </Button>
-      <button type="button" className="topay-link" onClick={onCancel}>
-        cancel
-      </button>
-    </form>
-  );
-}
-
-function ItemRow({
-  item,
-  today,
-  busy,
-  onToggle,
-  onEdit,
-  onRemove,
-}: {
-  item: ToPayItem;
-  today: string;
-  busy: boolean;
-  onToggle(): void;
-  onEdit(): void;
-  onRemove(): void;
-}) {
-  const paid = item.paid === 1;
-  return (
-    <div className={`topay-row${paid ? ' topay-paid' : ''}`}>
-      <input
-        type="checkbox"
-        className="topay-check"
-        checked={paid}
-        disabled={busy}
-        aria-label={`Mark ${item.name} paid`}
-        onChange={onToggle}
-      />
-      <span className="topay-name">{item.name}</span>
-      <span className="topay-due num">
-        {item.dueDate ?? '—'}
-        {isOverdue(item, today) && <Chip tone="negative">overdue</Chip>}
-      </span>
-      <MoneyText className="topay-amount" value={item.amountMinor} opts={{ dec: 2 }} />
-      <span className="topay-paid-on">{paid && item.paidOn ? `paid ${item.paidOn}` : ''}</span>
-      <span className="topay-actions">
-        <button
-          type="button"
-          id={`edit-${item.id}`}
-          className="topay-link"
-          aria-label={`Edit ${item.name}`}
-          onClick={onEdit}
-        >
-          edit
-        </button>
-        <button
-          type="button"
-          className="topay-link topay-remove"
-          aria-label={`Remove ${item.name}`}
-          disabled={busy}
-          onClick={onRemove}
-        >
-          remove
-        </button>
-      </span>
-    </div>
-  );
-}
-
 function ToPayForBook({ bookId }: { bookId: string }) {
-  const [shown, setShown] = useState<YearMonth>(currentMonth);
+  const [shown, setShown] = useState<Month>(currentMonth);
   const [editingId, setEditingId] = useState<string | null>(null);
   const key = monthKey(shown);
   const { data, error, setError, loading, reload } = useKeyedLoad(
@@ -310,7 +65,7 @@ function ToPayForBook({ bookId }: { bookId: string }) {
   const totals = toPayTotals(items);
   const today = utcToday();
 
-  const step = (to: YearMonth) => {
+  const step = (to: Month) => {
     setEditingId(null);
     setShown(to);
   };
@@ -325,13 +80,12 @@ function ToPayForBook({ bookId }: { bookId: string }) {
   const add = async (fields: { name: string; amount: string; dueDate: string; choice: string }) => {
     // The position hint counts the month's items: wait until they are on screen.
     if (loaded === null) return false;
-    let amountMinor: number;
-    try {
-      amountMinor = readToPayAmount(fields.amount);
-    } catch (e) {
-      setError(errorText(e));
+    const amount = readToPayAmount(fields.amount);
+    if (!amount.ok) {
+      setError(amount.reason);
       return false;
     }
+    const amountMinor = amount.value;
     const source = sourceOf(fields.choice);
     return changes.run(async () => {
       await insertToPay({
@@ -360,13 +114,12 @@ function ToPayForBook({ bookId }: { bookId: string }) {
       setError("Name can't be empty.");
       return;
     }
-    let amountMinor: number;
-    try {
-      amountMinor = readToPayAmount(fields.amount);
-    } catch (e) {
-      setError(errorText(e));
+    const amount = readToPayAmount(fields.amount);
+    if (!amount.ok) {
+      setError(amount.reason);
       return;
     }
+    const amountMinor = amount.value;
     void changes.run(async () => {
       await updateToPay(item.id, { name, amountMinor, dueDate: fields.dueDate || null });
       leaveEdit(item.id);
@@ -394,11 +147,14 @@ function ToPayForBook({ bookId }: { bookId: string }) {
         </div>
       )}
       {loaded === null ? (
-        <Card className="topay-summary">
-          <p className="topay-loading" aria-busy="true">
-            Loading…
-          </p>
-        </Card>
+        // A failed first load leaves only the error card.
+        loading && (
+          <Card className="topay-summary">
+            <p className="topay-loading" aria-busy="true">
+              Loading…
+            </p>
+          </Card>
+        )
       ) : (
         <Card className="topay-summary" aria-busy={loading}>
           <dl className="topay-figures">

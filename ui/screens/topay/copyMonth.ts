@@ -1,6 +1,7 @@
 // Copying a month's checklist forward, on the to_pay table's reads and writes.
 import { insertToPay, listToPay } from '../../frame/tables/toPay';
-import { monthKey, moveDueDate, parseMonthKey, shiftMonth } from './rules';
+import { monthKey } from '../../frame/dates';
+import { moveDueDate, parseMonthKey, shiftMonth } from './rules';
 
 /**
  * Adds the previous month's items to `month` as new unticked items, in list order, with due dates

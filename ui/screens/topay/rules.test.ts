@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { monthKey } from '../../frame/dates';
 import {
   isOverdue,
-  monthKey,
   moveDueDate,
   parseMonthKey,
   readToPayAmount,
@@ -23,9 +23,9 @@ describe('shiftMonth', () => {
 });
 
 describe('month keys', () => {
-  it('round-trips with zero padding', () => {
-    expect(monthKey({ year: 2026, month: 3 })).toBe('2026-03');
+  it('reads a key back into its month', () => {
     expect(parseMonthKey('2025-12')).toEqual({ year: 2025, month: 12 });
+    expect(parseMonthKey(monthKey({ year: 2026, month: 3 }))).toEqual({ year: 2026, month: 3 });
   });
 });
 
@@ -74,11 +74,11 @@ describe('readToPayAmount', () => {
     ['zero', '0', 0],
     ['grouped rupees', '₹12,500.75', 1_250_075],
   ])('%s', (_name, text, expected) => {
-    expect(readToPayAmount(text)).toBe(expected);
+    expect(readToPayAmount(text)).toEqual({ ok: true, value: expected });
   });
 
   it.each([['-1'], ['abc'], ['1e999'], ['12abc']])('refuses %j', (text) => {
-    expect(() => readToPayAmount(text)).toThrow('Enter a valid amount.');
+    expect(readToPayAmount(text)).toEqual({ ok: false, reason: 'Enter a valid amount.' });
   });
 });
 

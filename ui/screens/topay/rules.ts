@@ -1,26 +1,15 @@
 // The To Pay checklist's rules, apart from storage and components.
-import { formatYmd, lastDayOfMonth, stepMonth } from '../../frame/dates';
-import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
+import { formatYmd, lastDayOfMonth, stepMonth, type Month } from '../../frame/dates';
+import { readAmount, type Read } from '../../frame/money';
 import type { SourceKind } from '../../frame/tables/toPay';
 
-export interface YearMonth {
-  year: number;
-  /** 1–12. */
-  month: number;
-}
-
 /** Adds `delta` months, carrying into the year in both directions. */
-export function shiftMonth(year: number, month: number, delta: number): YearMonth {
+export function shiftMonth(year: number, month: number, delta: number): Month {
   return stepMonth(year, month, delta);
 }
 
-/** "YYYY-MM" of a month. */
-export function monthKey({ year, month }: YearMonth): string {
-  return formatYmd(year, month, 1).slice(0, 7);
-}
-
 /** The month of a "YYYY-MM" text. */
-export function parseMonthKey(key: string): YearMonth {
+export function parseMonthKey(key: string): Month {
   const [year = '', month = ''] = key.split('-');
   return { year: Number(year), month: Number(month) };
 }
@@ -29,7 +18,7 @@ export function parseMonthKey(key: string): YearMonth {
  * The same day in another month, clamped to that month's last day (the 31st into April is the
  * 30th, into February the 28th or 29th); no date stays no date.
  */
-export function moveDueDate(dueDate: string | null, to: YearMonth): string | null {
+export function moveDueDate(dueDate: string | null, to: Month): string | null {
   if (dueDate === null) return null;
   const day = Number(dueDate.slice(8, 10));
   return formatYmd(to.year, to.month, Math.min(day, lastDayOfMonth(to.year, to.month)));
@@ -58,11 +47,8 @@ export function isOverdue(item: { paid: number; dueDate: string | null }, today:
 }
 
 /** Typed rupees to paise: empty reads as 0; a negative or unreadable amount is refused. */
-export function readToPayAmount(text: string): number {
-  const cleaned = cleanAmountText(text);
-  const value = cleaned === '' ? 0 : readDecimal(cleaned);
-  if (!Number.isFinite(value) || value < 0) throw new Error('Enter a valid amount.');
-  return rupeesToPaise(value);
+export function readToPayAmount(text: string): Read<number> {
+  return readAmount(text, { blank: 0, sign: 'notNegative', refusal: 'Enter a valid amount.' });
 }
 
 /** The "Add from" choice ("custom", "card:{account id}" or "loan:{loan id}") as a source. */

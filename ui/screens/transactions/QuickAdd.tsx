@@ -10,9 +10,8 @@ import {
   InputField,
   SelectField,
 } from '../../frame/elements';
-import { errorText } from '../../frame/errors';
 import { useExclusiveAction } from '../../frame/hooks';
-import { cleanAmountText, fmtINR } from '../../frame/money';
+import { amountField } from '../../frame/money';
 import {
   insertTransaction,
   softDeleteTransaction,
@@ -21,7 +20,7 @@ import {
   type TransactionType,
 } from '../../frame/tables/transaction';
 import { followDate, isCardTotal, tickCardTotal, untickCardTotal } from './cardTotal';
-import { categoryKindFor, parseTransactionAmount, TYPES } from './model';
+import { categoryKindFor, readTransactionAmount, TYPES } from './model';
 
 export const DELETE_QUESTION = 'Soft-delete this transaction? It vanishes from lists but stays in the DB.';
 
@@ -66,7 +65,7 @@ function initialForm(row: Transaction | undefined, offered: ReadonlyArray<Accoun
   const form: Form = {
     type: row.type,
     date: row.date,
-    amount: cleanAmountText(fmtINR(row.amountMinor, { dec: 2 })),
+    amount: amountField(row.amountMinor),
     accountId: row.accountId,
     transferAccountId: row.transferAccountId ?? '',
     categoryId: row.categoryId ?? '',
@@ -143,12 +142,9 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
       return setError('Pick a destination account for the transfer.');
     if (isTransfer && form.transferAccountId === form.accountId)
       return setError('Source and destination accounts must differ.');
-    let amountMinor: number;
-    try {
-      amountMinor = parseTransactionAmount(form.amount);
-    } catch (e) {
-      return setError(errorText(e));
-    }
+    const amount = readTransactionAmount(form.amount);
+    if (!amount.ok) return setError(amount.reason);
+    const amountMinor = amount.value;
     // The date picker can be cleared; a row without a date would drop out of every month.
     if (!form.date) return setError('Pick a date.');
     const notes = form.notes.trim() || null;

@@ -2,8 +2,8 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboa
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listCategories, type Category } from '../../frame/tables/category';
-import { csvFileName, transactionsToCsv } from '../../frame/csv';
-import { MONTH_NAMES, stepMonth } from '../../frame/dates';
+import { transactionsExport } from '../../frame/csv';
+import { currentMonth, MONTH_NAMES, shortDate, stepMonth, type Month } from '../../frame/dates';
 import { saveCsvFile } from '../../frame/dialogs';
 import { AccountOptions, Button, Card, Chip, MoneyText } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
@@ -12,8 +12,8 @@ import {
   accountRunningBalances,
   countTransactions,
   listTransactions,
+  listTransactionsForCsv,
   TRANSACTION_PAGE_SIZE,
-  TRANSACTION_READ_LIMIT,
   type Transaction,
 } from '../../frame/tables/transaction';
 import { isCardTotal } from './cardTotal';
@@ -22,11 +22,9 @@ import {
   effectiveFilters,
   NO_FILTERS,
   pageCount,
-  rowDate,
   shownAmount,
   TYPE_FILTER_ORDER,
   typeMeta,
-  type Month,
   type ScreenFilters,
 } from './model';
 import { QuickAdd } from './QuickAdd';
@@ -44,11 +42,6 @@ interface Loaded {
 type Dialog = { mode: 'add' } | { mode: 'edit'; row: Transaction } | null;
 
 const TYPING_TAGS = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
-
-function currentMonth(): Month {
-  const now = new Date();
-  return { year: now.getFullYear(), month: now.getMonth() + 1 };
-}
 
 function TransactionRow({
   row,
@@ -82,7 +75,7 @@ function TransactionRow({
         }
       }}
     >
-      <td className="num">{rowDate(row.date)}</td>
+      <td className="num">{shortDate(row.date)}</td>
       <td>
         <span className="chip-pair">
           <Chip tone={tone}>{meta?.chip ?? row.type}</Chip>
@@ -200,9 +193,9 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
 
   const exportCsv = () =>
     exportAction.run(async () => {
-      const rows = await listTransactions(bookId, effective, TRANSACTION_READ_LIMIT, 0);
-      const text = transactionsToCsv(rows, loaded?.accounts ?? [], loaded?.categories ?? []);
-      await saveCsvFile(csvFileName(), text);
+      const rows = await listTransactionsForCsv(bookId, effective);
+      const file = transactionsExport(rows, loaded?.accounts ?? [], loaded?.categories ?? []);
+      await saveCsvFile(file.fileName, file.text);
     });
 
   const anyFilter =

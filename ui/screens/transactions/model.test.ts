@@ -4,8 +4,7 @@ import {
   effectiveFilters,
   NO_FILTERS,
   pageCount,
-  parseTransactionAmount,
-  rowDate,
+  readTransactionAmount,
   shownAmount,
 } from './model';
 
@@ -45,15 +44,6 @@ describe('paging and the count line', () => {
 
 describe('row cells', () => {
   it.each([
-    ['2026-04-28', '28 Apr 26'],
-    ['2025-01-05', '05 Jan 25'],
-    ['2026-13-01', '2026-13-01'],
-    ['28/04/2026', '28/04/2026'],
-  ])('date %s shows as %s', (date, shown) => {
-    expect(rowDate(date)).toBe(shown);
-  });
-
-  it.each([
     ['expense', -500],
     ['investment_out', -500],
     ['income', 500],
@@ -64,21 +54,24 @@ describe('row cells', () => {
   });
 });
 
-describe('parseTransactionAmount', () => {
+describe('readTransactionAmount', () => {
   it.each([
     ['₹2,845.50', 284550],
     [' 12 ', 1200],
     ['0.015', 2],
     ['1e2', 10000],
   ])('%j reads as %i paise', (typed, paise) => {
-    expect(parseTransactionAmount(typed)).toBe(paise);
+    expect(readTransactionAmount(typed)).toEqual({ ok: true, value: paise });
   });
 
   it.each(['0', '-5', 'abc', '0.004', '0.005', '−5', '12abc'])('%j is refused as not positive', (typed) => {
-    expect(() => parseTransactionAmount(typed)).toThrow(`Amount must be a positive number; got "${typed}".`);
+    expect(readTransactionAmount(typed)).toEqual({
+      ok: false,
+      reason: `Amount must be a positive number; got "${typed}".`,
+    });
   });
 
   it('asks for an amount when nothing is typed', () => {
-    expect(() => parseTransactionAmount(' ₹ ')).toThrow('Enter an amount.');
+    expect(readTransactionAmount(' ₹ ')).toEqual({ ok: false, reason: 'Enter an amount.' });
   });
 });

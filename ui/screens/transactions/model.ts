@@ -1,7 +1,7 @@
 // The Transactions screen's rules that need no database: filters and months, paging, how a row
 // is drawn, the amount check and the running balance.
-import { formatYmd, lastDayOfMonth } from '../../frame/dates';
-import { cleanAmountText, readDecimal, rupeesToPaise } from '../../frame/money';
+import { formatYmd, lastDayOfMonth, type Month } from '../../frame/dates';
+import { readAmount, type Read } from '../../frame/money';
 import {
   accountSign,
   TRANSACTION_PAGE_SIZE,
@@ -58,11 +58,6 @@ export function categoryKindFor(type: string): string | null {
   return null;
 }
 
-export interface Month {
-  year: number;
-  month: number;
-}
-
 export interface ScreenFilters {
   accountId: string;
   categoryId: string;
@@ -89,29 +84,17 @@ export function countLine(count: number, page: number, pages: number): string {
   return `${count} ${count === 1 ? 'transaction' : 'transactions'} · page ${page} of ${pages}`;
 }
 
-const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-
-/** "28 Apr 26"; a date that does not split into year, month and day is shown as stored. */
-export function rowDate(date: string): string {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
-  const mon = m ? SHORT_MONTHS[Number(m[2]) - 1] : undefined;
-  if (!m || !mon) return date;
-  return `${m[3]} ${mon} ${m[1]?.slice(2)}`;
-}
-
 /** Signed amount as the list shows it: +, − or unsigned for a transfer. */
 export function shownAmount(row: Pick<Transaction, 'type' | 'amountMinor'>): number {
   return shownSign(row.type) === -1 ? -row.amountMinor : row.amountMinor;
 }
 
-/** The typed amount in paise, or throws the message the form shows. */
-export function parseTransactionAmount(typed: string): number {
-  const cleaned = cleanAmountText(typed);
-  if (cleaned === '') throw new Error('Enter an amount.');
-  const positive = `Amount must be a positive number; got "${typed}".`;
-  const value = readDecimal(cleaned);
-  if (!Number.isFinite(value) || value <= 0) throw new Error(positive);
-  const amount = rupeesToPaise(value);
-  if (amount <= 0) throw new Error(positive);
-  return amount;
+/** The typed amount in paise, or the message the form shows. */
+export function readTransactionAmount(typed: string): Read<number> {
+  return readAmount(typed, {
+    blank: 'Enter an amount.',
+    sign: 'positive',
+    wholePaisa: true,
+    refusal: `Amount must be a positive number; got "${typed}".`,
+  });
 }

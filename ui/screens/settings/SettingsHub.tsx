@@ -1,14 +1,15 @@
 import { useState } from 'react';
 import { Link } from 'react-router';
-import { invokeCommand } from './commands';
-import { DISPLAY_SIZES, chooseDisplaySize, readDisplaySize, type DisplaySize } from './displaySize';
-import { Button } from './elements/Button';
-import { Card } from './elements/Card';
-import { useExclusiveAction } from './hooks/useExclusiveAction';
-import { useKeyedLoad } from './hooks/useKeyedLoad';
-import { ScreenHeader } from './ScreenHeader';
-import { readDbStatus } from './storageStatus';
-import { AppUpdatesCard } from './updates/AppUpdatesCard';
+import { invokeCommand } from '../../frame/commands';
+import { DISPLAY_SIZES, chooseDisplaySize, readDisplaySize, type DisplaySize } from '../../frame/displaySize';
+import { Button } from '../../frame/elements/Button';
+import { Card } from '../../frame/elements/Card';
+import { useExclusiveAction } from '../../frame/hooks/useExclusiveAction';
+import { useKeyedLoad } from '../../frame/hooks/useKeyedLoad';
+import { ScreenHeader } from '../../frame/ScreenHeader';
+import { readDbStatus } from '../../frame/storageStatus';
+import { AppUpdatesCard } from './AppUpdatesCard';
+import './settings.css';
 
 function AppearanceCard() {
   const [size, setSize] = useState<DisplaySize>(readDisplaySize);

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
-import { Button } from '../elements/Button';
-import { Card } from '../elements/Card';
-import { storageModeStore } from '../stores';
+import { Button } from '../../frame/elements/Button';
+import { Card } from '../../frame/elements/Card';
+import { storageModeStore } from '../../frame/stores';
 import {
   appVersion,
   checkForUpdate,
@@ -11,7 +11,7 @@ import {
   percentOf,
   restartApp,
   type UpdateOffer,
-} from './updates';
+} from '../../frame/updates';
 
 type CardState =
   | { kind: 'idle' }
@@ -74,7 +74,8 @@ export function AppUpdatesCard({ className }: { className?: string }) {
   return (
     <Card className={`settings-card app-updates${className ? ` ${className}` : ''}`} aria-live="polite">
       <h2 className="card-title">App updates</h2>
-      {version !== '' && (
+      {/* Outside the desktop window the one sentence below is all the card says. */}
+      {inside && version !== '' && (
         <p className="note">
           You are on version <strong>{version}</strong>.
         </p>

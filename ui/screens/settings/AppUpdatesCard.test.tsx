@@ -5,11 +5,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const callFacility = vi.fn();
 const inside = { value: true };
-vi.mock('../commands', () => ({ callFacility }));
-vi.mock('../transport', () => ({ isInsideShell: () => inside.value }));
+vi.mock('../../frame/commands', () => ({ callFacility }));
+vi.mock('../../frame/transport', () => ({ isInsideShell: () => inside.value }));
 
 const { AppUpdatesCard } = await import('./AppUpdatesCard');
-const { storageModeStore } = await import('../stores');
+const { storageModeStore } = await import('../../frame/stores');
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -167,8 +167,8 @@ describe('App updates card', () => {
   it('outside the desktop window only says there is nothing to check', async () => {
     inside.value = false;
     await mount();
-    expect(text()).toContain(
-      'On mobile, updates are delivered through the app store. There is nothing to check here.',
+    expect(text()).toBe(
+      'App updatesOn mobile, updates are delivered through the app store. There is nothing to check here.',
     );
     expect(buttons()).toEqual([]);
     expect(callFacility).not.toHaveBeenCalledWith('update_check');

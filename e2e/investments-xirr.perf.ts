@@ -1,0 +1,60 @@
+// Times the Investments list with its XIRR column on 50 holdings of 200 contributions each: one
+// read of every holding's flows and a rate asked of the back end per holding and for the whole.
+// Prints the read's median and plan, then the list until every rate is drawn.
+import { expect, test } from '@playwright/test';
+import { BOOK_INVESTMENT_FLOWS_SQL } from '../ui/frame/tables/transaction';
+import { openShell, seed, serverPerFile } from './harness';
+import { median, timeReads } from './perfReads';
+
+const HOLDINGS = 50;
+const CONTRIBUTIONS = 200;
+
+const files = serverPerFile({ unlocked: true });
+const { book, account, sql, select } = seed(files.server);
+let bookId: string;
+
+test.beforeAll(async () => {
+  bookId = await book('SIPs', 1_000);
+  await account(bookId, 'acc_0', 'Savings', 'bank', 1, { opening: 100000 });
+  // Values typed on 1 Jan 2026 (local noon), each a little above what went in.
+  await sql(
+    `WITH RECURSIVE h(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM h WHERE i < $1 - 1)
+     INSERT INTO investment (id, book_id, name, kind, current_value_minor, value_updated_at, currency_code,
+                             created_at, updated_at)
+     SELECT printf('inv_%02d', i), $2, 'Fund ' || i, 'equity_mf', $3 * (110 + i % 30) * 5000, $4, 'INR', i + 1, i + 1
+       FROM h`,
+    [HOLDINGS, bookId, CONTRIBUTIONS, new Date('2026-01-01T12:00:00').getTime()],
+  );
+  // Weekly contributions from 2022, every tenth a withdrawal.
+  await sql(
+    `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $1 * $2 - 1)
+     INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, investment_id,
+                               created_at, updated_at)
+     SELECT printf('txn_%06d', i), $3, date('2022-01-03', '+' || (7 * (i / $1)) || ' days'), 500000, 'INR',
+            CASE WHEN (i / $1) % 10 = 9 THEN 'investment_in' ELSE 'investment_out' END, 'acc_0',
+            printf('inv_%02d', i % $1), 1700000000000 + i, 1700000000000 + i
+       FROM n`,
+    [HOLDINGS, CONTRIBUTIONS, bookId],
+  );
+});
+
+test('Investments list with XIRR: 50 holdings of 200 contributions', async ({ page }) => {
+  await timeReads(select, [["every holding's flows", BOOK_INVESTMENT_FLOWS_SQL, [bookId]]]);
+
+  await openShell(page, files.server(), '/overview', { activeBook: bookId });
+  const nav = page.getByRole('navigation', { name: 'Main' });
+  const rates = page.getByRole('table', { name: 'Holdings' }).locator('tbody td.amount .inv-xirr');
+  const runs: number[] = [];
+  for (let i = 0; i < 7; i++) {
+    await nav.getByRole('link', { name: 'Overview', exact: true }).click();
+    await expect(page.getByRole('table', { name: 'Holdings' })).toHaveCount(0);
+    const started = await page.evaluate(() => performance.now());
+    await nav.getByRole('link', { name: 'Investments', exact: true }).click();
+    await expect(rates).toHaveCount(HOLDINGS);
+    await expect(page.getByRole('group', { name: 'Portfolio XIRR' }).locator('.inv-xirr')).toHaveCount(1);
+    runs.push((await page.evaluate(() => performance.now())) - started);
+  }
+  console.log(
+    `Investments list with XIRR until drawn: median ${Math.round(median(runs))} ms, runs ${runs.map(Math.round).join(', ')}`,
+  );
+});

@@ -1,0 +1,20 @@
+// The back end's XIRR, asked through callCommand so its refusal sentences reach the page unchanged.
+import { callCommand } from './commands';
+import { errorText } from './errors';
+
+/** One dated amount in paise: money put in negative, money taken out (or the value) positive. */
+export interface CashFlow {
+  date: string;
+  amountMinor: number;
+}
+
+/** The yearly rate in percent, or the sentence saying why there is none (for a tooltip). */
+export type XirrResult = { ok: true; ratePct: number } | { ok: false; reason: string };
+
+export async function xirr(flows: readonly CashFlow[]): Promise<XirrResult> {
+  try {
+    return { ok: true, ratePct: await callCommand<number>('compute_xirr', { input: { flows } }) };
+  } catch (e) {
+    return { ok: false, reason: errorText(e) };
+  }
+}
