@@ -13,7 +13,7 @@ DEBIAN_PACKAGES := build-essential cmake pkg-config git ca-certificates python3 
   libssl-dev libsodium-dev libargon2-dev nlohmann-json3-dev libbrotli-dev libcpp-httplib-dev \
   libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev \
   gnome-keyring dbus dbus-x11 minisign xvfb webkit2gtk-driver chromium xdg-utils clang-19 libclang-rt-19-dev \
-  dpkg-dev lintian
+  dpkg-dev lintian ccache
 
 # The Windows cross build and wine, installed only when a Windows target runs. The tools to
 # unpack and build Debian's source packages of the libraries it needs come with them.
@@ -51,8 +51,14 @@ node_modules/.package-lock.json: package.json package-lock.json | deps
 
 node: node_modules/.package-lock.json
 
+# The normal build goes through a compiler cache: the release test builds both programs again
+# from a copy of these sources and takes all but the version's few files from it. Paths are
+# hashed relative to the checkout, so the copy's files match.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 $(BUILD)/CMakeCache.txt: | node
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 $(ASAN_BUILD)/CMakeCache.txt: | node
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON

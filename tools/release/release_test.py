@@ -77,6 +77,30 @@ def clean_checkout(target):
     sh(git + ["commit", "-q", "-m", "release test"], cwd=target)
 
 
+def cmake_cache(build_dir):
+    values = {}
+    with open(os.path.join(build_dir, "CMakeCache.txt")) as f:
+        for line in f:
+            match = re.match(r"^([A-Za-z0-9_]+):[A-Z]+=(.*)$", line.rstrip("\n"))
+            if match:
+                values[match.group(1)] = match.group(2)
+    return values
+
+
+def compiler_cache_env():
+    """The normal build's compiler cache for the release's builds: the copy's files hash as the
+    checkout's do (paths relative to it), so only what the version changes is compiled."""
+    env = dict(os.environ)
+    cache = cmake_cache(BUILD)
+    for language in ("C", "CXX"):
+        launcher = cache.get(f"CMAKE_{language}_COMPILER_LAUNCHER")
+        if launcher:
+            env.setdefault(f"CMAKE_{language}_COMPILER_LAUNCHER", launcher)
+    env.setdefault("CCACHE_BASEDIR", SOURCE)
+    env.setdefault("CCACHE_NOHASHDIR", "1")
+    return env
+
+
 def public_key_setting(path):
     with open(path, "rb") as f:
         return base64.b64encode(f.read()).decode()
@@ -122,7 +146,7 @@ class Release(unittest.TestCase):
                 *extra]
         if out:
             args += ["--out", out]
-        return subprocess.run(args, cwd=cls.src, capture_output=True, text=True)
+        return subprocess.run(args, cwd=cls.src, capture_output=True, text=True, env=compiler_cache_env())
 
     def file(self, name):
         return os.path.join(self.out, name)
@@ -265,12 +289,14 @@ class Release(unittest.TestCase):
     def test_f_version_n_updates_itself_to_the_release_and_refuses_the_two_forgeries(self):
         if window.X is None or window.X.display is None:
             self.skipTest("no X server")
-        # Version N, built as a user's copy would be: the release key and the feed built in.
-        # Inside the copy like the release's own build folder (ignored by git, as build*/ is).
-        build_n = os.path.join(self.src, "build-n")
-        sh(["cmake", "-S", self.src, "-B", build_n, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-            f"-DVARNEL_UPDATE_PUBLIC_KEY={public_key_setting(os.path.join(self.keys, 'release.pub'))}",
-            f"-DVARNEL_RELEASE_FEED={self.feed}", f"-DVARNEL_UI_PREBUILT={os.path.join(BUILD, 'ui-dist')}"])
+        # Version N as a user's copy would be built: the release key and the feed are the build
+        # folder's cache settings. The release's own build folder, set back to the program's own
+        # version, so only what the version changes is compiled again.
+        build_n = os.path.join(self.src, "build-release")
+        cache = cmake_cache(build_n)
+        self.assertEqual(cache["VARNEL_UPDATE_PUBLIC_KEY"], public_key_setting(os.path.join(self.keys, "release.pub")))
+        self.assertEqual(cache["VARNEL_RELEASE_FEED"], self.feed)
+        sh(["cmake", "-S", self.src, "-B", build_n, "-DVARNEL_VERSION="])
         sh(["cmake", "--build", build_n, "-j", os.environ.get("JOBS", "2"), "--target", "varnel"])
 
         folder = os.path.join(self.scratch, "update")
