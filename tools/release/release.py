@@ -129,11 +129,13 @@ def stripped_copy(source, target):
     os.chmod(target, 0o755)
 
 
-def windows_zip(exe, version, target):
+def windows_zip(exe, version, target, scratch):
     """The portable Windows folder: browser mode with the marker that keeps its data beside it."""
     top = f"Varnel-{version}"
+    stripped = os.path.join(scratch, "varnel-web.exe")
+    run(["x86_64-w64-mingw32-strip", "--strip-unneeded", "-o", stripped, exe])
     with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
-        z.write(exe, f"{top}/varnel-web.exe")
+        z.write(stripped, f"{top}/varnel-web.exe")
         z.writestr(f"{top}/Varnel-Portable.txt",
                    "This file keeps Varnel portable: its data stays in the data folder beside varnel-web.exe.\r\n")
 
@@ -225,7 +227,7 @@ def main(argv=None):
             exe = build_windows(args.build_dir + "-windows", version, public_key, args.feed,
                                 args.ui_prebuilt or os.path.join(linux_dir, "ui-dist"), args.jobs)
             archive = os.path.join(out, f"varnel-{version}-windows-x86_64.zip")
-            windows_zip(exe, version, archive)
+            windows_zip(exe, version, archive, scratch)
             files.append(archive)
             platforms["windows-x86_64"] = os.path.basename(archive)
 

@@ -237,7 +237,7 @@ class Release(unittest.TestCase):
                                  "/usr/share/doc/varnel/copyright", "/usr/share/doc/varnel/changelog.gz"})
         for line in listing:
             self.assertIn("root/root", line)
-            if line.split()[-1].startswith("./usr/bin/"):
+            if not line.startswith("d") and line.split()[-1].startswith("./usr/bin/"):
                 self.assertTrue(line.startswith("-rwxr-xr-x"), line)
 
         fields = {name: sh(["dpkg-deb", "--field", deb, name]).stdout.strip()
