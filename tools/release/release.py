@@ -59,6 +59,8 @@ def check_request(version, signing_key):
         raise Refused("No signing key was given: name the minisign secret key file with SIGNING_KEY=path.")
     if not os.path.isfile(signing_key):
         raise Refused(f"The signing key {signing_key} does not exist or is not a file.")
+    if not version:
+        raise Refused("No version was given: name the release's version with VERSION=X.Y.Z.")
     if version_numbers(version) is None:
         raise Refused(f"The version \"{version}\" is not three numbers like 1.2.3 (VERSION=X.Y.Z).")
     own = source_version()
@@ -173,7 +175,7 @@ def release_feed(version, notes, date, base_url, platforms, out):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Make a signed release of Varnel.")
-    parser.add_argument("--version", required=True)
+    parser.add_argument("--version", default="")
     parser.add_argument("--signing-key", default="")
     parser.add_argument("--out", help="the release folder (default release/VERSION)")
     parser.add_argument("--feed", help="the release feed address built in (default: the build's VARNEL_RELEASE_FEED)")

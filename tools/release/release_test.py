@@ -164,6 +164,8 @@ class Release(unittest.TestCase):
              f"release: Version {self.own} is not newer than the program's own version {self.own}.\n"),
             ("an older version", "0.0.1", key, None,
              f"release: Version 0.0.1 is not newer than the program's own version {self.own}.\n"),
+            ("no version", "", key, None,
+             "release: No version was given: name the release's version with VERSION=X.Y.Z.\n"),
             ("not a version", "1.2", key, None,
              "release: The version \"1.2\" is not three numbers like 1.2.3 (VERSION=X.Y.Z).\n"),
             ("a changed file", self.next, key, "README.md",
