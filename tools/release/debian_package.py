@@ -1,5 +1,6 @@
-"""The Debian package of a release: both programs, the menu entry and the icon, with its
-dependencies read from the libraries the programs actually link (dpkg-shlibdeps)."""
+"""The Debian package of a release: both programs with their manual pages, the menu entry and
+the icon, with its dependencies read from the libraries the programs actually link
+(dpkg-shlibdeps)."""
 
 import datetime
 import email.utils
@@ -65,6 +66,10 @@ def build(version, out, scratch, root, programs):
              os.path.join(tree, "usr", "share", "applications", "app.varnel.desktop.desktop"), 0o644)
     _install(os.path.join(desktop, "app.varnel.desktop.svg"),
              os.path.join(tree, "usr", "share", "icons", "hicolor", "scalable", "apps", "app.varnel.desktop.svg"), 0o644)
+    for name in programs:
+        with open(os.path.join(root, "tools", "release", "man", f"{name}.1"), encoding="utf-8") as f:
+            page = f.read().replace("@VERSION@", version)
+        _write(os.path.join(tree, "usr", "share", "man", "man1", f"{name}.1.gz"), page, compress=True)
     doc = os.path.join(tree, "usr", "share", "doc", "varnel")
     _write(os.path.join(doc, "copyright"),
            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"

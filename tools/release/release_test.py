@@ -236,7 +236,8 @@ class Release(unittest.TestCase):
         self.assertEqual(files, {"/usr/bin/varnel", "/usr/bin/varnel-web",
                                  "/usr/share/applications/app.varnel.desktop.desktop",
                                  "/usr/share/icons/hicolor/scalable/apps/app.varnel.desktop.svg",
-                                 "/usr/share/doc/varnel/copyright", "/usr/share/doc/varnel/changelog.gz"})
+                                 "/usr/share/doc/varnel/copyright", "/usr/share/doc/varnel/changelog.gz",
+                                 "/usr/share/man/man1/varnel.1.gz", "/usr/share/man/man1/varnel-web.1.gz"})
         for line in listing:
             self.assertIn("root/root", line)
             if not line.startswith("d") and line.split()[-1].startswith("./usr/bin/"):
@@ -257,7 +258,7 @@ class Release(unittest.TestCase):
     def test_d_lintian_reports_no_error(self):
         if shutil.which("lintian") is None:
             self.fail("lintian is not installed (make deps installs it)")
-        checked = subprocess.run(["lintian", "--no-tag-display-limit", self.file(f"varnel_{self.next}_amd64.deb")],
+        checked = subprocess.run(["lintian", "--tag-display-limit", "0", self.file(f"varnel_{self.next}_amd64.deb")],
                                  capture_output=True, text=True)
         errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [], checked.stdout)
