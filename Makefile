@@ -53,9 +53,11 @@ node: node_modules/.package-lock.json
 
 # The normal build goes through a compiler cache: the release test builds both programs again
 # from a copy of these sources and takes all but the version's few files from it. Paths are
-# hashed relative to the checkout, so the copy's files match.
+# hashed relative to the checkout, so the copy's files match. The cache folder is named here:
+# the tests run with a temporary HOME.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
+export CCACHE_DIR ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/ccache
 $(BUILD)/CMakeCache.txt: | node
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
