@@ -8,6 +8,7 @@
 
 #include "bridge/path_text.h"
 #include "bridge/utf8.h"
+#include "storage/budget_tables.h"
 #include "storage/read_indexes.h"
 #include "storage/schema.h"
 #include "storage/statement.h"
@@ -140,6 +141,7 @@ std::expected<Connection, std::string> open_database(const std::filesystem::path
   if (auto migrated = migrate(raw, *version); !migrated) return std::unexpected(migrated.error());
   // Without them the reads are slower but give the same answers: the data stays reachable.
   if (auto indexed = create_read_indexes(raw); !indexed) std::fprintf(stderr, "varnel: %s\n", indexed.error().c_str());
+  if (auto budgets = create_budget_tables(raw); !budgets) std::fprintf(stderr, "varnel: %s\n", budgets.error().c_str());
   return connection;
 }
 
