@@ -69,6 +69,7 @@ export const routes: RouteObject[] = [
         ...screen(() => import('./screens/lending/LendingDetailScreen'), 'LendingDetailScreen'),
       },
       { path: 'topay', ...screen(() => import('./screens/topay/ToPayScreen'), 'ToPayScreen') },
+      { path: 'budgets', ...screen(() => import('./screens/budgets/BudgetsScreen'), 'BudgetsScreen') },
       {
         path: 'recurring',
         ...screen(() => import('./screens/recurring/RecurringScreen'), 'RecurringScreen'),

@@ -6,6 +6,8 @@ export {
   csvRecord,
   csvFileName,
   transactionsExport,
+  encodeField,
+  inrText,
   type CsvExport,
   type CsvTransactionRow,
   type CsvLookup,

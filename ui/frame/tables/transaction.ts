@@ -603,3 +603,27 @@ export async function listBookInvestmentFlows(bookId: string): Promise<Investmen
   const rows = await db.select<{ investmentId: string; packed: string }>(BOOK_INVESTMENT_FLOWS_SQL, [bookId]);
   return rows.flatMap((r) => unpackInvestmentFlows(r.investmentId, r.packed));
 }
+
+export interface MonthSpending {
+  /** "YYYY-MM". */
+  month: string;
+  categoryId: string | null;
+  spentMinor: number;
+}
+
+// One range of the budgets' spending index, grouped without reading a row.
+export const EXPENSE_BY_MONTH_AND_CATEGORY_SQL = `SELECT substr(date, 1, 7) AS month, category_id AS categoryId,
+        SUM(amount_minor) AS spentMinor
+   FROM transaction_
+  WHERE book_id = $1 AND type = 'expense' AND date >= $2 AND date <= $3 AND deleted_at IS NULL
+  GROUP BY month, categoryId ORDER BY month ASC, categoryId ASC`;
+
+/** The live expense of each month and category between two dates ("YYYY-MM-DD", inclusive). */
+export async function expenseByMonthAndCategory(
+  bookId: string,
+  from: string,
+  to: string,
+): Promise<MonthSpending[]> {
+  const db = await getDb();
+  return db.select<MonthSpending>(EXPENSE_BY_MONTH_AND_CATEGORY_SQL, [bookId, from, to]);
+}
