@@ -34,7 +34,7 @@ export interface BudgetWrite {
 // Written only while the category is a live expense category of the book, checked in the same
 // statement: a category deleted meanwhile gets no budget. Run as a read for its RETURNING row.
 const SET_BUDGET_SQL = `INSERT INTO budget (id, book_id, category_id, month, amount_minor, created_at, updated_at, deleted_at)
-SELECT $1, c.book_id, c.id, $4, $5, $6, $6, NULL FROM category c
+SELECT $1, $2, $3, $4, $5, $6, $6, NULL FROM category c
  WHERE c.id = $3 AND c.book_id = $2 AND c.deleted_at IS NULL AND c.kind = 'expense'
 ON CONFLICT (category_id, month) WHERE deleted_at IS NULL
 DO UPDATE SET amount_minor = excluded.amount_minor, updated_at = excluded.updated_at

@@ -115,13 +115,9 @@ export function MonthBudgets({
         title={monthLabel(shown.year, shown.month)}
         actions={
           <>
-            <Button onClick={() => step(stepMonth(shown.year, shown.month, -1))} aria-label="Previous month">
-              ← Prev
-            </Button>
+            <Button onClick={() => step(stepMonth(shown.year, shown.month, -1))}>← Prev</Button>
             <Button onClick={() => step(currentMonth())}>This month</Button>
-            <Button onClick={() => step(stepMonth(shown.year, shown.month, 1))} aria-label="Next month">
-              Next →
-            </Button>
+            <Button onClick={() => step(stepMonth(shown.year, shown.month, 1))}>Next →</Button>
           </>
         }
         lead="A plan for each month's spending, per expense category. Turn on roll over to carry what is left, or what was overspent, into the next month."

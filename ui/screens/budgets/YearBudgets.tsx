@@ -64,13 +64,9 @@ export function YearBudgets({
         title={label}
         actions={
           <>
-            <Button onClick={() => onShow(startYear - 1)} aria-label="Previous financial year">
-              ← Prev
-            </Button>
+            <Button onClick={() => onShow(startYear - 1)}>← Prev</Button>
             <Button onClick={() => onShow(thisYear)}>This year</Button>
-            <Button onClick={() => onShow(startYear + 1)} aria-label="Next financial year">
-              Next →
-            </Button>
+            <Button onClick={() => onShow(startYear + 1)}>Next →</Button>
           </>
         }
         lead="April to March: each budgeted category's budget against what was spent, month by month."
