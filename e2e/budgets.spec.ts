@@ -164,7 +164,7 @@ test('the worked example: rollover off, then on, then off; a change from June le
 
 test('bad amounts are refused; two changes for one month keep the later', async ({ page }) => {
   await open(page);
-  for (const [typed, message] of [
+  for (const [typed, message] of <Array<[string, string]>>[
     ['-500', "A budget can't be negative."],
     ['12k', 'Couldn\'t parse budget "12k"'],
     ['', 'Enter a budget amount.'],
