@@ -627,3 +627,29 @@ export async function expenseByMonthAndCategory(
   const db = await getDb();
   return db.select<MonthSpending>(EXPENSE_BY_MONTH_AND_CATEGORY_SQL, [bookId, from, to]);
 }
+
+// Each category's own first day, from a JSON object of category id → "YYYY-MM-DD"; a category
+// not named there is left out. The inner grouping follows the spending index (no sort), so only
+// its day totals are sorted by category, not every row.
+export const EXPENSE_BY_CATEGORY_SINCE_SQL = `SELECT categoryId, SUM(spent) AS spentMinor
+   FROM (SELECT date, category_id AS categoryId, SUM(amount_minor) AS spent
+           FROM transaction_
+          WHERE book_id = $1 AND type = 'expense' AND date >= $2 AND date < $3 AND deleted_at IS NULL
+          GROUP BY date, category_id)
+  WHERE date >= json_extract($4, '$."' || categoryId || '"')
+  GROUP BY categoryId ORDER BY categoryId ASC`;
+
+/**
+ * The live expense of each category named in `since`, from its own first day there up to (not
+ * including) `before`. Ids are matched as they stand: one holding a double quote matches nothing.
+ */
+export async function expenseByCategorySince(
+  bookId: string,
+  since: Readonly<Record<string, string>>,
+  before: string,
+): Promise<Array<{ categoryId: string; spentMinor: number }>> {
+  const first = Object.values(since).reduce((a, b) => (b < a ? b : a), before);
+  if (first >= before) return [];
+  const db = await getDb();
+  return db.select(EXPENSE_BY_CATEGORY_SINCE_SQL, [bookId, first, before, JSON.stringify(since)]);
+}

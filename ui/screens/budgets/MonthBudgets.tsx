@@ -9,7 +9,7 @@ import { setRollover } from '../../frame/tables/budgetRollover';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import { transactionsHref } from '../transactions/address';
 import { BudgetRow } from './BudgetRow';
-import { loadBudgetInputs } from './load';
+import { loadMonthInputs } from './load';
 import { budgetableCategories, monthView, type NotBudgetedLine } from './model';
 import { budgetRefusal, readBudgetAmount, readFromMonth } from './rules';
 import { SetBudgetForm, type BudgetDraft } from './SetBudgetForm';
@@ -50,7 +50,7 @@ export function MonthBudgets({
 }) {
   const key = monthKey(shown);
   const { data, error, setError, loading, reload } = useKeyedLoad(
-    async () => ({ key, inputs: await loadBudgetInputs(bookId, key, key, true) }),
+    async () => ({ key, inputs: await loadMonthInputs(bookId, key) }),
     [bookId, key],
   );
   const changes = useExclusiveAction(setError);

@@ -5,7 +5,7 @@ import { Button, Card, MoneyText } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { financialYearLabel, financialYearRange, monthsOf } from '../../frame/periods';
 import { ScreenHeader } from '../../frame/ScreenHeader';
-import { loadBudgetInputs } from './load';
+import { loadYearInputs } from './load';
 import { yearView, type YearCell } from './model';
 import { ViewSwitch } from './ViewSwitch';
 import { budgetCsvName, budgetYearCsv } from './yearCsv';
@@ -44,7 +44,7 @@ export function YearBudgets({
   const first = months[0] ?? '';
   const last = months.at(-1) ?? '';
   const { data, error, setError, loading } = useKeyedLoad(
-    async () => ({ startYear, inputs: await loadBudgetInputs(bookId, first, last, false) }),
+    async () => ({ startYear, inputs: await loadYearInputs(bookId, first, last) }),
     [bookId, startYear],
   );
   const exporting = useExclusiveAction(setError);

@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { budgetInForce, budgetMonths, inForceSince, nextMonth, type BudgetChange } from './rollover';
+import {
+  budgetInForce,
+  budgetMonths,
+  inForceSince,
+  nextMonth,
+  previousMonth,
+  runStart,
+  type BudgetChange,
+} from './rollover';
 
 const change = (month: string, amountMinor: number | null, updatedAt = 1): BudgetChange => ({
   month,
@@ -122,10 +130,31 @@ describe('budgetInForce and inForceSince', () => {
   });
 });
 
-describe('nextMonth', () => {
+describe('nextMonth and previousMonth', () => {
   it.each([
     ['2025-04', '2025-05'],
     ['2025-12', '2026-01'],
     ['0999-12', '1000-01'],
-  ])('%s → %s', (from, to) => expect(nextMonth(from)).toBe(to));
+  ])('%s → %s', (from, to) => {
+    expect(nextMonth(from)).toBe(to);
+    expect(previousMonth(to)).toBe(from);
+  });
+});
+
+describe('runStart', () => {
+  const changes = [
+    change('2025-01', 100),
+    change('2025-04', 200),
+    change('2025-06', null),
+    change('2025-08', 300),
+  ];
+  it.each([
+    ['2024-12', null],
+    // A change of amount does not break the run; a removal does.
+    ['2025-05', '2025-01'],
+    ['2025-06', null],
+    ['2025-07', null],
+    ['2025-08', '2025-08'],
+    ['2026-02', '2025-08'],
+  ])('in %s: %s', (month, start) => expect(runStart(changes, month)).toBe(start));
 });

@@ -27,6 +27,23 @@ export function nextMonth(key: string): string {
   return `${String(year).padStart(4, '0')}-${String(month).padStart(2, '0')}`;
 }
 
+/** "YYYY-MM" one month back. */
+export function previousMonth(key: string): string {
+  const { year, month } = stepMonth(Number(key.slice(0, 4)), Number(key.slice(5, 7)), -1);
+  return `${String(year).padStart(4, '0')}-${String(month).padStart(2, '0')}`;
+}
+
+/**
+ * The first month of the unbroken run of budgeted months that ends with `month`: what a rollover
+ * carries into `month` comes from there on. Null when no budget is in force in `month`.
+ */
+export function runStart(changes: ReadonlyArray<BudgetChange>, month: string): string | null {
+  if (budgetInForce(changes, month) === null) return null;
+  let start = month;
+  for (let m = previousMonth(start); budgetInForce(changes, m) !== null; m = previousMonth(m)) start = m;
+  return start;
+}
+
 /** The changes by month, a later write replacing an earlier one for the same month. */
 function byMonth(changes: ReadonlyArray<BudgetChange>): Map<string, BudgetChange> {
   const out = new Map<string, BudgetChange>();
