@@ -37,6 +37,7 @@ TEST(CommandTable, HoldsEveryCommandOfThePageWithItsStorageFlag) {
       {"recurrence_to_rrule_string", false},
       {"recurrence_next_occurrences", false},
       {"compute_xirr", false},
+      {"compute_xirr_sets", false},
   };
   const auto& t = command_table();
   for (const Listed& l : listed) {

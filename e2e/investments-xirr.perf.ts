@@ -2,7 +2,7 @@
 // read of every holding's flows and a rate asked of the back end per holding and for the whole.
 // Prints the read's median and plan, then the list until every rate is drawn.
 import { expect, test } from '@playwright/test';
-import { BOOK_INVESTMENT_FLOWS_SQL } from '../ui/frame/tables/transaction';
+import { BOOK_INVESTMENT_FLOWS_SQL, unpackInvestmentFlows } from '../ui/frame/tables/transaction';
 import { openShell, seed, serverPerFile } from './harness';
 import { median, timeReads } from './perfReads';
 
@@ -41,19 +41,52 @@ test.beforeAll(async () => {
 test('Investments list with XIRR: 50 holdings of 200 contributions', async ({ page }) => {
   await timeReads(select, [["every holding's flows", BOOK_INVESTMENT_FLOWS_SQL, [bookId]]]);
 
+  // The rates asked one command per holding against all in one command, side by side.
+  const packed = await select<{ investmentId: string; packed: string }>(BOOK_INVESTMENT_FLOWS_SQL, [bookId]);
+  const sets = packed.map((r) => ({
+    flows: [
+      ...unpackInvestmentFlows(r.investmentId, r.packed).map((f) => ({
+        date: f.date,
+        amountMinor: f.type === 'investment_out' ? -f.amountMinor : f.amountMinor,
+      })),
+      { date: '2026-01-01', amountMinor: CONTRIBUTIONS * 120 * 5000 },
+    ],
+  }));
+  const timed = async (ask: () => Promise<unknown>) => {
+    const times: number[] = [];
+    for (let i = 0; i < 5; i++) {
+      const started = performance.now();
+      await ask();
+      times.push(performance.now() - started);
+    }
+    return median(times).toFixed(1);
+  };
+  const call = files.server().call;
+  const perHolding = await timed(() => Promise.all(sets.map((set) => call('compute_xirr', { input: set }))));
+  const together = await timed(() => call('compute_xirr_sets', { input: { sets } }));
+  console.log(`  ${sets.length} rates: a command each ${perHolding} ms, one command ${together} ms`);
+
   await openShell(page, files.server(), '/overview', { activeBook: bookId });
   const nav = page.getByRole('navigation', { name: 'Main' });
-  const rates = page.getByRole('table', { name: 'Holdings' }).locator('tbody td.amount .inv-xirr');
   const runs: number[] = [];
   for (let i = 0; i < 7; i++) {
     await nav.getByRole('link', { name: 'Overview', exact: true }).click();
     await expect(page.getByRole('table', { name: 'Holdings' })).toHaveCount(0);
     const started = await page.evaluate(() => performance.now());
     await nav.getByRole('link', { name: 'Investments', exact: true }).click();
-    await expect(rates).toHaveCount(HOLDINGS);
-    await expect(page.getByRole('group', { name: 'Portfolio XIRR' }).locator('.inv-xirr')).toHaveCount(1);
+    // Checked every frame: an expect's retry steps would round the time up to its next try.
+    await page.waitForFunction(
+      (n) =>
+        document.querySelectorAll('table[aria-label="Holdings"] tbody td.amount .inv-xirr').length === n &&
+        document.querySelectorAll('.inv-summary .inv-xirr').length === 1,
+      HOLDINGS,
+      { polling: 'raf' },
+    );
     runs.push((await page.evaluate(() => performance.now())) - started);
   }
+  const rates = page.getByRole('table', { name: 'Holdings' }).locator('tbody td.amount .inv-xirr');
+  await expect(rates).toHaveCount(HOLDINGS);
+  await expect(rates.first()).toHaveText(/%/);
   console.log(
     `Investments list with XIRR until drawn: median ${Math.round(median(runs))} ms, runs ${runs.map(Math.round).join(', ')}`,
   );

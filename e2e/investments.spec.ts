@@ -245,16 +245,21 @@ test('adding holdings: empty value stores 0 and no time, a value stamps it, bad 
 test('deleting a holding asks first and keeps its transactions', async ({ page }) => {
   await openList(page, mixed);
   const remove = row(page, 'Bank FD').getByRole('button', { name: 'Delete Bank FD' });
+  const asked: string[] = [];
+  page.once('dialog', (box) => {
+    asked.push(box.message());
+    void box.dismiss();
+  });
   await remove.click();
-  const dialog = page.getByRole('dialog', { name: 'Delete investment' });
-  await expect(dialog).toContainText(
-    'Soft-delete this investment? Linked contribution transactions stay in the DB; the holding vanishes from this list.',
-  );
-  await dialog.getByRole('button', { name: 'Cancel' }).click();
-  await expect(dialog).toHaveCount(0);
+  await expect
+    .poll(() => asked)
+    .toEqual([
+      'Soft-delete this investment? Linked contribution transactions stay in the DB; the holding vanishes from this list.',
+    ]);
+  await expect(row(page, 'Bank FD')).toBeVisible();
   await expect(remove).toBeFocused();
+  page.once('dialog', (box) => void box.accept());
   await remove.click();
-  await dialog.getByRole('button', { name: 'Delete' }).click();
   await expect(row(page, 'Bank FD')).toHaveCount(0);
   // The holding no longer counts in the summary; its contribution stays.
   await expect(tile(page, 'Invested')).toContainText('₹1,00,000');
@@ -414,10 +419,11 @@ test('logging a contribution checks its fields, then invested goes up; deleting 
   });
 
   const first = table.locator('tbody tr').first();
+  page.once('dialog', (box) => {
+    expect(box.message()).toBe('Delete this contribution? The Invested total updates immediately.');
+    void box.accept();
+  });
   await first.getByRole('button', { name: 'Delete' }).click();
-  const dialog = page.getByRole('dialog', { name: 'Delete contribution' });
-  await expect(dialog).toContainText('Delete this contribution? The Invested total updates immediately.');
-  await dialog.getByRole('button', { name: 'Delete' }).click();
   await expect(page.getByRole('table', { name: 'Contributions (2)' })).toBeVisible();
   await expect(tile(page, 'Invested')).toContainText('₹8,000');
 

@@ -521,12 +521,20 @@ test('rename with Enter, cancel with Escape, delete through the confirmation', a
   await expect(card(page, 'Gold card')).toBeVisible();
   await expect(page).toHaveURL(/\/loans$/);
 
+  const asked: string[] = [];
+  page.once('dialog', (box) => {
+    asked.push(box.message());
+    void box.dismiss();
+  });
   await card(page, 'Gold card').getByRole('button', { name: 'Delete' }).click();
-  const confirm = page.getByRole('dialog', { name: 'Delete loan' });
-  await expect(confirm).toContainText(
-    'Soft-delete this loan? Linked EMI transactions stay in the DB; the loan vanishes from lists.',
-  );
-  await confirm.getByRole('button', { name: 'Delete' }).click();
+  await expect
+    .poll(() => asked)
+    .toEqual([
+      'Soft-delete this loan? Linked EMI transactions stay in the DB; the loan vanishes from lists.',
+    ]);
+  await expect(card(page, 'Gold card')).toBeVisible();
+  page.once('dialog', (box) => void box.accept());
+  await card(page, 'Gold card').getByRole('button', { name: 'Delete' }).click();
   await expect(card(page, 'Gold card')).toHaveCount(0);
   const [gone] = await select<{ d: number | null }>(
     "SELECT deleted_at AS d FROM loan WHERE name = 'Gold card'",

@@ -1,4 +1,4 @@
-// The finance engine's five commands. None takes the storage: each reads its `input` object,
+// The finance engine's commands. None takes the storage: each reads its `input` object,
 // turns the date texts into dates, runs the pure engine and writes the result.
 //
 // Failure order: the `input` argument itself, then the reader's reason for its members (wrapped
@@ -87,20 +87,39 @@ CommandOutcome recurrence_next_occurrences(const CommandCall& call) {
   return RawJson(dates_json(*dates));
 }
 
-// Answers the yearly rate in percent, as rates cross the bridge elsewhere (aprPct).
-CommandOutcome compute_xirr(const CommandCall& call) {
-  const auto fields = read_input(call, read_xirr_args);
-  if (!fields) return std::unexpected(fields.error());
+// The yearly rate in percent, as rates cross the bridge elsewhere (aprPct), or the sentence why not.
+std::expected<double, std::string> rate_pct(const XirrFields& fields) {
   std::vector<CashFlow> flows;
-  flows.reserve(fields->flows.size());
-  for (const CashFlowFields& f : fields->flows) {
+  flows.reserve(fields.flows.size());
+  for (const CashFlowFields& f : fields.flows) {
     const auto date = to_date("date", f.date);
     if (!date) return std::unexpected(date.error());
     flows.push_back({*date, f.amount_minor});
   }
   const auto rate = xirr(flows);
   if (!rate) return std::unexpected(rate.error().message());
-  return Json(*rate * 100);
+  return *rate * 100;
+}
+
+CommandOutcome compute_xirr(const CommandCall& call) {
+  const auto fields = read_input(call, read_xirr_args);
+  if (!fields) return std::unexpected(fields.error());
+  const auto rate = rate_pct(*fields);
+  if (!rate) return std::unexpected(rate.error());
+  return Json(*rate);
+}
+
+// A list of holdings asks once rather than once per holding: a set's refusal is its own answer,
+// `{"error": …}`, beside the others' `{"ratePct": …}`; only a malformed call fails as a whole.
+CommandOutcome compute_xirr_sets(const CommandCall& call) {
+  const auto fields = read_input(call, read_xirr_sets_args);
+  if (!fields) return std::unexpected(fields.error());
+  Json answers = Json::array();
+  for (const XirrFields& set : fields->sets) {
+    const auto rate = rate_pct(set);
+    answers.push_back(rate ? Json{{"ratePct", *rate}} : Json{{"error", rate.error()}});
+  }
+  return answers;
 }
 
 }  // namespace
@@ -111,6 +130,7 @@ void register_engine_commands(CommandTable& table) {
   table.add({"recurrence_to_rrule_string", false, &recurrence_to_rrule_string});
   table.add({"recurrence_next_occurrences", false, &recurrence_next_occurrences});
   table.add({"compute_xirr", false, &compute_xirr});
+  table.add({"compute_xirr_sets", false, &compute_xirr_sets});
 }
 
 }  // namespace varnel

@@ -49,9 +49,9 @@ std::string prepayment_input(const std::string& extra) {
   return std::string(R"({"input":{"original":)") + kLoan + "," + extra + "}}";
 }
 
-TEST(EngineCommands, AllFiveAreRegisteredWithoutStorage) {
+TEST(EngineCommands, AllAreRegisteredWithoutStorage) {
   for (const char* name : {"generate_loan_schedule", "simulate_loan_prepayment", "recurrence_to_rrule_string",
-                           "recurrence_next_occurrences", "compute_xirr"}) {
+                           "recurrence_next_occurrences", "compute_xirr", "compute_xirr_sets"}) {
     const Command* command = command_table().find(name);
     ASSERT_NE(command, nullptr) << name;
     EXPECT_FALSE(command->takes_storage) << name;
@@ -448,6 +448,46 @@ INSTANTIATE_TEST_SUITE_P(
                     flows(R"({"date":"2024-03-01","amountMinor":-1000000},{"date":"2024-03-04","amountMinor":1100000})"),
                     false, "no yearly rate between \u221299.99 % and +10,000 % fits these cash flows"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+const char* const kXirrSets = "compute_xirr_sets";
+
+// A list asks once for all its holdings: each set answers for itself, in order, with the single
+// command's rate or its sentence; a malformed call fails whole, with the single command's reasons.
+TEST(EngineCommands, XirrSetsAnswerEachSetInOrder) {
+  const Reply r = run(kXirrSets, R"({"input":{"sets":[{"flows":[)" + kWorkedFlows +
+                                      R"(]},{"flows":[]},{"flows":[{"date":"2025-02-30","amountMinor":1}]},)"
+                                      R"({"flows":[{"date":"2024-01-01","amountMinor":-1000000},)"
+                                      R"({"date":"2025-01-01","amountMinor":1000000}]}]}})");
+  ASSERT_TRUE(r.ok) << r.text;
+  const Json answers = Json::parse(r.text);
+  ASSERT_EQ(answers.size(), 4u) << r.text;
+  EXPECT_NEAR(answers[0].at("ratePct").get<double>(), 13.5400, 0.5e-4);
+  EXPECT_EQ(answers[1], Json({{"error", "XIRR needs at least two cash flows"}}));
+  EXPECT_EQ(answers[2], Json({{"error", "invalid date \"2025-02-30\" \u2014 expected YYYY-MM-DD"}}));
+  EXPECT_EQ(answers[3], Json({{"ratePct", 0.0}}));
+  const Reply single = run(kXirr, flows(kWorkedFlows));
+  EXPECT_EQ(Json::parse(single.text).get<double>(), answers[0].at("ratePct").get<double>());
+}
+
+TEST(EngineCommands, XirrSetsRefuseAMalformedCallWhole) {
+  const auto sets_error = [](const std::string& reason) {
+    return "invalid args `input` for command `compute_xirr_sets`: " + reason;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"input":{}})", sets_error("missing field `sets`")},
+      {R"({"input":{"sets":{}}})", sets_error("invalid type: map, expected a sequence")},
+      {R"({"input":{"sets":[{"flows":[]},5]}})", sets_error("invalid type: integer `5`, expected struct XirrArgs")},
+      {R"({"input":{"sets":[{"flows":[{"date":"2024-01-01"}]}]}})", sets_error("missing field `amountMinor`")},
+  };
+  for (const auto& [body, error] : cases) {
+    const Reply r = run(kXirrSets, body);
+    EXPECT_FALSE(r.ok) << body;
+    EXPECT_EQ(r.text, error) << body;
+  }
+  const Reply empty = run(kXirrSets, R"({"input":{"sets":[]}})");
+  ASSERT_TRUE(empty.ok) << empty.text;
+  EXPECT_EQ(empty.text, "[]");
+}
 
 TEST(EngineCommands, NextOccurrencesWithTheLargestNStopsAtTenThousand) {
   const Reply r = run(kNext, next(R"("frequency":"daily","interval":1,"startDate":"2025-01-01","weekdayMask":0)",

@@ -204,6 +204,26 @@ std::expected<XirrFields, std::string> read_xirr_args(const Json& value) {
   return f;
 }
 
+std::expected<XirrSetsFields, std::string> read_xirr_sets_args(const Json& value) {
+  auto object = expect_struct(value, "XirrSetsArgs");
+  if (!object) return std::unexpected(object.error());
+  XirrSetsFields f;
+  StructReader r(value, {"sets"});
+  r.required("sets", f.sets, [](const Json& sets) -> Read<std::vector<XirrFields>> {
+    if (!sets.is_array()) return std::unexpected(invalid_type_text(sets, "a sequence"));
+    std::vector<XirrFields> out;
+    out.reserve(sets.size());
+    for (const Json& item : sets) {
+      auto set = read_xirr_args(item);
+      if (!set) return std::unexpected(std::move(set.error()));
+      out.push_back(std::move(*set));
+    }
+    return out;
+  });
+  if (auto done = r.finish(); !done) return std::unexpected(done.error());
+  return f;
+}
+
 std::expected<Date, std::string> to_date(std::string_view member, std::string_view text) {
   if (auto date = parse_iso_date(text)) return *date;
   std::string message = "invalid ";

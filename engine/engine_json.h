@@ -60,12 +60,18 @@ struct XirrFields {
   std::vector<CashFlowFields> flows;
 };
 
+// Many holdings' flows in one call: one rate (or one refusal) per set, in order.
+struct XirrSetsFields {
+  std::vector<XirrFields> sets;
+};
+
 // Each fails with the reader's reason alone; the command wraps it in the invalid-args text.
 std::expected<LoanScheduleFields, std::string> read_loan_schedule_args(const Json& value);
 std::expected<PrepaymentFields, std::string> read_prepayment_args(const Json& value);
 std::expected<RecurrenceFields, std::string> read_recurrence_args(const Json& value);
 std::expected<NextOccurrencesFields, std::string> read_next_occurrences_args(const Json& value);
 std::expected<XirrFields, std::string> read_xirr_args(const Json& value);
+std::expected<XirrSetsFields, std::string> read_xirr_sets_args(const Json& value);
 
 // `invalid {member} "{text}" — expected YYYY-MM-DD` for anything but a real YYYY-MM-DD date.
 std::expected<Date, std::string> to_date(std::string_view member, std::string_view text);

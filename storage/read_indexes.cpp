@@ -22,13 +22,22 @@ const std::array<std::string_view, 7> READ_INDEXES = {
     "WHERE transfer_account_id IS NOT NULL",
     "CREATE INDEX IF NOT EXISTS read_idx_txn_recurrence ON transaction_ (recurrence_id) "
     "WHERE recurrence_id IS NOT NULL",
-    "CREATE INDEX IF NOT EXISTS read_idx_txn_investment ON transaction_ "
-    "(investment_id, type, amount_minor, book_id, deleted_at) WHERE investment_id IS NOT NULL",
+    // Carries the date too, so every holding's dated flows (its yearly rate) are read from it alone.
+    "CREATE INDEX IF NOT EXISTS read_idx_txn_investment_flows ON transaction_ "
+    "(investment_id, type, date, amount_minor, book_id, deleted_at) WHERE investment_id IS NOT NULL",
     // The book's live rows, counted (a month of them too) without reading a row.
     "CREATE INDEX IF NOT EXISTS read_idx_txn_book_live ON transaction_ (book_id, deleted_at, date)",
 };
 
+// Indexes an earlier copy made that a wider one above now serves.
+const std::array<std::string_view, 1> RETIRED_READ_INDEXES = {
+    "DROP INDEX IF EXISTS read_idx_txn_investment",
+};
+
 std::expected<void, std::string> create_read_indexes(sqlite3* db) {
+  for (std::string_view statement : RETIRED_READ_INDEXES) {
+    if (auto ran = run_statement(db, statement); !ran) return std::unexpected("could not drop index: " + ran.error());
+  }
   for (std::string_view statement : READ_INDEXES) {
     if (auto ran = run_statement(db, statement); !ran) return std::unexpected("could not create index: " + ran.error());
   }

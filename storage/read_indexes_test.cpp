@@ -24,8 +24,8 @@ const std::vector<std::string> kReadIndexes = {
     "read_idx_txn_account ON transaction_ (account_id,type,amount_minor,deleted_at)",
     "read_idx_txn_account_date ON transaction_ (account_id,date,created_at,id,type,amount_minor,book_id,deleted_at)",
     "read_idx_txn_book_live ON transaction_ (book_id,deleted_at,date)",
-    "read_idx_txn_investment ON transaction_ (investment_id,type,amount_minor,book_id,deleted_at) WHERE "
-    "investment_id IS NOT NULL",
+    "read_idx_txn_investment_flows ON transaction_ (investment_id,type,date,amount_minor,book_id,deleted_at) "
+    "WHERE investment_id IS NOT NULL",
     "read_idx_txn_recurrence ON transaction_ (recurrence_id) WHERE recurrence_id IS NOT NULL",
     "read_idx_txn_transfer_account ON transaction_ (transfer_account_id,type,amount_minor,deleted_at) WHERE "
     "transfer_account_id IS NOT NULL",
@@ -78,6 +78,16 @@ TEST(ReadIndexes, AFileWithoutThemGainsThemAndKeepsItsVersionAndRows) {
   EXPECT_EQ(read_indexes(again.get()), kReadIndexes);
 }
 
+TEST(ReadIndexes, OneAWiderIndexServesIsDroppedAtOpen) {
+  TempDir dir;
+  const auto path = dir / "varnel.db";
+  make_migrated_by_hand(path,
+                        "CREATE INDEX read_idx_txn_investment ON transaction_ (investment_id, type, amount_minor, "
+                        "book_id, deleted_at) WHERE investment_id IS NOT NULL");
+  Connection db = test::open_or_fail(path);
+  EXPECT_EQ(read_indexes(db.get()), kReadIndexes);
+}
+
 TEST(ReadIndexes, OneThatCannotBeMadeDoesNotFailTheOpen) {
   TempDir dir;
   const auto path = dir / "varnel.db";
@@ -109,10 +119,15 @@ TEST(ReadIndexes, ServeTheReadsTheyAreFor) {
        "COVERING INDEX read_idx_txn_transfer_date (transfer_account_id=? AND (date,created_at,id)<(?,?,?))"},
       // A holding's rows, and what the book put into each holding, read without walking the book.
       {"SELECT id FROM transaction_ WHERE investment_id = 'inv_1' AND deleted_at IS NULL",
-       "INDEX read_idx_txn_investment (investment_id=?)"},
+       "INDEX read_idx_txn_investment_flows (investment_id=?)"},
       {"SELECT investment_id, SUM(amount_minor), COUNT(*) FROM transaction_ WHERE +book_id = 'b' AND deleted_at IS "
        "NULL AND investment_id IS NOT NULL AND type IN ('investment_out', 'investment_in') GROUP BY investment_id",
-       "COVERING INDEX read_idx_txn_investment"},
+       "COVERING INDEX read_idx_txn_investment_flows"},
+      // Every holding's dated flows, for the list's yearly rates.
+      {"SELECT investment_id, group_concat(date || ' ' || type || ' ' || amount_minor, ',') FROM transaction_ "
+       "WHERE +book_id = 'b' AND deleted_at IS NULL AND investment_id IS NOT NULL AND type IN ('investment_out', "
+       "'investment_in') GROUP BY investment_id",
+       "COVERING INDEX read_idx_txn_investment_flows"},
       // The book's count, whole and of a month.
       {"SELECT COUNT(*) FROM transaction_ WHERE book_id = 'b' AND deleted_at IS NULL",
        "COVERING INDEX read_idx_txn_book_live (book_id=? AND deleted_at=?)"},

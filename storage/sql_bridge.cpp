@@ -88,6 +88,8 @@ Watch& watch() {
 
 bool is_refused_pragma(std::string name) {
   std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // Every cipher setting decides how the key reads the file (and one names a log path).
+  if (name.starts_with("cipher_")) return true;
   for (const char* refused : {"key", "rekey", "hexkey", "hexrekey", "textkey", "textrekey", "journal_mode",
                               "synchronous"}) {
     if (name == refused) return true;

@@ -239,6 +239,10 @@ TEST_F(SqlBridge, KeyAndDurabilityPragmasAreRefusedThroughEitherCommand) {
       {"PRAGMA journal_mode", "journal_mode"},
       {"  /* why */ PRAGMA \"synchronous\" = OFF", "synchronous"},
       {"PRAGMA synchronous = 0", "synchronous"},
+      // The cipher settings decide how the key reads the file; a log setting names a path.
+      {"PRAGMA cipher_migrate", "cipher_migrate"},
+      {"PRAGMA Cipher_Kdf_Iter = 1", "cipher_kdf_iter"},
+      {"PRAGMA cipher_log = '/tmp/varnel-cipher.log'", "cipher_log"},
   };
   const std::string synchronous = one(db(), "PRAGMA synchronous");
   for (const auto& [sql, name] : refused) {

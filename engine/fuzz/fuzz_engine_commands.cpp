@@ -25,12 +25,20 @@ const varnel::CommandTable& engine_table() {
 }
 
 constexpr const char* kCommands[] = {"generate_loan_schedule", "simulate_loan_prepayment", "recurrence_to_rrule_string",
-                                     "recurrence_next_occurrences", "compute_xirr"};
+                                     "recurrence_next_occurrences", "compute_xirr", "compute_xirr_sets"};
 
-bool rate_in_bounds(const std::string& text) {
-  const auto rate = varnel::Json::parse(text);
+bool rate_in_bounds(const varnel::Json& rate) {
   return rate.is_number() && rate.get<double>() >= varnel::kXirrMinRate * 100 &&
          rate.get<double>() <= varnel::kXirrMaxRate * 100;
+}
+
+// Every set answers with a rate in bounds or a sentence.
+bool sets_in_bounds(const varnel::Json& answers) {
+  if (!answers.is_array()) return false;
+  for (const varnel::Json& a : answers) {
+    if (a.contains("ratePct") ? !rate_in_bounds(a.at("ratePct")) : !a.contains("error")) return false;
+  }
+  return true;
 }
 
 void call(const char* name, const varnel::Json& args) {
@@ -41,7 +49,13 @@ void call(const char* name, const varnel::Json& args) {
                                                 if (!outcome) return;
                                                 const std::string text = varnel::to_json_text(*outcome);
                                                 if (!varnel::Json::accept(text)) std::abort();
-                                                if (std::string_view(name) == "compute_xirr" && !rate_in_bounds(text)) {
+                                                const std::string_view command(name);
+                                                if (command == "compute_xirr" &&
+                                                    !rate_in_bounds(varnel::Json::parse(text))) {
+                                                  std::abort();
+                                                }
+                                                if (command == "compute_xirr_sets" &&
+                                                    !sets_in_bounds(varnel::Json::parse(text))) {
                                                   std::abort();
                                                 }
                                               });

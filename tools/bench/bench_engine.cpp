@@ -202,6 +202,26 @@ BENCHMARK(BM_Xirr50Holdings200FlowsCommands)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
+// The same list asked in one command, as the Investments screen asks it.
+void BM_Xirr50Holdings200FlowsOneCommand(benchmark::State& state) {
+  Json sets = Json::array();
+  std::vector<CashFlow> together;
+  for (const auto& h : holdings()) {
+    sets.push_back(Json{{"flows", flows_json(h).at("input").at("flows")}});
+    together.insert(together.end(), h.begin(), h.end());
+  }
+  sets.push_back(Json{{"flows", flows_json(together).at("input").at("flows")}});
+  const std::string body = Json{{"input", {{"sets", sets}}}}.dump();
+  for (auto _ : state) {
+    const auto args = parse_json_body(body);
+    benchmark::DoNotOptimize(run_command("compute_xirr_sets", *args));
+  }
+}
+BENCHMARK(BM_Xirr50Holdings200FlowsOneCommand)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 }  // namespace varnel
 

@@ -3,7 +3,7 @@
 // holdings and seven months (November 2025 to May 2026) of transactions at every seed.
 import { getDb, type Db, type SqlParam } from '../frame/db';
 import { newId } from '../frame/ids';
-import { buildInsertRows } from '../frame/statements';
+import { buildInsertRows } from '../frame/tables/insert';
 import { rupeesToPaise } from '../frame/money';
 
 // Children before parents. Borrow/Lending and To Pay rows go too, so that no row is left

@@ -11,7 +11,7 @@ vi.mock('./commands', () => ({
   },
 }));
 
-import { xirr, type CashFlow } from './xirr';
+import { xirr, xirrEach, type CashFlow } from './xirr';
 
 // ₹10,000 on 2024-04-01 and on 2024-10-01, valued ₹22,000 on 2025-03-31.
 const worked: CashFlow[] = [
@@ -40,5 +40,33 @@ describe('xirr', () => {
       ok: false,
       reason: 'XIRR needs at least two cash flows',
     });
+  });
+});
+
+describe('xirrEach', () => {
+  it('asks compute_xirr_sets once and answers each set in order, rate or reason', async () => {
+    fake.answer = () =>
+      Promise.resolve([{ ratePct: 13.54 }, { error: 'XIRR needs at least two cash flows' }]);
+    await expect(xirrEach([worked, worked.slice(0, 1)])).resolves.toEqual([
+      { ok: true, ratePct: 13.54 },
+      { ok: false, reason: 'XIRR needs at least two cash flows' },
+    ]);
+    expect(fake.calls).toEqual([
+      {
+        name: 'compute_xirr_sets',
+        args: { input: { sets: [{ flows: worked }, { flows: worked.slice(0, 1) }] } },
+      },
+    ]);
+  });
+
+  it('gives every set the reason when the call itself fails, and asks nothing for no sets', async () => {
+    fake.answer = () => Promise.reject(new Error('The program stopped answering.'));
+    await expect(xirrEach([worked, worked])).resolves.toEqual([
+      { ok: false, reason: 'The program stopped answering.' },
+      { ok: false, reason: 'The program stopped answering.' },
+    ]);
+    fake.calls.length = 0;
+    await expect(xirrEach([])).resolves.toEqual([]);
+    expect(fake.calls).toEqual([]);
   });
 });

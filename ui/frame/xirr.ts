@@ -18,3 +18,24 @@ export async function xirr(flows: readonly CashFlow[]): Promise<XirrResult> {
     return { ok: false, reason: errorText(e) };
   }
 }
+
+interface SetAnswer {
+  ratePct?: number;
+  error?: string;
+}
+
+/** Many rates in one call (a list of holdings): each set answers for itself, in order. */
+export async function xirrEach(sets: ReadonlyArray<readonly CashFlow[]>): Promise<XirrResult[]> {
+  if (sets.length === 0) return [];
+  try {
+    const answers = await callCommand<SetAnswer[]>('compute_xirr_sets', {
+      input: { sets: sets.map((flows) => ({ flows })) },
+    });
+    return answers.map((a) =>
+      typeof a.ratePct === 'number' ? { ok: true, ratePct: a.ratePct } : { ok: false, reason: a.error ?? '' },
+    );
+  } catch (e) {
+    const reason = errorText(e);
+    return sets.map(() => ({ ok: false, reason }));
+  }
+}

@@ -1,6 +1,7 @@
 export { Button, type ButtonProps } from './Button';
 export { Chip, type ChipProps } from './Chip';
 export { Card } from './Card';
+export { AddCard, type AddCardProps } from './AddCard';
 export { Backdrop, type BackdropProps } from './Backdrop';
 export { MoneyText, type MoneyTextProps } from './MoneyText';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';

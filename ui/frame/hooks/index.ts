@@ -3,4 +3,5 @@ export { useExclusiveAction, type ExclusiveAction } from './useExclusiveAction';
 export { useReturnFocus, useOpenerFocus } from './useReturnFocus';
 export { useElementWidth } from './useElementWidth';
 export { useConfirmedDelete, type ConfirmedDelete } from './useConfirmedDelete';
+export { useConfirmBoxDelete, type ConfirmBoxDelete } from './useConfirmBoxDelete';
 export { useRename, type Rename } from './useRename';

@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useConfirmBoxDelete, type ConfirmBoxDelete } from './useConfirmBoxDelete';
 import { useConfirmedDelete, type ConfirmedDelete } from './useConfirmedDelete';
 import { useRename, type Rename } from './useRename';
 
@@ -9,20 +10,24 @@ import { useRename, type Rename } from './useRename';
 
 let root: Root;
 let deleting: ConfirmedDelete<string>;
+let boxDeleting: ConfirmBoxDelete<string>;
 let renaming: Rename;
 const remove = vi.fn<(item: string) => Promise<void>>();
 const update = vi.fn<(id: string, name: string) => Promise<void>>();
 const after = vi.fn<() => Promise<void>>();
 const onError = vi.fn<(text: string) => void>();
 
-function Probe({ reportsToScreen }: { reportsToScreen: boolean }) {
-  deleting = useConfirmedDelete(remove, after, reportsToScreen ? onError : undefined);
+const QUESTION = 'Delete this row?';
+
+function Probe() {
+  deleting = useConfirmedDelete(remove, after);
+  boxDeleting = useConfirmBoxDelete(QUESTION, remove, after, onError);
   renaming = useRename(update, after, onError);
   return null;
 }
 
-async function mount(reportsToScreen: boolean) {
-  await act(async () => root.render(<Probe reportsToScreen={reportsToScreen} />));
+async function mount() {
+  await act(async () => root.render(<Probe />));
 }
 
 beforeEach(() => {
@@ -35,14 +40,12 @@ beforeEach(() => {
 
 afterEach(() => {
   act(() => root.unmount());
+  vi.unstubAllGlobals();
 });
 
 describe('useConfirmedDelete', () => {
-  it.each([
-    ['the box speaks for itself', false],
-    ['the screen speaks', true],
-  ])('deletes the asked item, closes the box, then reloads (%s)', async (_name, reportsToScreen) => {
-    await mount(reportsToScreen);
+  it('deletes the asked item, closes the dialog, then reloads', async () => {
+    await mount();
     await act(async () => deleting.ask('row-1'));
     expect(deleting.pending).toBe('row-1');
     await act(async () => deleting.confirm());
@@ -51,8 +54,8 @@ describe('useConfirmedDelete', () => {
     expect(deleting.pending).toBeNull();
   });
 
-  it('without onError keeps the box open with the failure inside it, cleared when asked again', async () => {
-    await mount(false);
+  it('keeps the dialog open with the failure inside it, cleared when asked again', async () => {
+    await mount();
     remove.mockRejectedValueOnce(new Error('database is locked'));
     await act(async () => deleting.ask('row-1'));
     await act(async () => deleting.confirm());
@@ -63,22 +66,52 @@ describe('useConfirmedDelete', () => {
     await act(async () => deleting.ask('row-2'));
     expect(deleting.error).toBe('');
   });
+});
 
-  it('with onError closes the box on a failure and hands the text to the screen', async () => {
-    await mount(true);
+describe('useConfirmBoxDelete', () => {
+  it.each([
+    ['"no" deletes nothing', false, [], 0],
+    ['"yes" deletes the asked item, then reloads', true, [['row-1']], 1],
+  ] as const)('asks the platform box its question; %s', async (_name, answer, removed, reloads) => {
+    const confirmBox = vi.fn(() => answer);
+    vi.stubGlobal('confirm', confirmBox);
+    await mount();
+    await act(async () => boxDeleting.ask('row-1'));
+    expect(confirmBox).toHaveBeenCalledWith(QUESTION);
+    expect(remove.mock.calls).toEqual(removed);
+    expect(after).toHaveBeenCalledTimes(reloads);
+  });
+
+  it('hands a failure to the screen and does not reload', async () => {
+    vi.stubGlobal('confirm', () => true);
     remove.mockRejectedValueOnce(new Error('disk I/O error'));
-    await act(async () => deleting.ask('row-1'));
-    await act(async () => deleting.confirm());
-    expect(deleting.pending).toBeNull();
-    expect(deleting.error).toBe('');
+    await mount();
+    await act(async () => boxDeleting.ask('row-1'));
     expect(onError).toHaveBeenCalledWith('disk I/O error');
     expect(after).not.toHaveBeenCalled();
+    expect(boxDeleting.busy).toBe(false);
+  });
+
+  it('while a delete runs, a second ask neither asks nor deletes', async () => {
+    const confirmBox = vi.fn(() => true);
+    vi.stubGlobal('confirm', confirmBox);
+    let finish = () => {};
+    remove.mockImplementationOnce(() => new Promise<void>((resolve) => (finish = resolve)));
+    await mount();
+    await act(async () => boxDeleting.ask('row-1'));
+    expect(boxDeleting.busy).toBe(true);
+    await act(async () => boxDeleting.ask('row-2'));
+    expect(confirmBox).toHaveBeenCalledTimes(1);
+    expect(remove).toHaveBeenCalledTimes(1);
+    await act(async () => finish());
+    expect(boxDeleting.busy).toBe(false);
+    expect(after).toHaveBeenCalledTimes(1);
   });
 });
 
 describe('useRename', () => {
   it('closes the field and reloads after a save', async () => {
-    await mount(false);
+    await mount();
     await act(async () => renaming.start('acc_1'));
     expect(renaming.renamingId).toBe('acc_1');
     let saved = false;
@@ -92,7 +125,7 @@ describe('useRename', () => {
   });
 
   it('keeps the field open and hands the failure to the screen', async () => {
-    await mount(false);
+    await mount();
     update.mockRejectedValueOnce(new Error('UNIQUE constraint failed: account.name'));
     await act(async () => renaming.start('acc_1'));
     let saved = true;

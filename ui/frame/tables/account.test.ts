@@ -1,16 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SqlParam } from '../db';
+import { fakeDb as fake } from '../testing/fakeDb';
 
-const fake = vi.hoisted(() => ({ calls: [] as Array<{ sql: string; params: SqlParam[] }> }));
-vi.mock('../db', () => ({
-  getDb: async () => ({
-    select: async () => [],
-    execute: async (sql: string, params: SqlParam[] = []) => {
-      fake.calls.push({ sql, params });
-      return { rowsAffected: 1, lastInsertId: 0 };
-    },
-  }),
-}));
+vi.mock('../db', () => import('../testing/fakeDb').then((m) => m.fakeDbModule));
 
 import { insertAccount, toggleArchived, updateAccount } from './account';
 

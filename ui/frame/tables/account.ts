@@ -1,7 +1,8 @@
 // The account table's statements: the only code that reads or writes it. Balances, which sum
 // the account's transactions too, are the accounts screen's own read.
 import { getDb } from '../db';
-import { buildInsert, insert, partialUpdate, rowId, softDelete } from '../statements';
+import { partialUpdate, rowId, softDelete } from '../statements';
+import { buildInsert, insert } from './insert';
 
 export interface Account {
   id: string;

@@ -1,7 +1,8 @@
 // The book table's statements: the only code that reads or writes it. Deleting a book also marks
 // every book-scoped table's rows, which is the one write here that reaches past `book`.
 import { getDb } from '../db';
-import { buildInsert, insert, partialUpdate, rowId } from '../statements';
+import { partialUpdate, rowId } from '../statements';
+import { buildInsert, insert } from './insert';
 
 export interface Book {
   id: string;

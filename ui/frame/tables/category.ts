@@ -1,6 +1,7 @@
 // The category table's statements: the only code that reads or writes it.
 import { getDb } from '../db';
-import { buildInsert, insert, partialUpdate, rowId, softDelete } from '../statements';
+import { partialUpdate, rowId, softDelete } from '../statements';
+import { buildInsert, insert } from './insert';
 
 export interface Category {
   id: string;

@@ -1,7 +1,8 @@
 // The investment table's statements: the only code that reads or writes it. What was put into
 // each holding, summed from its linked transactions, is the investments screen's own read.
 import { getDb, type SqlParam } from '../db';
-import { buildInsert, buildPartialUpdate, buildSoftDelete, rowId, type Statement } from '../statements';
+import { buildPartialUpdate, buildSoftDelete, rowId, type Statement } from '../statements';
+import { buildInsert } from './insert';
 
 export interface Investment {
   id: string;

@@ -2,7 +2,8 @@
 // their repaid and outstanding amounts, summed from their repayments (tables/lendingRepayment),
 // by the lending screens and the overview.
 import { getDb } from '../db';
-import { buildInsert, insert, rowId, softDelete } from '../statements';
+import { rowId, softDelete } from '../statements';
+import { buildInsert, insert } from './insert';
 
 export type Direction = 'receivable' | 'payable';
 

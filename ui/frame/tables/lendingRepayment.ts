@@ -1,7 +1,8 @@
 // The lending_repayment table's statements: the only code that reads or writes it. Repayments
 // have no book and no soft delete; every change brings the entry's status in line.
 import { getDb } from '../db';
-import { buildInsert, insert, rowId } from '../statements';
+import { rowId } from '../statements';
+import { buildInsert, insert } from './insert';
 import { recomputeLendingStatus } from './lending';
 
 export interface Repayment {

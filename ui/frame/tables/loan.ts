@@ -1,7 +1,8 @@
 // The loan table's statements: the only code that reads or writes it. The loans, loan detail and
 // To Pay screens read it through here; the overview's sums over loans are its own read.
 import { getDb } from '../db';
-import { buildInsert, insert, partialUpdate, rowId, softDelete } from '../statements';
+import { partialUpdate, rowId, softDelete } from '../statements';
+import { buildInsert, insert } from './insert';
 
 export interface Loan {
   id: string;

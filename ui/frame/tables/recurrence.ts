@@ -1,7 +1,8 @@
 // The recurrence table's statements: the only code that reads or writes it. The overview's
 // coming-up read and the engine's rule commands live with their screens.
 import { getDb } from '../db';
-import { buildInsert, insert, partialUpdate, rowId, softDelete } from '../statements';
+import { partialUpdate, rowId, softDelete } from '../statements';
+import { buildInsert, insert } from './insert';
 
 export type Frequency = 'daily' | 'weekly' | 'monthly' | 'quarterly' | 'yearly';
 

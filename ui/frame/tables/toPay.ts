@@ -1,7 +1,8 @@
 // The To Pay checklist's statements: the only code that reads or writes the to_pay table.
 import { utcToday } from '../dates';
 import { getDb } from '../db';
-import { buildInsert, insert, partialUpdate, rowId, softDelete } from '../statements';
+import { partialUpdate, rowId, softDelete } from '../statements';
+import { buildInsert, insert } from './insert';
 
 export type SourceKind = 'card' | 'loan' | 'custom';
 

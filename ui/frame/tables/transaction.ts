@@ -2,15 +2,8 @@
 // transaction form, loans, investments, recurring, overview and both imports call these too, so
 // every shape here is part of their contract.
 import { getDb, type SqlParam } from '../db';
-import {
-  buildInsertEach,
-  buildInsertOrRestoreEach,
-  insert,
-  partialUpdate,
-  rowId,
-  softDelete,
-  type Statement,
-} from '../statements';
+import { partialUpdate, rowId, softDelete, type Statement } from '../statements';
+import { buildInsertEach, buildInsertOrRestoreEach, insert } from './insert';
 
 export const TRANSACTION_PAGE_SIZE = 100;
 /** The most rows one read of the running balance or an export takes. */

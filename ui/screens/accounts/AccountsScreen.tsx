@@ -1,7 +1,16 @@
 import { useId, useState } from 'react';
 import { Link } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { Button, Card, Chip, ConfirmDialog, InputField, MoneyText, SelectField } from '../../frame/elements';
+import {
+  AddCard,
+  Button,
+  Card,
+  Chip,
+  ConfirmDialog,
+  InputField,
+  MoneyText,
+  SelectField,
+} from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useConfirmedDelete, useExclusiveAction, useKeyedLoad, useRename } from '../../frame/hooks';
 import { parseMoneyInput } from '../../frame/money';
@@ -79,46 +88,40 @@ function AccountsForBook({ bookId }: { bookId: string }) {
           {error}
         </div>
       )}
-      <Card className="add-card">
-        <h2 className="card-title">Add an account</h2>
-        <form
-          className="add-form"
-          onSubmit={(e) => {
-            e.preventDefault();
-            create();
-          }}
-        >
-          <InputField
-            label="Name"
-            id={ids.name}
-            fieldClassName="field-grow"
-            placeholder="e.g. Checking ••1234"
-            maxLength={64}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-          <SelectField label="Kind" id={ids.kind} value={kind} onChange={(e) => setKind(e.target.value)}>
-            {ACCOUNT_KINDS.map((k) => (
-              <option key={k} value={k}>
-                {k}
-              </option>
-            ))}
-          </SelectField>
-          <InputField
-            label="Opening balance"
-            id={ids.opening}
-            fieldClassName="field-grow"
-            className="num"
-            inputMode="decimal"
-            placeholder="Opening balance (e.g. 2500.50)"
-            value={opening}
-            onChange={(e) => setOpening(e.target.value)}
-          />
-          <Button variant="primary" type="submit" disabled={!name.trim() || busy} aria-busy={busy}>
-            Create
-          </Button>
-        </form>
-      </Card>
+      <AddCard
+        title="Add an account"
+        submitLabel="Create"
+        disabled={!name.trim()}
+        busy={busy}
+        onSubmit={create}
+      >
+        <InputField
+          label="Name"
+          id={ids.name}
+          fieldClassName="field-grow"
+          placeholder="e.g. Checking ••1234"
+          maxLength={64}
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+        <SelectField label="Kind" id={ids.kind} value={kind} onChange={(e) => setKind(e.target.value)}>
+          {ACCOUNT_KINDS.map((k) => (
+            <option key={k} value={k}>
+              {k}
+            </option>
+          ))}
+        </SelectField>
+        <InputField
+          label="Opening balance"
+          id={ids.opening}
+          fieldClassName="field-grow"
+          className="num"
+          inputMode="decimal"
+          placeholder="Opening balance (e.g. 2500.50)"
+          value={opening}
+          onChange={(e) => setOpening(e.target.value)}
+        />
+      </AddCard>
 
       {shown === null ? (
         <p className="list-note" aria-busy="true">

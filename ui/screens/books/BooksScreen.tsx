@@ -8,7 +8,7 @@ import {
   updateBook,
   type Book,
 } from '../../frame/tables/book';
-import { Button, Card, Chip, FormDialog, InputField, SelectField } from '../../frame/elements';
+import { AddCard, Button, Card, Chip, FormDialog, InputField, SelectField } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad, useRename } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import { ScreenHeader } from '../../frame/ScreenHeader';
@@ -137,36 +137,30 @@ export function BooksScreen() {
           {error}
         </div>
       )}
-      <Card className="add-card">
-        <h2 className="card-title">Add a book</h2>
-        <form
-          className="add-form"
-          onSubmit={(e) => {
-            e.preventDefault();
-            create();
-          }}
-        >
-          <InputField
-            label="Name"
-            id={nameId}
-            fieldClassName="field-grow"
-            placeholder="e.g. Personal, Business"
-            maxLength={64}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-          <SelectField label="Kind" id={kindId} value={kind} onChange={(e) => setKind(e.target.value)}>
-            {BOOK_KINDS.map((k) => (
-              <option key={k} value={k}>
-                {k}
-              </option>
-            ))}
-          </SelectField>
-          <Button variant="primary" type="submit" disabled={!name.trim() || creating} aria-busy={creating}>
-            Create
-          </Button>
-        </form>
-      </Card>
+      <AddCard
+        title="Add a book"
+        submitLabel="Create"
+        disabled={!name.trim()}
+        busy={creating}
+        onSubmit={create}
+      >
+        <InputField
+          label="Name"
+          id={nameId}
+          fieldClassName="field-grow"
+          placeholder="e.g. Personal, Business"
+          maxLength={64}
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+        <SelectField label="Kind" id={kindId} value={kind} onChange={(e) => setKind(e.target.value)}>
+          {BOOK_KINDS.map((k) => (
+            <option key={k} value={k}>
+              {k}
+            </option>
+          ))}
+        </SelectField>
+      </AddCard>
 
       {books === null ? (
         <p className="list-note" aria-busy="true">

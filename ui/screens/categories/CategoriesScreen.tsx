@@ -1,6 +1,6 @@
 import { useId, useState } from 'react';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { Button, Card, Chip, ConfirmDialog, InputField, SelectField } from '../../frame/elements';
+import { AddCard, Button, Card, Chip, ConfirmDialog, InputField, SelectField } from '../../frame/elements';
 import { useConfirmedDelete, useExclusiveAction, useKeyedLoad, useRename } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import {
@@ -56,78 +56,72 @@ function CategoriesForBook({ bookId }: { bookId: string }) {
           {error}
         </div>
       )}
-      <Card className="add-card">
-        <h2 className="card-title">Add a category</h2>
-        <form
-          className="add-form"
-          onSubmit={(e) => {
-            e.preventDefault();
-            create();
+      <AddCard
+        title="Add a category"
+        submitLabel="Create"
+        disabled={!name.trim()}
+        busy={busy}
+        onSubmit={create}
+      >
+        <InputField
+          label="Name"
+          id={ids.name}
+          fieldClassName="field-grow"
+          placeholder="e.g. Groceries, Salary, Rent"
+          maxLength={64}
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+        <SelectField
+          label="Kind"
+          id={ids.kind}
+          value={kind}
+          onChange={(e) => {
+            setKind(e.target.value);
+            setParentId('');
           }}
         >
-          <InputField
-            label="Name"
-            id={ids.name}
-            fieldClassName="field-grow"
-            placeholder="e.g. Groceries, Salary, Rent"
-            maxLength={64}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
+          {CATEGORY_KINDS.map((k) => (
+            <option key={k.kind} value={k.kind}>
+              {k.label}
+            </option>
+          ))}
+        </SelectField>
+        <div className="field">
+          <span className="field-label" id={ids.colour}>
+            Colour
+          </span>
+          <div className="swatches" role="group" aria-label="Category colour">
+            {CATEGORY_COLOURS.map((swatch) => (
+              <button
+                key={swatch.name}
+                type="button"
+                className={`swatch-button${swatch.color === null ? ' swatch-none' : ''}`}
+                title={swatch.name}
+                aria-label={swatch.name}
+                aria-pressed={color === swatch.color}
+                style={swatch.color ? { background: swatch.color } : undefined}
+                onClick={() => setColor(swatch.color)}
+              />
+            ))}
+          </div>
+        </div>
+        {parents.length > 0 && (
           <SelectField
-            label="Kind"
-            id={ids.kind}
-            value={kind}
-            onChange={(e) => {
-              setKind(e.target.value);
-              setParentId('');
-            }}
+            label="Subcategory of (optional)"
+            id={ids.parent}
+            value={parentId}
+            onChange={(e) => setParentId(e.target.value)}
           >
-            {CATEGORY_KINDS.map((k) => (
-              <option key={k.kind} value={k.kind}>
-                {k.label}
+            <option value="">(none)</option>
+            {parents.map((p) => (
+              <option key={p.id} value={p.id}>
+                {p.name}
               </option>
             ))}
           </SelectField>
-          <div className="field">
-            <span className="field-label" id={ids.colour}>
-              Colour
-            </span>
-            <div className="swatches" role="group" aria-label="Category colour">
-              {CATEGORY_COLOURS.map((swatch) => (
-                <button
-                  key={swatch.name}
-                  type="button"
-                  className={`swatch-button${swatch.color === null ? ' swatch-none' : ''}`}
-                  title={swatch.name}
-                  aria-label={swatch.name}
-                  aria-pressed={color === swatch.color}
-                  style={swatch.color ? { background: swatch.color } : undefined}
-                  onClick={() => setColor(swatch.color)}
-                />
-              ))}
-            </div>
-          </div>
-          {parents.length > 0 && (
-            <SelectField
-              label="Subcategory of (optional)"
-              id={ids.parent}
-              value={parentId}
-              onChange={(e) => setParentId(e.target.value)}
-            >
-              <option value="">(none)</option>
-              {parents.map((p) => (
-                <option key={p.id} value={p.id}>
-                  {p.name}
-                </option>
-              ))}
-            </SelectField>
-          )}
-          <Button variant="primary" type="submit" disabled={!name.trim() || busy} aria-busy={busy}>
-            Create
-          </Button>
-        </form>
-      </Card>
+        )}
+      </AddCard>
 
       {categories === null ? (
         <p className="list-note" aria-busy="true">

@@ -1,5 +1,5 @@
 import { useId, useState } from 'react';
-import { Button, Card, Field, InputField } from '../../frame/elements';
+import { AddCard, Field, InputField } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useExclusiveAction } from '../../frame/hooks';
 import { amountTyping, parseMoneyInput } from '../../frame/money';
@@ -42,46 +42,35 @@ export function AddHolding({
   };
 
   return (
-    <Card className="add-card">
-      <h2 className="card-title">Add a holding</h2>
-      <form
-        className="add-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          add();
-        }}
-      >
-        <InputField
-          label="Name"
-          id={ids.name}
-          fieldClassName="field-grow"
-          placeholder="e.g. Index Fund"
-          maxLength={64}
-          value={name}
-          onChange={(e) => setName(e.target.value)}
-        />
-        <Field label="Kind" id={ids.kind}>
-          <KindSelect id={ids.kind} value={kind} onChange={setKind} />
-        </Field>
-        <InputField
-          label="Current value"
-          id={ids.value}
-          fieldClassName="field-grow"
-          className="num"
-          inputMode="decimal"
-          placeholder="Current value (optional)"
-          value={value}
-          onChange={(e) => setValue(amountTyping(e.target.value))}
-        />
-        <Button
-          variant="primary"
-          type="submit"
-          disabled={!name.trim() || adding.busy}
-          aria-busy={adding.busy}
-        >
-          Add
-        </Button>
-      </form>
-    </Card>
+    <AddCard
+      title="Add a holding"
+      submitLabel="Add"
+      disabled={!name.trim()}
+      busy={adding.busy}
+      onSubmit={add}
+    >
+      <InputField
+        label="Name"
+        id={ids.name}
+        fieldClassName="field-grow"
+        placeholder="e.g. Index Fund"
+        maxLength={64}
+        value={name}
+        onChange={(e) => setName(e.target.value)}
+      />
+      <Field label="Kind" id={ids.kind}>
+        <KindSelect id={ids.kind} value={kind} onChange={setKind} />
+      </Field>
+      <InputField
+        label="Current value"
+        id={ids.value}
+        fieldClassName="field-grow"
+        className="num"
+        inputMode="decimal"
+        placeholder="Current value (optional)"
+        value={value}
+        onChange={(e) => setValue(amountTyping(e.target.value))}
+      />
+    </AddCard>
   );
 }

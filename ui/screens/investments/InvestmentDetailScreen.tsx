@@ -4,16 +4,15 @@ import { listAccounts, type Account } from '../../frame/tables/account';
 import { localToday, shortDate } from '../../frame/dates';
 import {
   AccountOptions,
+  AddCard,
   Button,
-  Card,
   Chip,
-  ConfirmDialog,
   InputField,
   MoneyText,
   SelectField,
 } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
-import { useConfirmedDelete, useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
+import { useConfirmBoxDelete, useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
 import { amountTyping, parseMoneyInput } from '../../frame/money';
 import {
   insertTransaction,
@@ -112,62 +111,50 @@ function LogContribution({
   };
 
   return (
-    <Card className="add-card">
-      <h2 className="card-title" id={ids.title}>
-        Log a contribution
-      </h2>
-      <form
-        className="add-form"
-        aria-labelledby={ids.title}
-        onSubmit={(e) => {
-          e.preventDefault();
-          submit();
-        }}
+    <AddCard
+      title="Log a contribution"
+      titleId={ids.title}
+      submitVariant="accent"
+      submitLabel={saving.busy ? 'Saving...' : 'Save'}
+      disabled={amount.trim() === ''}
+      busy={saving.busy}
+      onSubmit={submit}
+    >
+      <InputField
+        label="Date"
+        id={ids.date}
+        type="date"
+        value={date}
+        onChange={(e) => setDate(e.target.value)}
+      />
+      <InputField
+        label="Amount"
+        id={ids.amount}
+        className="num"
+        inputMode="decimal"
+        placeholder="e.g. 5000"
+        value={amount}
+        onChange={(e) => setAmount(amountTyping(e.target.value))}
+      />
+      <SelectField
+        label="From account"
+        id={ids.account}
+        fieldClassName="field-grow"
+        value={accountId}
+        onChange={(e) => setAccountId(e.target.value)}
       >
-        <InputField
-          label="Date"
-          id={ids.date}
-          type="date"
-          value={date}
-          onChange={(e) => setDate(e.target.value)}
-        />
-        <InputField
-          label="Amount"
-          id={ids.amount}
-          className="num"
-          inputMode="decimal"
-          placeholder="e.g. 5000"
-          value={amount}
-          onChange={(e) => setAmount(amountTyping(e.target.value))}
-        />
-        <SelectField
-          label="From account"
-          id={ids.account}
-          fieldClassName="field-grow"
-          value={accountId}
-          onChange={(e) => setAccountId(e.target.value)}
-        >
-          <AccountOptions accounts={open} empty="Pick account..." />
-        </SelectField>
-        <InputField
-          label="Notes"
-          id={ids.notes}
-          fieldClassName="field-grow"
-          placeholder="optional"
-          maxLength={120}
-          value={notes}
-          onChange={(e) => setNotes(e.target.value)}
-        />
-        <Button
-          variant="accent"
-          type="submit"
-          disabled={saving.busy || amount.trim() === ''}
-          aria-busy={saving.busy}
-        >
-          {saving.busy ? 'Saving...' : 'Save'}
-        </Button>
-      </form>
-    </Card>
+        <AccountOptions accounts={open} empty="Pick account..." />
+      </SelectField>
+      <InputField
+        label="Notes"
+        id={ids.notes}
+        fieldClassName="field-grow"
+        placeholder="optional"
+        maxLength={120}
+        value={notes}
+        onChange={(e) => setNotes(e.target.value)}
+      />
+    </AddCard>
   );
 }
 
@@ -237,6 +224,8 @@ function Contributions({
   );
 }
 
+const DELETE_QUESTION = 'Delete this contribution? The Invested total updates immediately.';
+
 function InvestmentDetail({ id }: { id: string }) {
   const [accountId, setAccountId] = useState('');
   const { data, error, setError, loading, reload } = useKeyedLoad(() => loadHolding(id), [id], {
@@ -244,7 +233,8 @@ function InvestmentDetail({ id }: { id: string }) {
       setAccountId((chosen) => chosen || (accounts.find((a) => a.archived === 0)?.id ?? '')),
   });
   const [editing, setEditing] = useState(false);
-  const deleting = useConfirmedDelete<Transaction>(
+  const deleting = useConfirmBoxDelete<Transaction>(
+    DELETE_QUESTION,
     (row) => softDeleteTransaction(row.id),
     () => reload(true),
     setError,
@@ -353,15 +343,6 @@ function InvestmentDetail({ id }: { id: string }) {
             await reload(true);
           }}
           onClose={closeEdit}
-        />
-      )}
-      {deleting.pending && (
-        <ConfirmDialog
-          title="Delete contribution"
-          message="Delete this contribution? The Invested total updates immediately."
-          busy={deleting.busy}
-          onConfirm={deleting.confirm}
-          onCancel={deleting.cancel}
         />
       )}
     </>

@@ -1,15 +1,15 @@
 import { Link, useNavigate } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { Button, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
-import { useConfirmedDelete, useKeyedLoad } from '../../frame/hooks';
+import { Button, Chip, MoneyText } from '../../frame/elements';
+import { useConfirmBoxDelete, useKeyedLoad } from '../../frame/hooks';
 import { AddHolding } from './AddHolding';
 import { AllocationDonut } from './AllocationDonut';
 import { listInvestments, softDeleteInvestment, type Investment } from '../../frame/tables/investment';
 import { investedByInvestment, type Invested } from './data';
 import { localToday } from '../../frame/dates';
 import { listBookInvestmentFlows } from '../../frame/tables/transaction';
-import { xirr, type XirrResult } from '../../frame/xirr';
-import { flowsByHolding, portfolioFlows, rateOf } from './flows';
+import { xirrEach, type XirrResult } from '../../frame/xirr';
+import { flowsByHolding, portfolioFlows, ratesOf, type FlowRow } from './flows';
 import { XirrFigure } from './XirrFigure';
 import { kindColour, kindLabel } from './kinds';
 import { allocationSlices, entriesText, holdingFigures, signedMoney, signedPct, summarize } from './figures';
@@ -28,19 +28,21 @@ interface Loaded {
   rates: Rates;
 }
 
-async function loadRates(holdings: Investment[], bookId: string): Promise<Rates> {
-  const flows = flowsByHolding(holdings, await listBookInvestmentFlows(bookId), localToday());
+// Every rate in one ask of the back end: a list of fifty holdings is one round trip, not fifty-one.
+async function loadRates(holdings: Investment[], rows: FlowRow[]): Promise<Rates> {
+  const flows = flowsByHolding(holdings, rows, localToday());
   const ids = [...flows.keys()];
-  const [portfolio, ...each] = await Promise.all([
-    rateOf(portfolioFlows(flows.values()), xirr),
-    ...ids.map((id) => rateOf(flows.get(id)!, xirr)),
-  ]);
+  const [portfolio, ...each] = await ratesOf([portfolioFlows(flows.values()), ...flows.values()], xirrEach);
   return { perHolding: new Map(ids.map((id, i) => [id, each[i]!])), portfolio: portfolio! };
 }
 
 async function loadHoldings(bookId: string): Promise<Loaded> {
-  const [holdings, invested] = await Promise.all([listInvestments(bookId), investedByInvestment(bookId)]);
-  return { holdings, invested, rates: await loadRates(holdings, bookId) };
+  const [holdings, invested, rows] = await Promise.all([
+    listInvestments(bookId),
+    investedByInvestment(bookId),
+    listBookInvestmentFlows(bookId),
+  ]);
+  return { holdings, invested, rates: await loadRates(holdings, rows) };
 }
 
 const tone = (minor: number) => (minor >= 0 ? 'positive' : 'negative');
@@ -136,9 +138,13 @@ function HoldingRow({
   );
 }
 
+const DELETE_QUESTION =
+  'Soft-delete this investment? Linked contribution transactions stay in the DB; the holding vanishes from this list.';
+
 function InvestmentsForBook({ bookId }: { bookId: string }) {
   const { data, error, setError, reload } = useKeyedLoad(() => loadHoldings(bookId), [bookId]);
-  const deleting = useConfirmedDelete<Investment>(
+  const deleting = useConfirmBoxDelete<Investment>(
+    DELETE_QUESTION,
     (h) => softDeleteInvestment(h.id),
     () => reload(true),
     setError,
@@ -198,15 +204,6 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
             </tbody>
           </table>
         </div>
-      )}
-      {deleting.pending && (
-        <ConfirmDialog
-          title="Delete investment"
-          message="Soft-delete this investment? Linked contribution transactions stay in the DB; the holding vanishes from this list."
-          busy={deleting.busy}
-          onConfirm={deleting.confirm}
-          onCancel={deleting.cancel}
-        />
       )}
     </>
   );

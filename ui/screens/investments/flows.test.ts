@@ -7,6 +7,7 @@ import {
   holdingFlows,
   portfolioFlows,
   rateOf,
+  ratesOf,
   valueDate,
   type FlowRow,
 } from './flows';
@@ -182,5 +183,36 @@ describe('rateOf', () => {
     const flows = [{ date: '2024-01-01', amountMinor: -1 }];
     expect(await rateOf({ ok: true, flows }, solve)).toEqual({ ok: true, ratePct: 13.54 });
     expect(asked).toEqual([flows]);
+  });
+});
+
+describe('ratesOf', () => {
+  it('asks once for the sets with flows and puts each answer back in its place', async () => {
+    const asked: unknown[] = [];
+    const a = [{ date: '2024-01-01', amountMinor: -1 }];
+    const b = [{ date: '2024-02-01', amountMinor: -2 }];
+    const solveEach = (sets: ReadonlyArray<readonly unknown[]>) => {
+      asked.push(sets);
+      return Promise.resolve([
+        { ok: true as const, ratePct: 1 },
+        { ok: false as const, reason: 'XIRR needs at least two cash flows' },
+      ]);
+    };
+    const answers = await ratesOf(
+      [
+        { ok: false, reason: NO_VALUE },
+        { ok: true, flows: a },
+        { ok: false, reason: NO_CONTRIBUTIONS },
+        { ok: true, flows: b },
+      ],
+      solveEach,
+    );
+    expect(asked).toEqual([[a, b]]);
+    expect(answers).toEqual([
+      { ok: false, reason: NO_VALUE },
+      { ok: true, ratePct: 1 },
+      { ok: false, reason: NO_CONTRIBUTIONS },
+      { ok: false, reason: 'XIRR needs at least two cash flows' },
+    ]);
   });
 });

@@ -95,3 +95,14 @@ export async function rateOf(
 ): Promise<XirrResult> {
   return flows.ok ? solve(flows.flows) : flows;
 }
+
+/** Rates for many flow sets in one ask; sets without flows keep their reason and are not sent. */
+export async function ratesOf(
+  each: readonly HoldingFlows[],
+  solveEach: (sets: ReadonlyArray<readonly CashFlow[]>) => Promise<XirrResult[]>,
+): Promise<XirrResult[]> {
+  const asked = each.flatMap((h) => (h.ok ? [h.flows] : []));
+  const answers = await solveEach(asked);
+  let next = 0;
+  return each.map((h) => (h.ok ? answers[next++]! : h));
+}

@@ -1,7 +1,7 @@
 import { useId, useState } from 'react';
 import type { Account } from '../../frame/tables/account';
 import { utcToday } from '../../frame/dates';
-import { AccountOptions, Button, Card, InputField, SelectField } from '../../frame/elements';
+import { AccountOptions, AddCard, InputField, SelectField } from '../../frame/elements';
 import { useExclusiveAction } from '../../frame/hooks';
 import { insertLending, type Direction } from '../../frame/tables/lending';
 import { readPositiveAmount } from './rules';
@@ -78,81 +78,70 @@ export function AddEntry({
   };
 
   return (
-    <Card className="add-card">
-      <h2 className="card-title">Add an entry</h2>
-      <form
-        className="add-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          submit();
-        }}
+    <AddCard
+      title="Add an entry"
+      submitLabel="Add"
+      disabled={!form.person.trim() || !form.amount.trim()}
+      busy={adding.busy}
+      onSubmit={submit}
+    >
+      <InputField
+        label="Person"
+        id={ids.person}
+        fieldClassName="field-grow"
+        placeholder="Person"
+        maxLength={80}
+        value={form.person}
+        onChange={(e) => update({ person: e.target.value })}
+      />
+      <SelectField
+        label="Type"
+        id={ids.type}
+        value={form.direction}
+        onChange={(e) => update({ direction: e.target.value as Direction })}
       >
-        <InputField
-          label="Person"
-          id={ids.person}
-          fieldClassName="field-grow"
-          placeholder="Person"
-          maxLength={80}
-          value={form.person}
-          onChange={(e) => update({ person: e.target.value })}
-        />
-        <SelectField
-          label="Type"
-          id={ids.type}
-          value={form.direction}
-          onChange={(e) => update({ direction: e.target.value as Direction })}
-        >
-          <option value="receivable">Lent (they owe me)</option>
-          <option value="payable">Borrowed (I owe them)</option>
-        </SelectField>
-        <InputField
-          label="Amount ₹"
-          id={ids.amount}
-          className="num"
-          inputMode="decimal"
-          placeholder="0.00"
-          value={form.amount}
-          onChange={(e) => update({ amount: e.target.value })}
-        />
-        <InputField
-          label="Date"
-          id={ids.date}
-          type="date"
-          value={form.date}
-          onChange={(e) => update({ date: e.target.value })}
-        />
-        <InputField
-          label="Due (optional)"
-          id={ids.due}
-          type="date"
-          value={form.due}
-          onChange={(e) => update({ due: e.target.value })}
-        />
-        <SelectField
-          label="Account (optional)"
-          id={ids.account}
-          value={form.accountId}
-          onChange={(e) => update({ accountId: e.target.value })}
-        >
-          <AccountOptions accounts={offered} empty="—" />
-        </SelectField>
-        <InputField
-          label="Notes (optional)"
-          id={ids.notes}
-          fieldClassName="field-grow"
-          placeholder="e.g. emergency cash"
-          value={form.notes}
-          onChange={(e) => update({ notes: e.target.value })}
-        />
-        <Button
-          variant="primary"
-          type="submit"
-          disabled={!form.person.trim() || !form.amount.trim() || adding.busy}
-          aria-busy={adding.busy}
-        >
-          Add
-        </Button>
-      </form>
-    </Card>
+        <option value="receivable">Lent (they owe me)</option>
+        <option value="payable">Borrowed (I owe them)</option>
+      </SelectField>
+      <InputField
+        label="Amount ₹"
+        id={ids.amount}
+        className="num"
+        inputMode="decimal"
+        placeholder="0.00"
+        value={form.amount}
+        onChange={(e) => update({ amount: e.target.value })}
+      />
+      <InputField
+        label="Date"
+        id={ids.date}
+        type="date"
+        value={form.date}
+        onChange={(e) => update({ date: e.target.value })}
+      />
+      <InputField
+        label="Due (optional)"
+        id={ids.due}
+        type="date"
+        value={form.due}
+        onChange={(e) => update({ due: e.target.value })}
+      />
+      <SelectField
+        label="Account (optional)"
+        id={ids.account}
+        value={form.accountId}
+        onChange={(e) => update({ accountId: e.target.value })}
+      >
+        <AccountOptions accounts={offered} empty="—" />
+      </SelectField>
+      <InputField
+        label="Notes (optional)"
+        id={ids.notes}
+        fieldClassName="field-grow"
+        placeholder="e.g. emergency cash"
+        value={form.notes}
+        onChange={(e) => update({ notes: e.target.value })}
+      />
+    </AddCard>
   );
 }

@@ -2,10 +2,10 @@ import { useMemo, useState } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { Button, Card, Chip, ConfirmDialog, MoneyText } from '../../frame/elements';
+import { AddCard, Button, Card, Chip, MoneyText } from '../../frame/elements';
 import { localToday } from '../../frame/dates';
 import { errorText } from '../../frame/errors';
-import { useExclusiveAction, useKeyedLoad, useRename, useReturnFocus } from '../../frame/hooks';
+import { useConfirmBoxDelete, useExclusiveAction, useKeyedLoad, useRename } from '../../frame/hooks';
 import { RenameField } from '../../frame/RenameField';
 import { loanHasTransactionBetween } from '../../frame/tables/transaction';
 import {
@@ -36,11 +36,6 @@ interface EmiAsk {
   loan: Loan;
   month: EmiMonth;
   alreadyLogged: boolean;
-}
-
-function ReturnFocus() {
-  useReturnFocus();
-  return null;
 }
 
 const DELETE_MESSAGE =
@@ -77,26 +72,16 @@ function AddLoanForm({
   const clear = () => set({ name: '', principal: '', apr: '', tenure: '', emi: '' });
 
   return (
-    <Card className="add-card">
-      <h2 className="card-title">Add a loan</h2>
-      <form
-        className="add-form loan-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          onCreate(() => readNewLoan(form), clear);
-        }}
-      >
-        <LoanFields form={form} set={set} accounts={live} kinds={LOAN_KINDS} adding />
-        <Button
-          variant="primary"
-          type="submit"
-          disabled={!form.name.trim() || !form.accountId || busy}
-          aria-busy={busy}
-        >
-          Create loan
-        </Button>
-      </form>
-    </Card>
+    <AddCard
+      title="Add a loan"
+      formClassName="loan-form"
+      submitLabel="Create loan"
+      disabled={!form.name.trim() || !form.accountId}
+      busy={busy}
+      onSubmit={() => onCreate(() => readNewLoan(form), clear)}
+    >
+      <LoanFields form={form} set={set} accounts={live} kinds={LOAN_KINDS} adding />
+    </AddCard>
   );
 }
 
@@ -204,11 +189,15 @@ function LoanCard({
 
 function LoansForBook({ bookId }: { bookId: string }) {
   const navigate = useNavigate();
-  const [deleting, setDeleting] = useState<Loan | null>(null);
   const [emiAsk, setEmiAsk] = useState<EmiAsk | null>(null);
   const { data: shown, error, setError, reload } = useKeyedLoad(() => loadLoans(bookId), [bookId]);
   const changes = useExclusiveAction(setError);
-  const deletion = useExclusiveAction(setError);
+  const deleting = useConfirmBoxDelete<Loan>(
+    DELETE_MESSAGE,
+    (loan) => softDeleteLoan(loan.id),
+    () => reload(true),
+    setError,
+  );
   const asking = useExclusiveAction(setError);
   const renaming = useRename(
     (id, name) => updateLoan(id, { name }),
@@ -250,13 +239,6 @@ function LoansForBook({ bookId }: { bookId: string }) {
       setEmiAsk({ loan, month, alreadyLogged });
     }, 'ask');
 
-  const confirmDelete = (loan: Loan) =>
-    deletion.run(async () => {
-      await softDeleteLoan(loan.id);
-      setDeleting(null);
-      await reload(true);
-    });
-
   return (
     <>
       {error && (
@@ -285,7 +267,7 @@ function LoansForBook({ bookId }: { bookId: string }) {
                 onRename={() => renaming.start(loan.id)}
                 onSaveName={(name) => renaming.save(loan.id, name)}
                 onCancelRename={renaming.cancel}
-                onDelete={() => setDeleting(loan)}
+                onDelete={() => deleting.ask(loan)}
               />
             </li>
           ))}
@@ -302,17 +284,6 @@ function LoansForBook({ bookId }: { bookId: string }) {
           onError={setError}
           onSaved={() => reload(true)}
           onClose={() => setEmiAsk(null)}
-        />
-      )}
-      {deleting && <ReturnFocus />}
-      {deleting && (
-        <ConfirmDialog
-          title="Delete loan"
-          message={DELETE_MESSAGE}
-          confirmLabel="Delete"
-          busy={deletion.busy}
-          onConfirm={() => void confirmDelete(deleting)}
-          onCancel={() => setDeleting(null)}
         />
       )}
     </>

@@ -1,6 +1,6 @@
 import { useId, useState } from 'react';
 import type { Account } from '../../frame/tables/account';
-import { Button, Card, InputField, SelectField } from '../../frame/elements';
+import { AddCard, Button, InputField, SelectField } from '../../frame/elements';
 import type { Loan } from '../../frame/tables/loan';
 import { amountField } from '../../frame/money';
 import { sourceOf } from './rules';
@@ -51,70 +51,65 @@ export function AddItem({
   };
 
   return (
-    <Card className="add-card">
-      <div className="topay-add-head">
-        <h2 className="card-title">Add an item</h2>
-        <Button size="small" disabled={copying} aria-busy={copying} onClick={onCopy}>
-          ⟳ Copy last month's list
-        </Button>
-      </div>
-      <form
-        className="add-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void submit();
-        }}
-      >
-        <SelectField label="Add from" id={ids.from} value={choice} onChange={(e) => choose(e.target.value)}>
-          <option value="custom">Custom item</option>
-          {cards.length > 0 && (
-            <optgroup label="Cards">
-              {cards.map((c) => (
-                <option key={c.id} value={`card:${c.id}`}>
-                  {c.name}
-                </option>
-              ))}
-            </optgroup>
-          )}
-          {loans.length > 0 && (
-            <optgroup label="EMIs">
-              {loans.map((l) => (
-                <option key={l.id} value={`loan:${l.id}`}>
-                  {l.name}
-                </option>
-              ))}
-            </optgroup>
-          )}
-        </SelectField>
-        <InputField
-          label="Name"
-          id={ids.name}
-          fieldClassName="field-grow"
-          placeholder="e.g. HDFC card"
-          maxLength={80}
-          value={name}
-          onChange={(e) => setName(e.target.value)}
-        />
-        <InputField
-          label="Amount ₹"
-          id={ids.amount}
-          className="num"
-          inputMode="decimal"
-          placeholder="0.00"
-          value={amount}
-          onChange={(e) => setAmount(e.target.value)}
-        />
-        <InputField
-          label="Due date"
-          id={ids.due}
-          type="date"
-          value={dueDate}
-          onChange={(e) => setDueDate(e.target.value)}
-        />
-        <Button variant="primary" type="submit" disabled={!name.trim()}>
-          Add
-        </Button>
-      </form>
-    </Card>
+    <AddCard
+      head={
+        <div className="topay-add-head">
+          <h2 className="card-title">Add an item</h2>
+          <Button size="small" disabled={copying} aria-busy={copying} onClick={onCopy}>
+            ⟳ Copy last month's list
+          </Button>
+        </div>
+      }
+      submitLabel="Add"
+      disabled={!name.trim()}
+      onSubmit={() => void submit()}
+    >
+      <SelectField label="Add from" id={ids.from} value={choice} onChange={(e) => choose(e.target.value)}>
+        <option value="custom">Custom item</option>
+        {cards.length > 0 && (
+          <optgroup label="Cards">
+            {cards.map((c) => (
+              <option key={c.id} value={`card:${c.id}`}>
+                {c.name}
+              </option>
+            ))}
+          </optgroup>
+        )}
+        {loans.length > 0 && (
+          <optgroup label="EMIs">
+            {loans.map((l) => (
+              <option key={l.id} value={`loan:${l.id}`}>
+                {l.name}
+              </option>
+            ))}
+          </optgroup>
+        )}
+      </SelectField>
+      <InputField
+        label="Name"
+        id={ids.name}
+        fieldClassName="field-grow"
+        placeholder="e.g. HDFC card"
+        maxLength={80}
+        value={name}
+        onChange={(e) => setName(e.target.value)}
+      />
+      <InputField
+        label="Amount ₹"
+        id={ids.amount}
+        className="num"
+        inputMode="decimal"
+        placeholder="0.00"
+        value={amount}
+        onChange={(e) => setAmount(e.target.value)}
+      />
+      <InputField
+        label="Due date"
+        id={ids.due}
+        type="date"
+        value={dueDate}
+        onChange={(e) => setDueDate(e.target.value)}
+      />
+    </AddCard>
   );
 }
