@@ -303,3 +303,44 @@ test('the financial year: budget against spent per month with totals, exported a
   await expect(title(page)).toHaveText('FY 2024-25');
   await expect(page.getByText('No budgets in FY 2024-25. Set them in the month view.')).toBeVisible();
 });
+
+test('a backup imported as a new book carries its budgets and rollover; undoing the import removes them', async ({
+  page,
+}) => {
+  const file = join(files.server().dataDir, 'with-budgets.varnelbackup');
+  await files.server().call('backup_database', { destPath: file, passphrase: 'budget backup 1' });
+  const count = await files
+    .server()
+    .call<number>('import_database', {
+      srcPath: file,
+      passphrase: 'budget backup 1',
+      nameSuffix: ' (imported)',
+    });
+  expect(count).toBe(1);
+  const [imported] = await seed(files.server).select<{ id: string }>(
+    `SELECT id FROM book WHERE name = 'Home (imported)'`,
+  );
+  bookId = imported!.id;
+  await open(page);
+  await goTo(page, 'May 2025');
+  // The rollover came along: May carries April's 1,500 into its 3,000 overspend.
+  await expect(page.getByRole('checkbox', { name: 'Roll over Groceries' })).toBeChecked();
+  await expect(available(page, 'Groceries')).toHaveText('−₹1,500');
+  await goTo(page, 'June 2025');
+  await expect(row(page, 'Groceries').locator('.budget-since')).toHaveText(
+    '₹15,000 every month from June 2025',
+  );
+  await expect(row(page, 'Rent').locator('.budget-budgeted')).toHaveText('₹25,000');
+  const [{ n } = { n: 0 }] = await seed(files.server).select<{ n: number }>(
+    `SELECT count(*) AS n FROM budget g JOIN category c ON c.id = g.category_id WHERE g.book_id = $1 AND c.book_id = $1`,
+    [bookId],
+  );
+  expect(n).toBeGreaterThan(0);
+
+  await files.server().call('revert_to_snapshot');
+  const left = await seed(files.server).select<{ n: number }>(
+    `SELECT count(*) AS n FROM budget WHERE book_id = $1`,
+    [bookId],
+  );
+  expect(left[0]?.n).toBe(0);
+});

@@ -1,5 +1,5 @@
 import { useEffect, useId, useRef, useState } from 'react';
-import { Button, Card, InputField, SelectField } from '../../frame/elements';
+import { AddCard, InputField, SelectField } from '../../frame/elements';
 import type { Category } from '../../frame/tables/category';
 
 export interface BudgetDraft {
@@ -23,7 +23,7 @@ export function SetBudgetForm({
   busy: boolean;
   onSave(fields: { categoryId: string; amount: string; from: string }): Promise<boolean>;
 }) {
-  const ids = { category: useId(), amount: useId(), from: useId() };
+  const ids = { title: useId(), category: useId(), amount: useId(), from: useId() };
   const [categoryId, setCategoryId] = useState(draft.categoryId);
   const [amount, setAmount] = useState(draft.amount);
   const [from, setFrom] = useState(draft.from);
@@ -39,50 +39,47 @@ export function SetBudgetForm({
   const chosen = categories.some((c) => c.id === categoryId) ? categoryId : (categories[0]?.id ?? '');
 
   return (
-    <Card className="add-card">
-      <h2 className="card-title">Set a budget</h2>
-      <form
-        className="add-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void onSave({ categoryId: chosen, amount, from }).then((saved) => {
-            if (saved) setAmount('');
-          });
-        }}
+    <AddCard
+      title="Set a budget"
+      titleId={ids.title}
+      submitLabel="Save budget"
+      disabled={chosen === ''}
+      busy={busy}
+      onSubmit={() =>
+        void onSave({ categoryId: chosen, amount, from }).then((saved) => {
+          if (saved) setAmount('');
+        })
+      }
+    >
+      <SelectField
+        label="Category"
+        id={ids.category}
+        value={chosen}
+        onChange={(e) => setCategoryId(e.target.value)}
       >
-        <SelectField
-          label="Category"
-          id={ids.category}
-          value={chosen}
-          onChange={(e) => setCategoryId(e.target.value)}
-        >
-          {categories.map((c) => (
-            <option key={c.id} value={c.id}>
-              {c.name}
-            </option>
-          ))}
-        </SelectField>
-        <InputField
-          label="Every month ₹"
-          id={ids.amount}
-          ref={amountRef}
-          className="num"
-          inputMode="decimal"
-          placeholder="e.g. 12000"
-          value={amount}
-          onChange={(e) => setAmount(e.target.value)}
-        />
-        <InputField
-          label="From month"
-          id={ids.from}
-          type="month"
-          value={from}
-          onChange={(e) => setFrom(e.target.value)}
-        />
-        <Button type="submit" variant="primary" disabled={busy || chosen === ''} aria-busy={busy}>
-          Save budget
-        </Button>
-      </form>
-    </Card>
+        {categories.map((c) => (
+          <option key={c.id} value={c.id}>
+            {c.name}
+          </option>
+        ))}
+      </SelectField>
+      <InputField
+        label="Every month ₹"
+        id={ids.amount}
+        ref={amountRef}
+        className="num"
+        inputMode="decimal"
+        placeholder="e.g. 12000"
+        value={amount}
+        onChange={(e) => setAmount(e.target.value)}
+      />
+      <InputField
+        label="From month"
+        id={ids.from}
+        type="month"
+        value={from}
+        onChange={(e) => setFrom(e.target.value)}
+      />
+    </AddCard>
   );
 }
