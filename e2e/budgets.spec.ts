@@ -309,13 +309,11 @@ test('a backup imported as a new book carries its budgets and rollover; undoing 
 }) => {
   const file = join(files.server().dataDir, 'with-budgets.varnelbackup');
   await files.server().call('backup_database', { destPath: file, passphrase: 'budget backup 1' });
-  const count = await files
-    .server()
-    .call<number>('import_database', {
-      srcPath: file,
-      passphrase: 'budget backup 1',
-      nameSuffix: ' (imported)',
-    });
+  const count = await files.server().call<number>('import_database', {
+    srcPath: file,
+    passphrase: 'budget backup 1',
+    nameSuffix: ' (imported)',
+  });
   expect(count).toBe(1);
   const [imported] = await seed(files.server).select<{ id: string }>(
     `SELECT id FROM book WHERE name = 'Home (imported)'`,
