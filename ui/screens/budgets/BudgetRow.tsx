@@ -7,7 +7,8 @@ import { monthKeyLabel } from './rules';
 /** Percent of what the month had (budget plus carry) that was spent, 0 to 100. */
 function spentPercent(line: BudgetLine): number {
   const had = line.budgetedMinor + line.carriedMinor;
-  if (had <= 0) return line.spentMinor > 0 ? 100 : 0;
+  // Nothing left to spend (a carried overspend): the month is already over.
+  if (had <= 0) return line.spentMinor > 0 || had < 0 ? 100 : 0;
   return Math.min(100, Math.round((line.spentMinor / had) * 100));
 }
 

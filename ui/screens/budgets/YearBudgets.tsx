@@ -93,7 +93,13 @@ export function YearBudgets({
               Export CSV
             </Button>
           </div>
-          <div className="budget-year-scroll">
+          {/* Focusable, so the keyboard can scroll the table when it is wider than the window. */}
+          <div
+            className="budget-year-scroll"
+            tabIndex={0}
+            role="region"
+            aria-label={`Budget table, ${label}`}
+          >
             <table className="budget-year">
               <caption className="sr-only">Budget against spent, {label}</caption>
               <thead>
