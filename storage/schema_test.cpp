@@ -66,9 +66,11 @@ class FreshSchema : public ::testing::Test {
 };
 
 TEST_F(FreshSchema, HasTheTwelveTablesAndNineIndexes) {
-  // The budget tables, like the read indexes, are made at open and are no part of the schema
-  // (budget_tables_test.cpp).
-  EXPECT_EQ(rows(db(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'budget%' ORDER BY name"),
+  // The tables made at open, like the read indexes, are no part of the schema
+  // (budget_tables_test.cpp, search_test.cpp).
+  EXPECT_EQ(rows(db(),
+                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'budget%' "
+                 "AND name <> 'saved_search' ORDER BY name"),
             (std::vector<std::string>{"account", "book", "category", "investment", "lending", "lending_repayment",
                                       "loan", "loan_schedule", "recurrence", "schema_meta", "to_pay", "transaction_"}));
   // The indexes SQLite makes for text primary keys have no SQL of their own; the read indexes made
