@@ -8,6 +8,7 @@
 
 #include "bridge/path_text.h"
 #include "bridge/utf8.h"
+#include "storage/budget_tables.h"
 #include "storage/read_indexes.h"
 #include "storage/report_indexes.h"
 #include "storage/saved_search_table.h"
@@ -145,6 +146,7 @@ std::expected<Connection, std::string> open_database(const std::filesystem::path
   if (auto indexed = create_read_indexes(raw); !indexed) std::fprintf(stderr, "varnel: %s\n", indexed.error().c_str());
   if (auto indexed = create_report_indexes(raw); !indexed)
     std::fprintf(stderr, "varnel: %s\n", indexed.error().c_str());
+  if (auto budgets = create_budget_tables(raw); !budgets) std::fprintf(stderr, "varnel: %s\n", budgets.error().c_str());
   if (auto made = create_saved_search_table(raw); !made) std::fprintf(stderr, "varnel: %s\n", made.error().c_str());
   if (auto registered = register_search_functions(raw); !registered) return std::unexpected(registered.error());
   return connection;

@@ -70,6 +70,7 @@ export const routes: RouteObject[] = [
       },
       { path: 'topay', ...screen(() => import('./screens/topay/ToPayScreen'), 'ToPayScreen') },
       { path: 'reports', ...screen(() => import('./screens/reports/ReportsScreen'), 'ReportsScreen') },
+      { path: 'budgets', ...screen(() => import('./screens/budgets/BudgetsScreen'), 'BudgetsScreen') },
       {
         path: 'recurring',
         ...screen(() => import('./screens/recurring/RecurringScreen'), 'RecurringScreen'),
