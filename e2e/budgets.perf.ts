@@ -87,7 +87,7 @@ test('Budgets on a book of 100,000 transactions', async ({ page }) => {
     '2026-03-31',
   ]);
   expect(plan.map((p) => p.detail)).toContainEqual(
-    expect.stringMatching(/^SEARCH transaction_ USING COVERING INDEX budget_idx_txn_spending /),
+    expect.stringMatching(/^SEARCH transaction_ USING COVERING INDEX report_idx_txn_book_type_date /),
   );
   await timeReads(select, [
     ['spending of a month', EXPENSE_BY_MONTH_AND_CATEGORY_SQL, [bookId, '2026-03-01', '2026-03-31']],

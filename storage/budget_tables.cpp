@@ -4,7 +4,9 @@
 
 namespace varnel {
 
-const std::array<std::string_view, 4> BUDGET_TABLES = {
+// A month's or a year's spending by category is read from the report index alone
+// (report_indexes.cpp): a second index of the same columns would only slow every write.
+const std::array<std::string_view, 3> BUDGET_TABLES = {
     "CREATE TABLE IF NOT EXISTS budget ("
     "id TEXT PRIMARY KEY NOT NULL, "
     "book_id TEXT NOT NULL REFERENCES book(id), "
@@ -23,9 +25,6 @@ const std::array<std::string_view, 4> BUDGET_TABLES = {
     "rollover INTEGER NOT NULL DEFAULT 0, "
     "created_at INTEGER NOT NULL, "
     "updated_at INTEGER NOT NULL)",
-    // A month's spending by category, read from the index alone.
-    "CREATE INDEX IF NOT EXISTS budget_idx_txn_spending ON transaction_ "
-    "(book_id, type, date, category_id, amount_minor, deleted_at)",
 };
 
 std::expected<void, std::string> create_budget_tables(sqlite3* db) {

@@ -20,7 +20,7 @@ using test::rows;
 using test::TempDir;
 
 const std::vector<std::string> kBudgetObjects = {
-    "budget", "budget_idx_category_month", "budget_idx_txn_spending", "budget_rollover"};
+    "budget", "budget_idx_category_month", "budget_rollover"};
 
 std::vector<std::string> budget_objects(sqlite3* db) {
   return rows(db, "SELECT name FROM sqlite_master WHERE name LIKE 'budget%' ORDER BY name");
@@ -113,7 +113,7 @@ TEST(BudgetTables, OneThatCannotBeMadeDoesNotFailTheOpen) {
   EXPECT_EQ(create_budget_tables(db->get()).error().rfind("could not create budget tables: ", 0), 0u);
 }
 
-// A month's (or a year's) spending by category is one range of the index, never a walk of the book.
+// A month's (or a year's) spending by category is one range of the report index, never a walk of the book.
 TEST(BudgetTables, SpendingByMonthAndCategoryReadsOnlyItsIndex) {
   TempDir dir;
   Connection db = test::open_or_fail(dir / "varnel.db");
@@ -123,7 +123,8 @@ TEST(BudgetTables, SpendingByMonthAndCategoryReadsOnlyItsIndex) {
                          "AND date <= '2026-03-31' AND deleted_at IS NULL GROUP BY month, category_id");
   std::string joined;
   for (const auto& step : plan) joined += step + " | ";
-  EXPECT_NE(joined.find("COVERING INDEX budget_idx_txn_spending (book_id=? AND type=? AND date>? AND date<?)"),
+  EXPECT_NE(joined.find("COVERING INDEX report_idx_txn_book_type_date "
+                        "(book_id=? AND type=? AND deleted_at=? AND date>? AND date<?)"),
             std::string::npos)
       << joined;
 }

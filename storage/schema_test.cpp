@@ -77,7 +77,8 @@ TEST_F(FreshSchema, HasTheTwelveTablesAndNineIndexes) {
   // at open are no part of the schema (read_indexes_test.cpp).
   EXPECT_EQ(rows(db(),
                  "SELECT name || ' ON ' || tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                 "AND name NOT LIKE 'read_idx_%' AND name NOT LIKE 'budget_idx_%' ORDER BY name"),
+                 "AND name NOT LIKE 'read_idx_%' AND name NOT LIKE 'budget_idx_%' AND name NOT LIKE 'report_idx_%' "
+                 "ORDER BY name"),
             (std::vector<std::string>{
                 "idx_account_book ON account", "idx_category_book_kind ON category", "idx_lending_book ON lending",
                 "idx_lending_repayment_lending ON lending_repayment", "idx_loan_schedule_loan ON loan_schedule",
