@@ -76,6 +76,22 @@ TEST(BackupExport, CopiesEveryRowAndStampsTheSchemaVersion) {
             (std::vector<std::string>{"main"}));
 }
 
+// The saved searches live in a table made at open, outside the migrations: a whole backup still
+// carries them.
+TEST(BackupExport, CarriesTheSavedSearches) {
+  LiveStore live;
+  test::seed_books(live.db());
+  test::exec(live.db(),
+             "INSERT INTO saved_search (id, book_id, name, filter, created_at, updated_at) "
+             "VALUES ('srch_1', 'book_home', 'Big rent', '?q=rent&min=10000', 5, 5)");
+  const auto dest = live.outside("searches.varnelbackup");
+  ASSERT_TRUE(backup_database(*live.state, dest.string(), SecretText(test::kPassphrase)).has_value());
+
+  const auto file = test::open_with_passphrase(dest, test::kPassphrase);
+  EXPECT_EQ(test::one(file->db, "SELECT book_id || '|' || name || '|' || filter FROM saved_search"),
+            "book_home|Big rent|?q=rent&min=10000");
+}
+
 TEST(BackupExport, PassphraseOfEightMultiByteCharactersIsEnough) {
   LiveStore live;
   const std::string eight_rupee_signs =

@@ -11,6 +11,9 @@ import {
   buildAccountRunningBalances,
   buildCountRecentLoanPayments,
   buildCountTransactions,
+  buildSummariseTransactions,
+  containsPattern,
+  tallyTags,
   buildListTransactions,
   countTransactions,
   insertTransaction,
@@ -73,6 +76,83 @@ describe('filter conditions', () => {
     const count = buildCountTransactions('book_1', filters);
     expect(oneLine(count.sql)).toBe(`SELECT COUNT(*) as c FROM transaction_ ${where}`);
     expect(count.params).toEqual(params);
+  });
+
+  it.each([
+    [
+      'a category with its children reads the whole tree below it',
+      { categoryId: 'cat_1', withChildren: true },
+      ' AND category_id IN (WITH RECURSIVE tree(id) AS (SELECT $2 UNION SELECT c.id FROM category c JOIN tree ON c.parent_id = tree.id) SELECT id FROM tree)',
+      ['book_1', 'cat_1'],
+    ],
+    ['uncategorised', { uncategorised: true }, ' AND category_id IS NULL', ['book_1']],
+    // A category filter and "uncategorised" cannot both hold; the category wins.
+    [
+      'uncategorised beside a category',
+      { categoryId: 'cat_1', uncategorised: true },
+      ' AND category_id = $2',
+      ['book_1', 'cat_1'],
+    ],
+    [
+      'amount bounds, a tag, after the others',
+      { maxMinor: 500000, tag: 'food', type: 'expense', minMinor: 0 },
+      ' AND type = $2 AND amount_minor >= $3 AND amount_minor <= $4 AND varnel_has_tag(tags, $5)',
+      ['book_1', 'expense', 0, 500000, 'food'],
+    ],
+  ])('%s', (_name, filters, conditions, params) => {
+    const count = buildCountTransactions('book_1', filters);
+    expect(oneLine(count.sql)).toBe(
+      `SELECT COUNT(*) as c FROM transaction_ WHERE book_id = $1 AND deleted_at IS NULL${conditions}`,
+    );
+    expect(count.params).toEqual(params);
+  });
+
+  it('gives each searched word its own condition, with the book for the name lookups', () => {
+    const { sql, params } = buildCountTransactions('book_1', { words: ['rent', '', '50%'], type: 'expense' });
+    expect(params).toEqual(['book_1', 'expense', '%rent%', '%50\\%%']);
+    const text = oneLine(sql);
+    for (const n of [3, 4]) {
+      const like = `LIKE varnel_fold($${n}) ESCAPE '\\'`;
+      expect(text).toContain(
+        `(varnel_fold(COALESCE(notes, '') || ' ' || COALESCE(tags, '')) ${like} OR category_id IN`,
+      );
+      expect(text).toContain(
+        `account_id IN (SELECT id FROM account WHERE book_id = $1 AND deleted_at IS NULL AND varnel_fold(name) ${like})`,
+      );
+    }
+  });
+
+  it('sums what the rows move the book by, transfers at nothing', () => {
+    const { sql, params } = buildSummariseTransactions('book_1', { type: 'expense' });
+    expect(oneLine(sql)).toBe(
+      "SELECT COUNT(*) AS c, COALESCE(SUM(CASE WHEN t.type IN ('income','investment_in') THEN t.amount_minor WHEN t.type IN ('expense','investment_out') THEN -t.amount_minor ELSE 0 END), 0) AS total FROM transaction_ t WHERE +book_id = $1 AND deleted_at IS NULL AND type = $2",
+    );
+    expect(params).toEqual(['book_1', 'expense']);
+  });
+
+  // The book's index serves a date range or an account; otherwise a read of most rows' own
+  // columns scans the table.
+  it.each([
+    ['the list, no filter', buildListTransactions('b', {}).sql, 'book_id'],
+    ['the list, a type', buildListTransactions('b', { type: 'expense' }).sql, 'book_id'],
+    ['the list, a search', buildListTransactions('b', { words: ['rent'] }).sql, '+book_id'],
+    ['the list, a tag', buildListTransactions('b', { tag: 'food' }).sql, '+book_id'],
+    [
+      'the list, a search in a month',
+      buildListTransactions('b', { words: ['rent'], dateFrom: '2026-04-01' }).sql,
+      'book_id',
+    ],
+    [
+      'the list, a search in an account',
+      buildListTransactions('b', { words: ['rent'], accountId: 'a' }).sql,
+      'book_id',
+    ],
+    ['the total, no filter', buildSummariseTransactions('b', {}).sql, '+book_id'],
+    ['the total, a month', buildSummariseTransactions('b', { dateTo: '2026-04-30' }).sql, 'book_id'],
+    ['the total, an account', buildSummariseTransactions('b', { accountId: 'a' }).sql, 'book_id'],
+  ])('%s meets the book as %s', (_name, sql, book) => {
+    expect(oneLine(sql)).toContain(`WHERE ${book} = $1 AND`);
+    if (book === 'book_id') expect(sql).not.toContain('+book_id');
   });
 
   it('defaults to the first page of 100', () => {
@@ -423,5 +503,36 @@ describe('listBookInvestmentFlows', () => {
     ]);
     expect(fake.calls[0]?.params).toEqual(['book_1']);
     expect(fake.calls[0]?.sql).toMatch(/deleted_at IS NULL/);
+  });
+});
+
+describe('containsPattern', () => {
+  it.each([
+    ['plain', 'rent', '%rent%'],
+    ['percent', '50%', '%50\\%%'],
+    ['underscore', 'a_b', '%a\\_b%'],
+    ['backslash', 'c:\\x', '%c:\\\\x%'],
+    ['quote needs nothing (it is a bound value)', "o'neil", "%o'neil%"],
+  ])('%s', (_name, text, pattern) => {
+    expect(containsPattern(text)).toBe(pattern);
+  });
+});
+
+describe('tallyTags', () => {
+  it('counts each tag across fields, first spelling kept, most used first then by name', () => {
+    expect(
+      tallyTags([
+        { tags: 'Food; weekly', n: 3 },
+        { tags: 'food;rent', n: 2 },
+        { tags: ' ; ', n: 9 },
+        { tags: 'zoo;Alpha', n: 1 },
+      ]),
+    ).toEqual([
+      { tag: 'Food', uses: 5 },
+      { tag: 'weekly', uses: 3 },
+      { tag: 'rent', uses: 2 },
+      { tag: 'Alpha', uses: 1 },
+      { tag: 'zoo', uses: 1 },
+    ]);
   });
 });

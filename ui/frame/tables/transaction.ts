@@ -2,6 +2,7 @@
 // transaction form, loans, investments, recurring, overview and both imports call these too, so
 // every shape here is part of their contract.
 import { getDb, type SqlParam } from '../db';
+import { splitTags, tagKey } from '../tags';
 import { partialUpdate, rowId, softDelete, type Statement } from '../statements';
 import { buildInsertEach, buildInsertOrRestoreEach, insert } from './insert';
 
@@ -66,6 +67,20 @@ export interface TransactionFilters {
   accountId?: string | null;
   categoryId?: string | null;
   type?: string | null;
+  /** With `categoryId`: its child categories too, at every depth. */
+  withChildren?: boolean;
+  /** Rows with no category (ignored beside a `categoryId`). */
+  uncategorised?: boolean;
+  /** Inclusive bounds on the stored positive amount, in paise. */
+  minMinor?: number | null;
+  maxMinor?: number | null;
+  /** One whole tag (case and Latin accents ignored). */
+  tag?: string | null;
+  /**
+   * Every word must occur, case and Latin accents ignored, in the notes, the tags, the name of
+   * the row's live category, or the name of a live account it moves money from or to.
+   */
+  words?: ReadonlyArray<string>;
 }
 
 export const TRANSACTION_COLUMNS = `id, book_id AS bookId, date, amount_minor AS amountMinor,
@@ -83,23 +98,78 @@ const LIST_ORDER = 'date DESC, created_at DESC, id DESC';
 /** A row's place in the walk as one comparable value, for a range of the walk. */
 const walkKey = (t: string) => `(${t}.date, ${t}.created_at, ${t}.id)`;
 
-const FILTER_CONDITIONS: ReadonlyArray<readonly [keyof TransactionFilters, string]> = [
-  ['dateFrom', 'date >='],
-  ['dateTo', 'date <='],
-  ['accountId', 'account_id ='],
-  ['categoryId', 'category_id ='],
-  ['type', 'type ='],
+/** A LIKE pattern, for `LIKE … ESCAPE '\'`, that finds `text` anywhere, its %, _ and \ as themselves. */
+export function containsPattern(text: string): string {
+  return `%${text.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
+}
+
+/**
+ * One searched word against a row: `$n` holds `containsPattern` of the word; both sides are
+ * folded by the connection's `varnel_fold`, so case and Latin accents do not count.
+ */
+function wordCondition(n: number): string {
+  const like = `LIKE varnel_fold($${n}) ESCAPE '\\'`;
+  const liveNames = (table: string) =>
+    `(SELECT id FROM ${table} WHERE book_id = $1 AND deleted_at IS NULL AND varnel_fold(name) ${like})`;
+  // Notes and tags folded as one text: a word holds no space, so it cannot match across the join.
+  return `(varnel_fold(COALESCE(notes, '') || ' ' || COALESCE(tags, '')) ${like}
+       OR category_id IN ${liveNames('category')}
+       OR account_id IN ${liveNames('account')}
+       OR transfer_account_id IN ${liveNames('account')})`;
+}
+
+const isSet = (value: unknown): boolean => value !== undefined && value !== null && value !== '';
+
+/**
+ * The conditions in their fixed order, each given the number of its placeholder. A filter that
+ * is absent or empty adds nothing.
+ */
+const FILTER_CONDITIONS: ReadonlyArray<
+  readonly [keyof TransactionFilters, (n: number, filters: TransactionFilters) => string]
+> = [
+  ['dateFrom', (n) => `date >= $${n}`],
+  ['dateTo', (n) => `date <= $${n}`],
+  ['accountId', (n) => `account_id = $${n}`],
+  [
+    'categoryId',
+    (n, f) =>
+      f.withChildren
+        ? `category_id IN (WITH RECURSIVE tree(id) AS (SELECT $${n} UNION SELECT c.id FROM category c JOIN tree ON c.parent_id = tree.id) SELECT id FROM tree)`
+        : `category_id = $${n}`,
+  ],
+  ['type', (n) => `type = $${n}`],
+  ['minMinor', (n) => `amount_minor >= $${n}`],
+  ['maxMinor', (n) => `amount_minor <= $${n}`],
+  ['tag', (n) => `varnel_has_tag(tags, $${n})`],
 ];
 
+/** Whether a date bound or an account narrows the rows to a range of an index. */
+const narrowed = (f: TransactionFilters) => isSet(f.dateFrom) || isSet(f.dateTo) || isSet(f.accountId);
+
+/**
+ * How a read meets the book's rows: 'book' through the index of the book's live rows, in date
+ * order; 'scan' through the table itself (the unary plus keeps the planner off that index). A
+ * read that needs most rows' own columns is several times faster as a scan (100,000 rows: a
+ * sum of amounts 47 ms against 470 ms through the index), since the index sends it to each row
+ * in turn.
+ */
+type Walk = 'book' | 'scan';
+
 /** The WHERE clause shared by the list and its count; placeholders continue from $2. */
-function filteredWhere(bookId: string, filters: TransactionFilters): Statement {
+function filteredWhere(bookId: string, filters: TransactionFilters, walk: Walk = 'book'): Statement {
   const params: SqlParam[] = [bookId];
-  let sql = 'WHERE book_id = $1 AND deleted_at IS NULL';
+  let sql = `WHERE ${walk === 'scan' ? '+' : ''}book_id = $1 AND deleted_at IS NULL`;
   for (const [key, condition] of FILTER_CONDITIONS) {
     const value = filters[key];
-    if (value === undefined || value === null || value === '') continue;
-    params.push(value);
-    sql += ` AND ${condition} $${params.length}`;
+    if (!isSet(value)) continue;
+    params.push(value as SqlParam);
+    sql += ` AND ${condition(params.length, filters)}`;
+  }
+  if (filters.uncategorised && !isSet(filters.categoryId)) sql += ' AND category_id IS NULL';
+  for (const word of filters.words ?? []) {
+    if (word === '') continue;
+    params.push(containsPattern(word));
+    sql += ` AND ${wordCondition(params.length)}`;
   }
   return { sql, params };
 }
@@ -111,7 +181,10 @@ export function buildListTransactions(
   offset: number = 0,
   columns: string = TRANSACTION_COLUMNS,
 ): Statement {
-  const where = filteredWhere(bookId, filters);
+  // A search or a tag is a test of each row's text: the book's rows in date order would stop
+  // early only when most rows match, so the list scans the table and sorts what matched.
+  const searching = (filters.words ?? []).some((w) => w !== '') || isSet(filters.tag);
+  const where = filteredWhere(bookId, filters, searching && !narrowed(filters) ? 'scan' : 'book');
   const params = [...where.params, limit, offset];
   return {
     sql: `SELECT ${columns} FROM transaction_ ${where.sql} ORDER BY ${LIST_ORDER} LIMIT $${params.length - 1} OFFSET $${params.length}`,
@@ -193,6 +266,76 @@ export async function countRecentLoanPayments(
   const db = await getDb();
   const [row] = await db.select<{ c: number }>(sql, params);
   return row?.c ?? 0;
+}
+
+/**
+ * The signed amount a row of table alias `t` moves the book's money by: in for income and
+ * withdrawals, out for expenses and contributions; a transfer stays inside the book and counts 0.
+ */
+export function bookFlowSql(t: string): string {
+  const ofSign = (sign: 1 | -1) =>
+    typesWithSign(sign)
+      .split(',')
+      .filter((x) => x !== "'transfer'")
+      .join(',');
+  return `CASE WHEN ${t}.type IN (${ofSign(1)}) THEN ${t}.amount_minor WHEN ${t}.type IN (${ofSign(-1)}) THEN -${t}.amount_minor ELSE 0 END`;
+}
+
+export interface TransactionsSummary {
+  count: number;
+  /** The rows' `bookFlowSql` summed, in paise. */
+  totalMinor: number;
+}
+
+export function buildSummariseTransactions(bookId: string, filters: TransactionFilters): Statement {
+  // The total reads every matching row's amount and type.
+  const where = filteredWhere(bookId, filters, narrowed(filters) ? 'book' : 'scan');
+  return {
+    sql: `SELECT COUNT(*) AS c, COALESCE(SUM(${bookFlowSql('t')}), 0) AS total FROM transaction_ t ${where.sql}`,
+    params: where.params,
+  };
+}
+
+/** How many rows the filters match and what they move the book's money by, in one read. */
+export async function summariseTransactions(
+  bookId: string,
+  filters: TransactionFilters,
+): Promise<TransactionsSummary> {
+  const { sql, params } = buildSummariseTransactions(bookId, filters);
+  const db = await getDb();
+  const [row] = await db.select<{ c: number; total: number }>(sql, params);
+  return { count: row?.c ?? 0, totalMinor: row?.total ?? 0 };
+}
+
+export interface BookTag {
+  tag: string;
+  /** How many live rows carry it. */
+  uses: number;
+}
+
+/** The book's tags, most used first (then by name), each once under its first spelling met. */
+export async function listBookTags(bookId: string): Promise<BookTag[]> {
+  const db = await getDb();
+  const fields = await db.select<{ tags: string; n: number }>(
+    `SELECT tags, COUNT(*) AS n FROM transaction_
+      WHERE book_id = $1 AND deleted_at IS NULL AND tags IS NOT NULL
+      GROUP BY tags ORDER BY tags`,
+    [bookId],
+  );
+  return tallyTags(fields);
+}
+
+export function tallyTags(fields: ReadonlyArray<{ tags: string; n: number }>): BookTag[] {
+  const byKey = new Map<string, BookTag>();
+  for (const { tags, n } of fields) {
+    for (const tag of splitTags(tags)) {
+      const key = tagKey(tag);
+      const known = byKey.get(key);
+      if (known) known.uses += n;
+      else byKey.set(key, { tag, uses: n });
+    }
+  }
+  return [...byKey.values()].sort((a, b) => b.uses - a.uses || a.tag.localeCompare(b.tag, 'en'));
 }
 
 export async function countTransactions(bookId: string, filters: TransactionFilters): Promise<number> {

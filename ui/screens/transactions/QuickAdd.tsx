@@ -14,6 +14,7 @@ import { useExclusiveAction } from '../../frame/hooks';
 import { amountField } from '../../frame/money';
 import {
   insertTransaction,
+  listBookTags,
   softDeleteTransaction,
   updateTransaction,
   type Transaction,
@@ -21,6 +22,7 @@ import {
 } from '../../frame/tables/transaction';
 import { followDate, isCardTotal, tickCardTotal, untickCardTotal } from './cardTotal';
 import { categoryKindFor, readTransactionAmount, TYPES } from './model';
+import { tagSuggestions } from './tagSuggestions';
 
 export const DELETE_QUESTION = 'Soft-delete this transaction? It vanishes from lists but stays in the DB.';
 
@@ -103,8 +105,21 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
     category: useId(),
     notes: useId(),
     tags: useId(),
+    tagList: useId(),
     card: useId(),
   };
+  // The book's tags for the Tags field's suggestions; without them the field works as before.
+  const [bookTags, setBookTags] = useState<string[]>([]);
+  useEffect(() => {
+    let current = true;
+    listBookTags(bookId).then(
+      (tags) => current && setBookTags(tags.map((t) => t.tag)),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [bookId]);
   const working = action.busy;
 
   const isTransfer = form.type === 'transfer';
@@ -332,8 +347,15 @@ export function QuickAdd({ bookId, row, accounts, categories, onSaved, onClose }
         placeholder="food; weekly"
         maxLength={120}
         value={form.tags}
+        list={ids.tagList}
+        autoComplete="off"
         onChange={(e) => update({ tags: e.target.value })}
       />
+      <datalist id={ids.tagList}>
+        {tagSuggestions(form.tags, bookTags).map((text) => (
+          <option key={text} value={text} />
+        ))}
+      </datalist>
     </FormDialog>
   );
 }

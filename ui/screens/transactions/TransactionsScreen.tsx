@@ -3,31 +3,27 @@ import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listCategories, type Category } from '../../frame/tables/category';
 import { transactionsExport } from '../../frame/csv';
-import { currentMonth, MONTH_NAMES, shortDate, stepMonth, type Month } from '../../frame/dates';
+import { currentMonth, monthKey, MONTH_NAMES, shortDate, stepMonth, type Month } from '../../frame/dates';
 import { saveCsvFile } from '../../frame/dialogs';
 import { AccountOptions, Button, Card, Chip, MoneyText } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import {
   accountRunningBalances,
-  countTransactions,
   listTransactions,
   listTransactionsForCsv,
+  summariseTransactions,
   TRANSACTION_PAGE_SIZE,
   type Transaction,
 } from '../../frame/tables/transaction';
+import { splitTags } from '../../frame/tags';
 import { isCardTotal } from './cardTotal';
-import {
-  countLine,
-  effectiveFilters,
-  NO_FILTERS,
-  pageCount,
-  shownAmount,
-  TYPE_FILTER_ORDER,
-  typeMeta,
-  type ScreenFilters,
-} from './model';
+import { addressMonth, anyFilter, screenFilter } from './filter';
+import { countLine, pageCount, shownAmount, TYPE_FILTER_ORDER, typeMeta } from './model';
 import { QuickAdd } from './QuickAdd';
+import { SavedSearches } from './SavedSearches';
+import { SearchFields } from './SearchFields';
+import { useTransactionsAddress } from './useTransactionsAddress';
 import './transactions.css';
 
 interface Loaded {
@@ -35,6 +31,8 @@ interface Loaded {
   accounts: Account[];
   categories: Category[];
   count: number;
+  /** What the matching rows move the book by, in paise. */
+  totalMinor: number;
   /** With an account filter: the account's running balance after each of `rows`. */
   balances: { accountId: string; map: Map<string, number> } | null;
 }
@@ -42,6 +40,8 @@ interface Loaded {
 type Dialog = { mode: 'add' } | { mode: 'edit'; row: Transaction } | null;
 
 const TYPING_TAGS = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
+/** The category drop-down's value for rows with no category. */
+const NO_CATEGORY = '(none)';
 
 function TransactionRow({
   row,
@@ -50,6 +50,7 @@ function TransactionRow({
   balance,
   showBalance,
   onEdit,
+  onTag,
 }: {
   row: Transaction;
   account: Account | undefined;
@@ -57,6 +58,7 @@ function TransactionRow({
   balance: number | undefined;
   showBalance: boolean;
   onEdit(row: Transaction): void;
+  onTag(tag: string): void;
 }) {
   const meta = typeMeta(row.type);
   const tone = meta?.tone ?? 'default';
@@ -105,16 +107,41 @@ function TransactionRow({
         </td>
       )}
       <td className="notes-cell" title={row.notes ?? undefined}>
-        {row.notes ? row.notes : '—'}
+        <span className="notes-line">
+          <span className="notes-text">{row.notes ? row.notes : '—'}</span>
+          {splitTags(row.tags).map((tag) => (
+            <button
+              key={tag}
+              type="button"
+              className="chip chip-default tag-chip"
+              aria-label={`Filter by tag ${tag}`}
+              title={`Show the rows tagged ${tag}`}
+              onClick={(e) => {
+                e.stopPropagation();
+                onTag(tag);
+              }}
+              onKeyDown={(e) => e.stopPropagation()}
+            >
+              {tag}
+            </button>
+          ))}
+        </span>
       </td>
     </tr>
   );
 }
 
 function TransactionsForBook({ bookId }: { bookId: string }) {
-  const [filters, setFilters] = useState<ScreenFilters>(NO_FILTERS);
-  const [month, setMonth] = useState<Month | null>(null);
-  const [page, setPage] = useState(1);
+  const { address, search, change, setSearch } = useTransactionsAddress();
+  const month = addressMonth(address);
+  // The page belongs to one filter: a new filter starts on the first.
+  const [paging, setPaging] = useState({ search, page: 1 });
+  const page = paging.search === search ? paging.page : 1;
+  const setPage = (next: number | ((p: number) => number)) =>
+    setPaging((now) => {
+      const current = now.search === search ? now.page : 1;
+      return { search, page: typeof next === 'function' ? next(current) : next };
+    });
   const [dialog, setDialog] = useState<Dialog>(null);
   const addButton = useRef<HTMLButtonElement>(null);
   const tableBody = useRef<HTMLTableSectionElement>(null);
@@ -130,7 +157,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     (left[at] ?? left.at(-1) ?? addButton.current)?.focus();
   }, [dialog]);
 
-  const effective = useMemo(() => effectiveFilters(filters, month), [filters, month]);
+  const filter = useMemo(() => screenFilter(address), [address]);
 
   const {
     data: loaded,
@@ -139,23 +166,26 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     setError,
     reload,
   } = useKeyedLoad(async (): Promise<Loaded> => {
-    const [rows, accounts, categories, count] = await Promise.all([
-      listTransactions(bookId, effective, TRANSACTION_PAGE_SIZE, (page - 1) * TRANSACTION_PAGE_SIZE),
+    // A filter that cannot match reads no rows; the lists behind the drop-downs still load.
+    const [rows, accounts, categories, summary] = await Promise.all([
+      filter.ok
+        ? listTransactions(bookId, filter.filters, TRANSACTION_PAGE_SIZE, (page - 1) * TRANSACTION_PAGE_SIZE)
+        : [],
       listAccounts(bookId),
       listCategories(bookId),
-      countTransactions(bookId, effective),
+      filter.ok ? summariseTransactions(bookId, filter.filters) : { count: 0, totalMinor: 0 },
     ]);
     // The running balance follows the account filter and every fresh load (account list,
     // page). Read with the rows, so the page is drawn once, balances and all.
-    const accountId = effective.accountId;
+    const accountId = address.accountId;
     let balances: Loaded['balances'] = null;
     if (accountId) {
       const opening = accounts.find((a) => a.id === accountId)?.openingBalanceMinor ?? 0;
       const ids = rows.map((r) => r.id);
       balances = { accountId, map: await accountRunningBalances(bookId, accountId, opening, ids) };
     }
-    return { rows, accounts, categories, count, balances };
-  }, [bookId, effective, page]);
+    return { rows, accounts, categories, count: summary.count, totalMinor: summary.totalMinor, balances };
+  }, [bookId, filter, page]);
 
   const exportAction = useExclusiveAction(setError);
   const exporting = exportAction.busy;
@@ -178,14 +208,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     if (loaded !== null && page > lastPage) setPage(lastPage);
   }, [loaded, page, lastPage]);
 
-  const changeFilters = (patch: Partial<ScreenFilters>) => {
-    setFilters((f) => ({ ...f, ...patch }));
-    setPage(1);
-  };
-  const chooseMonth = (m: Month | null) => {
-    setMonth(m);
-    setPage(1);
-  };
+  const chooseMonth = (m: Month | null) => change({ month: m ? monthKey(m) : '', from: '', to: '' });
   const step = (delta: number) => {
     const from = month ?? currentMonth();
     chooseMonth(stepMonth(from.year, from.month, delta));
@@ -193,13 +216,12 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
 
   const exportCsv = () =>
     exportAction.run(async () => {
-      const rows = await listTransactionsForCsv(bookId, effective);
+      const rows = filter.ok ? await listTransactionsForCsv(bookId, filter.filters) : [];
       const file = transactionsExport(rows, loaded?.accounts ?? [], loaded?.categories ?? []);
       await saveCsvFile(file.fileName, file.text);
     });
 
-  const anyFilter =
-    month !== null || filters.accountId !== '' || filters.categoryId !== '' || filters.type !== '';
+  const filtered = anyFilter(address);
   const count = loaded?.count ?? 0;
   const pages = pageCount(count);
   // The count shrank below the current page (its last rows were deleted): go to the last page,
@@ -209,8 +231,10 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
   const shownPage = Math.min(page, pages);
   const accountById = new Map((loaded?.accounts ?? []).map((a) => [a.id, a]));
   const categoryById = new Map((loaded?.categories ?? []).map((c) => [c.id, c]));
-  const showBalance = filters.accountId !== '';
-  const balanceMap = loaded?.balances?.accountId === filters.accountId ? loaded.balances.map : undefined;
+  const showBalance = address.accountId !== '';
+  const balanceMap = loaded?.balances?.accountId === address.accountId ? loaded.balances.map : undefined;
+  const categoryValue = address.uncategorised ? NO_CATEGORY : address.categoryId;
+  const hasChildren = (loaded?.categories ?? []).some((c) => c.parentId === address.categoryId);
   const years = month ? Array.from({ length: 11 }, (_, i) => month.year - 5 + i) : [];
 
   return (
@@ -235,8 +259,8 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
         }
         lead={
           <>
-            Every transaction in this book. Filter by month / account / category / type. Click any row to
-            edit. <strong>Ctrl+N</strong> for quick-add.
+            Every transaction in this book. Filter by month / account / category / type, search words, amounts
+            and dates. Click any row to edit. <strong>Ctrl+N</strong> for quick-add.
           </>
         }
       />
@@ -294,29 +318,44 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
           <select
             className="select select-small"
             aria-label="Account"
-            value={filters.accountId}
-            onChange={(e) => changeFilters({ accountId: e.target.value })}
+            value={address.accountId}
+            onChange={(e) => change({ accountId: e.target.value })}
           >
             <AccountOptions accounts={loaded?.accounts ?? []} empty="All accounts" />
           </select>
           <select
             className="select select-small"
             aria-label="Category"
-            value={filters.categoryId}
-            onChange={(e) => changeFilters({ categoryId: e.target.value })}
+            value={categoryValue}
+            onChange={(e) =>
+              e.target.value === NO_CATEGORY
+                ? change({ categoryId: '', withChildren: false, uncategorised: true })
+                : change({ categoryId: e.target.value, withChildren: false, uncategorised: false })
+            }
           >
             <option value="">All categories</option>
+            <option value={NO_CATEGORY}>(no category)</option>
             {(loaded?.categories ?? []).map((c) => (
               <option key={c.id} value={c.id}>
                 {c.name}
               </option>
             ))}
           </select>
+          {address.categoryId !== '' && (hasChildren || address.withChildren) && (
+            <label className="inline-check">
+              <input
+                type="checkbox"
+                checked={address.withChildren}
+                onChange={(e) => change({ withChildren: e.target.checked })}
+              />
+              with sub-categories
+            </label>
+          )}
           <select
             className="select select-small"
             aria-label="Type"
-            value={filters.type}
-            onChange={(e) => changeFilters({ type: e.target.value })}
+            value={address.type}
+            onChange={(e) => change({ type: e.target.value })}
           >
             <option value="">All types</option>
             {TYPE_FILTER_ORDER.map((t) => (
@@ -325,26 +364,39 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
               </option>
             ))}
           </select>
-          {anyFilter && (
-            <Button
-              size="small"
-              aria-label="Clear all filters"
-              onClick={() => {
-                setMonth(null);
-                changeFilters(NO_FILTERS);
-              }}
-            >
+          {address.tag !== '' && (
+            <span className="chip chip-default tag-filter">
+              Tag: {address.tag}
+              <button
+                type="button"
+                className="tag-filter-remove"
+                aria-label={`Stop filtering by tag ${address.tag}`}
+                onClick={() => change({ tag: '' })}
+              >
+                ×
+              </button>
+            </span>
+          )}
+          {filtered && (
+            <Button size="small" aria-label="Clear all filters" onClick={() => setSearch('')}>
               Clear
             </Button>
           )}
         </div>
+        <SearchFields address={address} change={change} />
       </div>
 
+      <SavedSearches bookId={bookId} search={search} canSave={filtered} onUse={setSearch} />
+
       <p className="count-line" aria-live="polite">
-        {loaded ? countLine(count, shownPage, pages) : ' '}
+        {loaded && filter.ok ? countLine(count, loaded.totalMinor, shownPage, pages) : ' '}
       </p>
 
-      {busyLoading && !loaded ? (
+      {!filter.ok ? (
+        <Card className="empty-card" role="alert">
+          {filter.refusal}
+        </Card>
+      ) : busyLoading && !loaded ? (
         <p className="list-note" aria-busy="true">
           Loading…
         </p>
@@ -381,6 +433,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
                     editedAt.current = i;
                     setDialog({ mode: 'edit', row: r });
                   }}
+                  onTag={(tag) => change({ tag })}
                 />
               ))}
             </tbody>
@@ -388,7 +441,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
         </div>
       )}
 
-      {pages > 1 && (
+      {filter.ok && pages > 1 && (
         <nav className="pager" aria-label="Pages">
           <Button size="small" disabled={shownPage <= 1} onClick={() => setPage((p) => Math.max(1, p - 1))}>
             ← Previous

@@ -1,44 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import {
-  countLine,
-  effectiveFilters,
-  NO_FILTERS,
-  pageCount,
-  readTransactionAmount,
-  shownAmount,
-} from './model';
-
-describe('effectiveFilters', () => {
-  it.each([
-    ['February of a leap year', { year: 2028, month: 2 }, '2028-02-01', '2028-02-29'],
-    ['February of a common year', { year: 2027, month: 2 }, '2027-02-01', '2027-02-28'],
-    ['a 30-day month', { year: 2026, month: 4 }, '2026-04-01', '2026-04-30'],
-    ['December', { year: 2026, month: 12 }, '2026-12-01', '2026-12-31'],
-  ])('%s', (_name, month, dateFrom, dateTo) => {
-    expect(effectiveFilters({ ...NO_FILTERS, accountId: 'acc_1' }, month)).toEqual({
-      accountId: 'acc_1',
-      categoryId: '',
-      type: '',
-      dateFrom,
-      dateTo,
-    });
-  });
-
-  it('adds no dates for all time', () => {
-    expect(effectiveFilters(NO_FILTERS, null)).toEqual(NO_FILTERS);
-  });
-});
+import { countLine, pageCount, readTransactionAmount, shownAmount } from './model';
 
 describe('paging and the count line', () => {
   it.each([
-    [0, 1, '0 transactions · page 1 of 1'],
-    [1, 1, '1 transaction · page 1 of 1'],
-    [100, 1, '100 transactions · page 1 of 1'],
-    [101, 2, '101 transactions · page 1 of 2'],
-    [250, 3, '250 transactions · page 1 of 3'],
-  ])('%i rows make %i pages', (count, pages, line) => {
+    [0, 1, 0, '0 transactions · total ₹0.00 · page 1 of 1'],
+    [1, 1, 99, '1 transaction · total ₹0.99 · page 1 of 1'],
+    [100, 1, -4821000, '100 transactions · total −₹48,210.00 · page 1 of 1'],
+    [101, 2, 12345678901, '101 transactions · total ₹12,34,56,789.01 · page 1 of 2'],
+    [250, 3, -1, '250 transactions · total −₹0.01 · page 1 of 3'],
+  ])('%i rows make %i pages', (count, pages, total, line) => {
     expect(pageCount(count)).toBe(pages);
-    expect(countLine(count, 1, pageCount(count))).toBe(line);
+    expect(countLine(count, total, 1, pageCount(count))).toBe(line);
   });
 });
 

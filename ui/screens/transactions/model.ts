@@ -1,12 +1,10 @@
-// The Transactions screen's rules that need no database: filters and months, paging, how a row
+// The Transactions screen's rules that need no database: paging and the count line, how a row
 // is drawn, the amount check and the running balance.
-import { formatYmd, lastDayOfMonth, type Month } from '../../frame/dates';
-import { readAmount, type Read } from '../../frame/money';
+import { fmtINR, readAmount, type Read } from '../../frame/money';
 import {
   accountSign,
   TRANSACTION_PAGE_SIZE,
   type Transaction,
-  type TransactionFilters,
   type TransactionType,
 } from '../../frame/tables/transaction';
 
@@ -58,30 +56,14 @@ export function categoryKindFor(type: string): string | null {
   return null;
 }
 
-export interface ScreenFilters {
-  accountId: string;
-  categoryId: string;
-  type: string;
-}
-
-export const NO_FILTERS: ScreenFilters = { accountId: '', categoryId: '', type: '' };
-
-/** The filters a query sees: the screen's filters plus the chosen month's first and last day. */
-export function effectiveFilters(filters: ScreenFilters, month: Month | null): TransactionFilters {
-  const out: TransactionFilters = { ...filters };
-  if (month) {
-    out.dateFrom = formatYmd(month.year, month.month, 1);
-    out.dateTo = formatYmd(month.year, month.month, lastDayOfMonth(month.year, month.month));
-  }
-  return out;
-}
-
 export function pageCount(count: number): number {
   return Math.max(1, Math.ceil(count / TRANSACTION_PAGE_SIZE));
 }
 
-export function countLine(count: number, page: number, pages: number): string {
-  return `${count} ${count === 1 ? 'transaction' : 'transactions'} · page ${page} of ${pages}`;
+/** "37 transactions · total −₹48,210.00 · page 1 of 1"; the total is what the rows move the book by. */
+export function countLine(count: number, totalMinor: number, page: number, pages: number): string {
+  const rows = `${count} ${count === 1 ? 'transaction' : 'transactions'}`;
+  return `${rows} · total ${fmtINR(totalMinor, { dec: 2 })} · page ${page} of ${pages}`;
 }
 
 /** Signed amount as the list shows it: +, − or unsigned for a transfer. */

@@ -1,0 +1,99 @@
+#include "storage/text_fold.h"
+
+#include <array>
+#include <cstdint>
+
+namespace varnel {
+namespace {
+
+// U+00C0 to U+00FF: the base letters of Latin-1's letters; nullptr where the character is no
+// letter (× and ÷), which then stays as it is.
+constexpr std::array<const char*, 64> kLatin1 = {
+    "a", "a", "a", "a", "a",  "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",  // C0
+    "d", "n", "o", "o", "o",  "o", "o",  nullptr, "o", "u", "u", "u", "u", "y", "th", "ss",  // D0
+    "a", "a", "a", "a", "a",  "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",  // E0
+    "d", "n", "o", "o", "o",  "o", "o",  nullptr, "o", "u", "u", "u", "u", "y", "th", "y",  // F0
+};
+
+// U+0100 to U+017F (Latin Extended-A): every one a letter; capitals and small letters alternate.
+constexpr std::array<const char*, 128> kLatinExtendedA = {
+    "a",  "a",  "a",  "a",  "a",  "a",                                          // 0100 Ā–ą
+    "c",  "c",  "c",  "c",  "c",  "c",  "c",  "c",                              // 0106 Ć–č
+    "d",  "d",  "d",  "d",                                                      // 010E Ď–đ
+    "e",  "e",  "e",  "e",  "e",  "e",  "e",  "e",  "e",  "e",                  // 0112 Ē–ě
+    "g",  "g",  "g",  "g",  "g",  "g",  "g",  "g",                              // 011C Ĝ–ģ
+    "h",  "h",  "h",  "h",                                                      // 0124 Ĥ–ħ
+    "i",  "i",  "i",  "i",  "i",  "i",  "i",  "i",  "i",  "i",                  // 0128 Ĩ–ı
+    "ij", "ij", "j",  "j",  "k",  "k",  "k",                                    // 0132 Ĳ–ĸ
+    "l",  "l",  "l",  "l",  "l",  "l",  "l",  "l",  "l",  "l",                  // 0139 Ĺ–ł
+    "n",  "n",  "n",  "n",  "n",  "n",  "n",  "n",  "n",                        // 0143 Ń–ŋ
+    "o",  "o",  "o",  "o",  "o",  "o",  "oe", "oe",                             // 014C Ō–œ
+    "r",  "r",  "r",  "r",  "r",  "r",                                          // 0154 Ŕ–ř
+    "s",  "s",  "s",  "s",  "s",  "s",  "s",  "s",                              // 015A Ś–š
+    "t",  "t",  "t",  "t",  "t",  "t",                                          // 0162 Ţ–ŧ
+    "u",  "u",  "u",  "u",  "u",  "u",  "u",  "u",  "u",  "u",  "u",  "u",      // 0168 Ũ–ų
+    "w",  "w",  "y",  "y",  "y",  "z",  "z",  "z",  "z",  "z",  "z",  "s",      // 0174 Ŵ–ſ
+};
+
+// The code point starting at `at` and its length in bytes; length 0 when the bytes there are not
+// a well-formed sequence of two bytes (the only length the tables above need).
+std::pair<char32_t, std::size_t> two_byte_point(std::string_view s, std::size_t at) {
+  const auto lead = static_cast<std::uint8_t>(s[at]);
+  if ((lead & 0xE0) != 0xC0 || lead < 0xC2 || at + 1 >= s.size()) return {0, 0};
+  const auto next = static_cast<std::uint8_t>(s[at + 1]);
+  if ((next & 0xC0) != 0x80) return {0, 0};
+  return {static_cast<char32_t>(((lead & 0x1F) << 6) | (next & 0x3F)), 2};
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string fold_text(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const char c = utf8[i];
+    if (c >= 'A' && c <= 'Z') {
+      out += static_cast<char>(c - 'A' + 'a');
+      ++i;
+      continue;
+    }
+    const auto [point, length] = two_byte_point(utf8, i);
+    const char* base = nullptr;
+    if (point >= 0xC0 && point <= 0xFF) base = kLatin1[point - 0xC0];
+    else if (point >= 0x100 && point <= 0x17F) base = kLatinExtendedA[point - 0x100];
+    if (point >= 0x300 && point <= 0x36F) {
+      // A combining accent, as text in decomposed form carries them: dropped with its letter kept.
+      i += length;
+      continue;
+    }
+    if (base != nullptr) {
+      out += base;
+      i += length;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+bool has_tag(std::string_view tags, std::string_view tag) {
+  const std::string wanted = fold_text(trimmed(tag));
+  if (wanted.empty()) return false;
+  while (true) {
+    const std::size_t end = tags.find(';');
+    if (fold_text(trimmed(tags.substr(0, end))) == wanted) return true;
+    if (end == std::string_view::npos) return false;
+    tags.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace varnel

@@ -1,0 +1,62 @@
+// Folding for the search, and the whole-tag rule.
+
+#include "storage/text_fold.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+TEST(FoldText, LowersAndStripsLatinAccentsOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"Weekly GROCERIES", "weekly groceries"},
+      {"Café", "cafe"},
+      {"CAFÉ", "cafe"},
+      {"Crème Brûlée", "creme brulee"},
+      {"Ñandú", "nandu"},
+      {"Straße", "strasse"},
+      {"Æsir Œuvre", "aesir oeuvre"},
+      {"Łódź Škoda Ğ ı İ", "lodz skoda g i i"},
+      {"ſ ÿ Ÿ Ž", "s y y z"},
+      // Decomposed text: the combining accents go, their letters stay.
+      {"Cafe\xCC\x81", "cafe"},
+      // Not letters: kept.
+      {"2 × 3 ÷ 1 %_'\\", "2 × 3 ÷ 1 %_'\\"},
+      // Other scripts pass through unchanged.
+      {"किराना Ωμέγα", "किराना Ωμέγα"},
+      // Broken UTF-8 passes through byte for byte.
+      {"a\xC3", "a\xC3"},
+      {"\xC3(", "\xC3("},
+      {"\xFF\xFE", "\xFF\xFE"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(fold_text(in), out) << in;
+}
+
+TEST(HasTag, MatchesOneWholeTagFolded) {
+  struct Case {
+    const char* name;
+    const char* tags;
+    const char* tag;
+    bool held;
+  };
+  const Case cases[] = {
+      {"the only tag", "food", "food", true},
+      {"among others, spaced", "food; weekly ;rent", "weekly", true},
+      {"last, trailing separator", "food;weekly;", "weekly", true},
+      {"case and accents ignored", "Café; Weekly", "cafe", true},
+      {"the asked tag is trimmed", "food", "  food ", true},
+      {"a tag of several words", "weekly shop; rent", "weekly shop", true},
+      {"part of a longer tag", "foodie; weekly", "food", false},
+      {"a longer asked tag", "food", "foods", false},
+      {"a word inside a tag", "weekly shop", "shop", false},
+      {"an empty asked tag", "food;;", "", false},
+      {"an empty field", "", "food", false},
+      {"wildcards are plain letters", "50%; a_b", "5%", false},
+      {"wildcards are matched as written", "50%; a_b", "a_b", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(has_tag(c.tags, c.tag), c.held) << c.name;
+}
+
+}  // namespace
+}  // namespace varnel

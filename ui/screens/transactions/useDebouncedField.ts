@@ -1,0 +1,58 @@
+import { useEffect, useRef, useState } from 'react';
+
+/** How long typing must pause before a field's text is applied. */
+export const TYPING_PAUSE_MS = 300;
+
+/**
+ * A text field bound to a value kept elsewhere (the address): what is typed shows at once and is
+ * handed to `apply` after a pause in typing. A change of the value from outside (Back, "Clear",
+ * a saved search) replaces the text, unless it is the value this field itself just applied;
+ * `stored` says what a text becomes in the value ("rent " is stored "rent"), so typing on after
+ * a pause keeps its space.
+ */
+export function useDebouncedField(
+  value: string,
+  apply: (text: string) => void,
+  stored: (text: string) => string = (t) => t.trim(),
+) {
+  const [text, setText] = useState(value);
+  const applied = useRef(value);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const latestApply = useRef(apply);
+  latestApply.current = apply;
+
+  useEffect(() => {
+    if (value === applied.current) return;
+    applied.current = value;
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = null;
+    setText(value);
+  }, [value]);
+
+  useEffect(
+    () => () => {
+      if (timer.current) clearTimeout(timer.current);
+    },
+    [],
+  );
+
+  const flush = (next: string) => {
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = null;
+    applied.current = stored(next);
+    latestApply.current(next);
+  };
+
+  return {
+    text,
+    onChange(next: string) {
+      setText(next);
+      if (timer.current) clearTimeout(timer.current);
+      timer.current = setTimeout(() => flush(next), TYPING_PAUSE_MS);
+    },
+    /** Applies what is typed now (Enter, leaving the field). */
+    flush() {
+      if (timer.current) flush(text);
+    },
+  };
+}
