@@ -54,8 +54,9 @@ function lookupFields(items: ReadonlyArray<CsvLookup>): Map<string, string> {
 
 const NO_LOOKUP = ',';
 
-// A whole book is a hundred thousand lines: each is one template of its eighteen fields (no
-// array of them per line), and an account's or category's two fields are encoded once per id.
+// A whole book is a hundred thousand lines: an account's or category's two fields are encoded
+// once per id, not once per line. (Joining a line's fields measured faster than one template
+// string of them.)
 export function transactionsToCsv(
   rows: ReadonlyArray<CsvTransactionRow>,
   accounts: ReadonlyArray<CsvLookup> = [],
@@ -69,11 +70,24 @@ export function transactionsToCsv(
     const row = rows[i]!;
     const account = accountFields.get(row.accountId) ?? NO_LOOKUP;
     const category = (row.categoryId ? categoryFields.get(row.categoryId) : undefined) ?? NO_LOOKUP;
-    lines[i + 1] =
-      `${encodeField(row.id)},${encodeField(row.date)},${encodeField(row.type)},${encodeField(row.amountMinor)},` +
-      `${inrText(row.amountMinor)},${encodeField(row.currencyCode)},${encodeField(row.accountId)},${account},` +
-      `${encodeField(row.categoryId)},${category},${encodeField(row.transferAccountId)},${encodeField(row.loanId)},` +
-      `${encodeField(row.investmentId)},${encodeField(row.recurrenceId)},${encodeField(row.notes)},${encodeField(row.tags)}`;
+    lines[i + 1] = [
+      encodeField(row.id),
+      encodeField(row.date),
+      encodeField(row.type),
+      row.amountMinor,
+      inrText(row.amountMinor),
+      encodeField(row.currencyCode),
+      encodeField(row.accountId),
+      account,
+      encodeField(row.categoryId),
+      category,
+      encodeField(row.transferAccountId),
+      encodeField(row.loanId),
+      encodeField(row.investmentId),
+      encodeField(row.recurrenceId),
+      encodeField(row.notes),
+      encodeField(row.tags),
+    ].join(',');
   }
   return lines.join('\r\n');
 }
