@@ -2,7 +2,7 @@
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test
 .PHONY: run test install deps node build build-asan ctest ctest-asan ui-test lint e2e bench clean \
-  deps-windows windows test-windows
+  deps-windows windows test-windows release
 
 BUILD         ?= build
 ASAN_BUILD    ?= build-asan
@@ -12,7 +12,8 @@ JOBS          ?= $(shell nproc)
 DEBIAN_PACKAGES := build-essential cmake pkg-config git ca-certificates python3 \
   libssl-dev libsodium-dev libargon2-dev nlohmann-json3-dev libbrotli-dev libcpp-httplib-dev \
   libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  gnome-keyring dbus dbus-x11 minisign xvfb webkit2gtk-driver chromium xdg-utils clang-19 libclang-rt-19-dev
+  gnome-keyring dbus dbus-x11 minisign xvfb webkit2gtk-driver chromium xdg-utils clang-19 libclang-rt-19-dev \
+  dpkg-dev lintian ccache
 
 # The Windows cross build and wine, installed only when a Windows target runs. The tools to
 # unpack and build Debian's source packages of the libraries it needs come with them.
@@ -50,8 +51,16 @@ node_modules/.package-lock.json: package.json package-lock.json | deps
 
 node: node_modules/.package-lock.json
 
+# The normal build goes through a compiler cache: the release test builds both programs again
+# from a copy of these sources and takes all but the version's few files from it. Paths are
+# hashed relative to the checkout, so the copy's files match. The cache folder is named here:
+# the tests run with a temporary HOME.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+export CCACHE_DIR ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/ccache
 $(BUILD)/CMakeCache.txt: | node
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 $(ASAN_BUILD)/CMakeCache.txt: | node
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON
@@ -96,6 +105,16 @@ windows: deps deps-windows node
 test-windows: windows
 	tools/windows/with-wine.sh ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
+# A signed release into release/VERSION/ (README, "Releasing"):
+#   make release VERSION=X.Y.Z SIGNING_KEY=path [FEED=https://.../latest.json] [NOTES=file] [NO_WINDOWS=1]
+# The request is checked (key, version, clean checkout) before anything is installed or built.
+RELEASE_ARGS = --version "$(VERSION)" --signing-key "$(SIGNING_KEY)" $(if $(FEED),--feed "$(FEED)") \
+  $(if $(NOTES),--notes "$(NOTES)") $(if $(NO_WINDOWS),--no-windows) --jobs $(JOBS)
+release:
+	@tools/release/release.py --check-only $(RELEASE_ARGS)
+	@$(MAKE) --no-print-directory deps node $(if $(NO_WINDOWS),,deps-windows)
+	@tools/release/release.py $(RELEASE_ARGS)
+
 # The desktop program, its menu entry and icon (PREFIX defaults to /usr/local).
 PREFIX ?= /usr/local
 install: build
@@ -105,4 +124,4 @@ bench: build
 	tools/bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) ui/dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) build-release ui/dist

@@ -31,7 +31,8 @@ export default tseslint.config(
             ...SCREENS.map((screen) => ({
               target: `./ui/screens/${screen}`,
               from: './ui/screens',
-              except: [`./${screen}`],
+              // The Transactions filter's address is how any screen links to exactly its rows.
+              except: [`./${screen}`, './transactions/address.ts'],
             })),
           ],
         },

@@ -1,4 +1,5 @@
-// The desktop program: one window showing the embedded page. Reads no command-line arguments.
+// The desktop program: one window showing the embedded page. Reads no command-line arguments
+// but `--version`.
 //
 // Start-up order: the GTK shell, the application context (on its own thread with an 8 MiB
 // stack), the storage start-up, then the window and its event loop. No command is answered
@@ -11,6 +12,7 @@
 #include "app/command_table.h"
 #include "host/shell_context.h"
 #include "host/shell_gtk.h"
+#include "host/version.h"
 #include "storage/start_failure.h"
 #include "storage/start_storage.h"
 
@@ -21,7 +23,8 @@ constexpr int kContextFailedExit = 101;
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  if (varnel::print_version_if_asked(argc, argv)) return 0;
   const varnel::TestHooks hooks = varnel::test_hooks_from_env();
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);

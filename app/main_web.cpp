@@ -1,6 +1,7 @@
 // Browser mode: the same storage start-up and commands as the desktop program, served to any
 // browser on 127.0.0.1.
 //   varnel-web [--port N] [--no-open]
+//   varnel-web --version
 
 #include <cerrno>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "app/command_table.h"
 #include "app/stop_waiter.h"
 #include "host/facilities.h"
+#include "host/version.h"
 #include "server/web_server.h"
 #include "storage/start_failure.h"
 #include "storage/start_storage.h"
@@ -38,13 +40,14 @@ bool parse_port(const char* text, int& port) {
 }
 
 int usage() {
-  std::cerr << "usage: varnel-web [--port N] [--no-open]\n";
+  std::cerr << "usage: varnel-web [--port N] [--no-open] | --version\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (varnel::print_version_if_asked(argc, argv)) return 0;
   Options options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-open") == 0) {

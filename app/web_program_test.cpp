@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -210,6 +211,21 @@ TEST(WebProgramLifecycle, EndsCleanlyOnSigintEvenWhenStartedInBackground) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   fs::remove_all(dir);
+}
+
+// The version alone, and nothing started: no data folder is made, no port taken.
+TEST(WebProgramLifecycle, VersionOptionPrintsTheBuildsVersionAndStartsNothing) {
+  const fs::path dir = fs::temp_directory_path() / ("varnel-web-version-" + std::to_string(::getpid()));
+  setenv("VARNEL_DATA_DIR", dir.c_str(), 1);
+  FILE* out = popen(VARNEL_WEB_BINARY " --version", "r");
+  unsetenv("VARNEL_DATA_DIR");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
+  EXPECT_EQ(pclose(out), 0);
+  EXPECT_EQ(text, VARNEL_VERSION "\n");
+  EXPECT_FALSE(fs::exists(dir));
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ constexpr const char* kDropMaps =
     " DROP TABLE IF EXISTS temp.map_category; DROP TABLE IF EXISTS temp.map_loan;"
     " DROP TABLE IF EXISTS temp.map_investment; DROP TABLE IF EXISTS temp.map_recurrence;"
     " DROP TABLE IF EXISTS temp.map_lending; DROP TABLE IF EXISTS temp.map_txn;"
-    " DROP VIEW IF EXISTS temp.bk_recurrence_transfer;";
+    " DROP VIEW IF EXISTS temp.bk_recurrence_transfer; DROP VIEW IF EXISTS temp.bk_budget;"
+    " DROP VIEW IF EXISTS temp.bk_budget_rollover;";
 
 // The destination account of a recurring transfer arrived with the last schema version; older
 // backups lack the column, and the script reads it only through this view.
@@ -40,6 +41,21 @@ constexpr const char* kTransferView =
     " SELECT id AS old_id, template_transfer_account_id AS account_old_id FROM bk.recurrence";
 constexpr const char* kNoTransferView =
     "CREATE TEMP VIEW bk_recurrence_transfer AS SELECT NULL AS old_id, NULL AS account_old_id WHERE 0";
+
+// The budget tables are made at open, outside the numbered versions, so a backup of any version
+// may lack them; the script reads them only through these views.
+constexpr const char* kBudgetTablesProbe =
+    "SELECT count(*) FROM bk.sqlite_master WHERE type = 'table' AND name IN ('budget', 'budget_rollover')";
+constexpr const char* kBudgetViews =
+    "CREATE TEMP VIEW bk_budget AS SELECT book_id, category_id, month, amount_minor, created_at, updated_at,"
+    " deleted_at FROM bk.budget;"
+    " CREATE TEMP VIEW bk_budget_rollover AS SELECT book_id, category_id, rollover, created_at, updated_at"
+    " FROM bk.budget_rollover;";
+constexpr const char* kNoBudgetViews =
+    "CREATE TEMP VIEW bk_budget AS SELECT NULL AS book_id, NULL AS category_id, NULL AS month,"
+    " NULL AS amount_minor, NULL AS created_at, NULL AS updated_at, NULL AS deleted_at WHERE 0;"
+    " CREATE TEMP VIEW bk_budget_rollover AS SELECT NULL AS book_id, NULL AS category_id, NULL AS rollover,"
+    " NULL AS created_at, NULL AS updated_at WHERE 0;";
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -73,6 +89,8 @@ std::expected<std::int64_t, std::string> import_attached(sqlite3* db, const std:
   (void)run_statement(db, "PRAGMA main.cache_size = -65536");
   const auto has_transfer = query_int64(db, kTransferColumnProbe);
   auto copied = run_statement(db, has_transfer.value_or(0) > 0 ? kTransferView : kNoTransferView);
+  const auto budget_tables = query_int64(db, kBudgetTablesProbe);
+  if (copied) copied = run_script(db, budget_tables.value_or(0) == 2 ? kBudgetViews : kNoBudgetViews);
   if (copied) copied = run_script(db, import_script(), {{":name_suffix", name_suffix}});
   if (cache_pages) (void)run_statement(db, "PRAGMA main.cache_size = " + std::to_string(*cache_pages));
   if (!copied) {

@@ -247,6 +247,81 @@ TEST(BackupImport, VersionSevenBackupWithoutTransferColumnStillImports) {
   EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM transaction_"), "4");
 }
 
+// Budgets of the seeded books: Home's on Food, changed once and ended once, one deleted; the
+// deleted book's on Misc, which stays out with its book.
+constexpr const char* kSeedBudgets = R"sql(
+INSERT INTO budget (id, book_id, category_id, month, amount_minor, created_at, updated_at, deleted_at) VALUES
+  ('bud_1', 'book_home', 'cat_home_food', '2025-04', 1200000, 70, 71, NULL),
+  ('bud_2', 'book_home', 'cat_home_food', '2025-06', 1500000, 72, 73, NULL),
+  ('bud_3', 'book_home', 'cat_home_food', '2025-09', NULL, 74, 75, NULL),
+  ('bud_4', 'book_home', 'cat_home_grocery', '2025-04', 100, 76, 77, 78),
+  ('bud_5', 'book_old', 'cat_old_misc', '2025-04', 500, 79, 80, NULL);
+INSERT INTO budget_rollover (category_id, book_id, rollover, created_at, updated_at) VALUES
+  ('cat_home_food', 'book_home', 1, 81, 82),
+  ('cat_old_misc', 'book_old', 1, 83, 84);
+)sql";
+
+constexpr const char* kDescribeBudgets =
+    "SELECT b.name, coalesce(c.name, g.category_id), g.month, g.amount_minor, g.created_at, g.updated_at, "
+    "g.deleted_at, substr(g.id, 1, 4) || length(g.id) FROM budget g JOIN book b ON b.id = g.book_id "
+    "LEFT JOIN category c ON c.id = g.category_id AND c.book_id = g.book_id ORDER BY g.created_at";
+constexpr const char* kDescribeRollover =
+    "SELECT b.name, coalesce(c.name, r.category_id), r.rollover, r.created_at, r.updated_at FROM budget_rollover r "
+    "JOIN book b ON b.id = r.book_id LEFT JOIN category c ON c.id = r.category_id AND c.book_id = r.book_id "
+    "ORDER BY r.created_at";
+
+TEST(BackupImport, BudgetsArriveWithTheirCategoriesNewIds) {
+  auto b = std::make_unique<Backup>();
+  test::seed_books(b->source.db());
+  test::exec(b->source.db(), kSeedBudgets);
+  b->file = b->source.outside("budgets.varnelbackup");
+  ASSERT_TRUE(backup_database(*b->source.state, b->file.string(), SecretText(test::kPassphrase)).has_value());
+  LiveStore target;
+  const auto imported = import_database(*target.state, b->file.string(), SecretText(test::kPassphrase), kSuffix);
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  const std::string home = std::string("Home") + kSuffix;
+  EXPECT_EQ(test::rows(target.db(), kDescribeBudgets),
+            (Rows{home + "|Food|2025-04|1200000|70|71|NULL|bud_28", home + "|Food|2025-06|1500000|72|73|NULL|bud_28",
+                  home + "|Food|2025-09|NULL|74|75|NULL|bud_28", home + "|Grocery|2025-04|100|76|77|78|bud_28"}));
+  EXPECT_EQ(test::rows(target.db(), kDescribeRollover), (Rows{home + "|Food|1|81|82"}));
+  expect_new_ids(target.db(), "budget", "bud_", 4);
+  // A second import of the same file makes a second set beside the first.
+  ASSERT_TRUE(import_database(*target.state, b->file.string(), SecretText(test::kPassphrase), " again").has_value());
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM budget"), "8");
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM budget_rollover"), "2");
+}
+
+TEST(BackupImport, BackupMadeBeforeBudgetsStillImports) {
+  const auto backup = seeded_backup();
+  {
+    const auto file = test::open_with_passphrase(backup->file, test::kPassphrase, true);
+    test::exec(file->db, "DROP TABLE budget; DROP TABLE budget_rollover;");
+  }
+  LiveStore target;
+  const auto imported = import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix);
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(*imported, 3);
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM budget"), "0");
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM category"), "3");
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM temp.sqlite_master"), "0");
+}
+
+TEST(BackupImport, RevertRemovesTheImportedBudgets) {
+  auto b = std::make_unique<Backup>();
+  test::seed_books(b->source.db());
+  test::exec(b->source.db(), kSeedBudgets);
+  b->file = b->source.outside("budgets.varnelbackup");
+  ASSERT_TRUE(backup_database(*b->source.state, b->file.string(), SecretText(test::kPassphrase)).has_value());
+  LiveStore target;
+  const auto before = test::dump_all(target.db());
+  ASSERT_TRUE(import_database(*target.state, b->file.string(), SecretText(test::kPassphrase), kSuffix).has_value());
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM budget"), "4");
+  ASSERT_TRUE(revert_to_snapshot(*target.state).has_value());
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM budget"), "0");
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM budget_rollover"), "0");
+  EXPECT_EQ(test::dump_all(target.db()), before);
+}
+
 TEST(BackupImport, SafetySnapshotHoldsThePreImportStateUnderTheLiveKey) {
   const auto backup = seeded_backup();
   LiveStore target;

@@ -10,6 +10,8 @@
 -- Prepared by the caller:
 --   temp.bk_recurrence_transfer  (old_id, account_old_id): the destination account of each backup
 --                                recurrence, or NULL for backups made before that column existed
+--   temp.bk_budget,              the backup's budget tables, or no rows for backups made before
+--   temp.bk_budget_rollover      budgets existed
 
 DROP TABLE IF EXISTS temp.map_book;
 DROP TABLE IF EXISTS temp.map_account;
@@ -192,5 +194,21 @@ SELECT 'top_' || lower(hex(randomblob(12))), mb.new_id, p.month, p.name, p.amoun
        p.paid, p.paid_on, p.sort, p.created_at, p.updated_at, p.deleted_at
 FROM bk.to_pay AS p
 JOIN temp.map_book AS mb ON mb.old_id = p.book_id;
+
+-- 12. Budget changes of imported categories, deleted ones too; a budget belongs to its category's
+-- book, so one whose category is not imported stays out.
+INSERT INTO main.budget (id, book_id, category_id, month, amount_minor, created_at, updated_at, deleted_at)
+SELECT 'bud_' || lower(hex(randomblob(12))), mb.new_id, mc.new_id, g.month, g.amount_minor,
+       g.created_at, g.updated_at, g.deleted_at
+FROM temp.bk_budget AS g
+JOIN temp.map_book AS mb ON mb.old_id = g.book_id
+JOIN temp.map_category AS mc ON mc.old_id = g.category_id;
+
+-- 13. Rollover flags of imported categories.
+INSERT INTO main.budget_rollover (category_id, book_id, rollover, created_at, updated_at)
+SELECT mc.new_id, mb.new_id, r.rollover, r.created_at, r.updated_at
+FROM temp.bk_budget_rollover AS r
+JOIN temp.map_book AS mb ON mb.old_id = r.book_id
+JOIN temp.map_category AS mc ON mc.old_id = r.category_id;
 
 COMMIT;

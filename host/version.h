@@ -8,4 +8,8 @@ namespace varnel {
 
 std::string_view app_version();
 
+// `PROGRAM --version` alone on the command line: prints the version and answers true, and the
+// program then ends without starting anything.
+bool print_version_if_asked(int argc, const char* const* argv);
+
 }  // namespace varnel

@@ -8,7 +8,9 @@
 
 #include "bridge/path_text.h"
 #include "bridge/utf8.h"
+#include "storage/budget_tables.h"
 #include "storage/read_indexes.h"
+#include "storage/report_indexes.h"
 #include "storage/saved_search_table.h"
 #include "storage/search_functions.h"
 #include "storage/schema.h"
@@ -142,6 +144,9 @@ std::expected<Connection, std::string> open_database(const std::filesystem::path
   if (auto migrated = migrate(raw, *version); !migrated) return std::unexpected(migrated.error());
   // Without them the reads are slower but give the same answers: the data stays reachable.
   if (auto indexed = create_read_indexes(raw); !indexed) std::fprintf(stderr, "varnel: %s\n", indexed.error().c_str());
+  if (auto indexed = create_report_indexes(raw); !indexed)
+    std::fprintf(stderr, "varnel: %s\n", indexed.error().c_str());
+  if (auto budgets = create_budget_tables(raw); !budgets) std::fprintf(stderr, "varnel: %s\n", budgets.error().c_str());
   if (auto made = create_saved_search_table(raw); !made) std::fprintf(stderr, "varnel: %s\n", made.error().c_str());
   if (auto registered = register_search_functions(raw); !registered) return std::unexpected(registered.error());
   return connection;

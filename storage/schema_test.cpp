@@ -66,14 +66,18 @@ class FreshSchema : public ::testing::Test {
 };
 
 TEST_F(FreshSchema, HasTheTwelveTablesAndNineIndexes) {
-  EXPECT_EQ(rows(db(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+  // The tables made at open, like the read indexes, are no part of the schema
+  // (budget_tables_test.cpp, search_test.cpp).
+  EXPECT_EQ(rows(db(),
+                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'budget%' "
+                 "AND name <> 'saved_search' ORDER BY name"),
             (std::vector<std::string>{"account", "book", "category", "investment", "lending", "lending_repayment",
                                       "loan", "loan_schedule", "recurrence", "schema_meta", "to_pay", "transaction_"}));
   // The indexes SQLite makes for text primary keys have no SQL of their own; the read indexes made
   // at open are no part of the schema (read_indexes_test.cpp).
   EXPECT_EQ(rows(db(),
                  "SELECT name || ' ON ' || tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                 "AND name NOT LIKE 'read_idx_%' ORDER BY name"),
+                 "AND name NOT LIKE 'read_idx_%' AND name NOT LIKE 'budget_idx_%' ORDER BY name"),
             (std::vector<std::string>{
                 "idx_account_book ON account", "idx_category_book_kind ON category", "idx_lending_book ON lending",
                 "idx_lending_repayment_lending ON lending_repayment", "idx_loan_schedule_loan ON loan_schedule",

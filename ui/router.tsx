@@ -69,6 +69,8 @@ export const routes: RouteObject[] = [
         ...screen(() => import('./screens/lending/LendingDetailScreen'), 'LendingDetailScreen'),
       },
       { path: 'topay', ...screen(() => import('./screens/topay/ToPayScreen'), 'ToPayScreen') },
+      { path: 'reports', ...screen(() => import('./screens/reports/ReportsScreen'), 'ReportsScreen') },
+      { path: 'budgets', ...screen(() => import('./screens/budgets/BudgetsScreen'), 'BudgetsScreen') },
       {
         path: 'recurring',
         ...screen(() => import('./screens/recurring/RecurringScreen'), 'RecurringScreen'),

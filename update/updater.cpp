@@ -11,6 +11,10 @@
 #include "update/update_version.h"
 
 namespace varnel {
+
+const std::string_view kDefaultReleaseFeed = VARNEL_RELEASE_FEED;
+const std::string_view kDefaultUpdateSigningKey = VARNEL_UPDATE_PUBLIC_KEY;
+
 namespace {
 
 constexpr std::size_t kMaxFeedBytes = 1 << 20;

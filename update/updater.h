@@ -22,10 +22,9 @@ struct UpdaterSettings {
   std::string portable_url;
 };
 
-inline constexpr std::string_view kDefaultReleaseFeed = "https://updates.varnel.app/latest.json";
-inline constexpr std::string_view kDefaultUpdateSigningKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNTRFRTMzMDU1MUQ0RTM5QgpSV1NiNDlSUkJUUHVWSWYvb1J0cDZQVUw1Uk5wcG"
-    "ZObFhMTUFzUjdvS3dLUHpQK0FkWTR4eUMreAo=";
+// The build's settings (CMake cache: VARNEL_RELEASE_FEED, VARNEL_UPDATE_PUBLIC_KEY).
+extern const std::string_view kDefaultReleaseFeed;
+extern const std::string_view kDefaultUpdateSigningKey;
 inline constexpr std::string_view kDefaultPortableDownload = "https://varnel.app/download/portable";
 
 // The built-in settings, each replaced by its environment variable when set:

@@ -245,5 +245,11 @@ TEST(UpdaterSettings, TakeTheBuiltInValuesUnlessTheEnvironmentSetsThem) {
   EXPECT_EQ(overridden.portable_url, kDefaultPortableDownload);
 }
 
+// The build's cache settings are what the program carries.
+TEST(UpdaterSettings, BuiltInValuesAreTheBuildSettings) {
+  EXPECT_EQ(kDefaultReleaseFeed, VARNEL_BUILD_RELEASE_FEED);
+  EXPECT_EQ(kDefaultUpdateSigningKey, VARNEL_BUILD_UPDATE_PUBLIC_KEY);
+}
+
 }  // namespace
 }  // namespace varnel

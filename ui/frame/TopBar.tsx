@@ -15,7 +15,9 @@ export const NAV_LINKS: ReadonlyArray<{ label: string; to: string }> = [
   { label: 'Investments', to: '/investments' },
   { label: 'Borrow/Lending', to: '/lending' },
   { label: 'To Pay', to: '/topay' },
+  { label: 'Budgets', to: '/budgets' },
   { label: 'Recurring', to: '/recurring' },
+  { label: 'Reports', to: '/reports' },
 ];
 
 function BookSwitcher() {

@@ -1,8 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import {
   csvFileName,
+  inrText,
   parseCsv,
   parseCsvRows,
+  tableToCsv,
   TRANSACTION_CSV_COLUMNS,
   transactionsExport,
   transactionsToCsv,
@@ -162,5 +164,23 @@ describe('csvFileName', () => {
     ['', 'varnel-transactions-20260428-0905.csv'],
   ])('names %j %s', (name, expected) => {
     expect(csvFileName(name, at)).toBe(expected);
+  });
+});
+
+describe('tableToCsv', () => {
+  it('writes the header and rows, quoting only fields that need it, and reads back the same', () => {
+    const text = tableToCsv(
+      ['category', 'amount_inr', 'count'],
+      [
+        ['Food, "out"', inrText(-123450), 2],
+        ['Uncategorised', inrText(5), null],
+      ],
+    );
+    expect(text).toBe('category,amount_inr,count\r\n"Food, ""out""",-1234.50,2\r\nUncategorised,0.05,');
+    expect(parseCsvRows(text)).toEqual([
+      ['category', 'amount_inr', 'count'],
+      ['Food, "out"', '-1234.50', '2'],
+      ['Uncategorised', '0.05', ''],
+    ]);
   });
 });

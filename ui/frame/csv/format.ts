@@ -34,17 +34,23 @@ export interface CsvLookup {
 
 type Field = string | number | null | undefined;
 
-function encodeField(value: Field): string {
+/** One field as a CSV line holds it: quoted only when it must be. */
+export function encodeField(value: Field): string {
   if (value === null || value === undefined) return '';
   const text = String(value);
   return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 
-// Exact for any safe integer: the whole and fractional parts are built from integer arithmetic.
-function inrText(amountMinor: number): string {
+/** Paise as plain rupees ("-1234.05"); exact for any safe integer: built from integer arithmetic. */
+export function inrText(amountMinor: number): string {
   const sign = amountMinor < 0 ? '-' : '';
   const abs = Math.abs(amountMinor);
   return `${sign}${Math.floor(abs / 100)}.${String(abs % 100).padStart(2, '0')}`;
+}
+
+/** Any table as CSV text: the header, then one line per row, CR LF between, quotes only where needed. */
+export function tableToCsv(header: ReadonlyArray<string>, rows: ReadonlyArray<ReadonlyArray<Field>>): string {
+  return [header, ...rows].map((row) => row.map(encodeField).join(',')).join('\r\n');
 }
 
 /** A lookup's name and kind as the two fields they fill on every line of one id. */

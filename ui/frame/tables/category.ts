@@ -93,3 +93,20 @@ export async function updateCategory(id: string, patch: CategoryPatch): Promise<
 export async function softDeleteCategory(id: string): Promise<void> {
   await softDelete('category', id);
 }
+
+/** A category as the reports group by it: deleted ones too, since their rows keep their id. */
+export interface CategoryNode {
+  id: string;
+  name: string;
+  parentId: string | null;
+  deletedAt: number | null;
+}
+
+export const CATEGORY_NODES_SQL = `SELECT id, name, parent_id AS parentId, deleted_at AS deletedAt
+  FROM category WHERE book_id = $1`;
+
+/** Every category of a book, deleted or live, with its parent. */
+export async function listCategoryNodes(bookId: string): Promise<CategoryNode[]> {
+  const db = await getDb();
+  return db.select<CategoryNode>(CATEGORY_NODES_SQL, [bookId]);
+}

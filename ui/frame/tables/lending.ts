@@ -44,10 +44,15 @@ export function settledStatus(principalMinor: number, repaidMinor: number): 'set
   return repaidMinor >= principalMinor ? 'settled' : 'open';
 }
 
-/** Repaid defaults to 0; outstanding never goes below 0, however much was repaid. */
+/** What is still owed: never below 0, however much was repaid. */
+export function outstandingOf(principalMinor: number, repaidMinor: number): number {
+  return Math.max(0, principalMinor - repaidMinor);
+}
+
+/** Repaid defaults to 0. */
 export function withAmounts(row: LendingRow): Lending {
   const repaidMinor = row.repaidMinor ?? 0;
-  return { ...row, repaidMinor, outstandingMinor: Math.max(0, row.principalMinor - repaidMinor) };
+  return { ...row, repaidMinor, outstandingMinor: outstandingOf(row.principalMinor, repaidMinor) };
 }
 
 export const LENDING_SELECT = `SELECT id, book_id AS bookId, person, direction, principal_minor AS principalMinor,

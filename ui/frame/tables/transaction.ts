@@ -739,3 +739,53 @@ export async function listBookInvestmentFlows(bookId: string): Promise<Investmen
   const rows = await db.select<{ investmentId: string; packed: string }>(BOOK_INVESTMENT_FLOWS_SQL, [bookId]);
   return rows.flatMap((r) => unpackInvestmentFlows(r.investmentId, r.packed));
 }
+
+export interface MonthSpending {
+  /** "YYYY-MM". */
+  month: string;
+  categoryId: string | null;
+  spentMinor: number;
+}
+
+// One range of the budgets' spending index, grouped without reading a row.
+export const EXPENSE_BY_MONTH_AND_CATEGORY_SQL = `SELECT substr(date, 1, 7) AS month, category_id AS categoryId,
+        SUM(amount_minor) AS spentMinor
+   FROM transaction_
+  WHERE book_id = $1 AND type = 'expense' AND date >= $2 AND date <= $3 AND deleted_at IS NULL
+  GROUP BY month, categoryId ORDER BY month ASC, categoryId ASC`;
+
+/** The live expense of each month and category between two dates ("YYYY-MM-DD", inclusive). */
+export async function expenseByMonthAndCategory(
+  bookId: string,
+  from: string,
+  to: string,
+): Promise<MonthSpending[]> {
+  const db = await getDb();
+  return db.select<MonthSpending>(EXPENSE_BY_MONTH_AND_CATEGORY_SQL, [bookId, from, to]);
+}
+
+// Each category's own first day, from a JSON object of category id → "YYYY-MM-DD"; a category
+// not named there is left out. The inner grouping follows the spending index (no sort), so only
+// its day totals are sorted by category, not every row.
+export const EXPENSE_BY_CATEGORY_SINCE_SQL = `SELECT categoryId, SUM(spent) AS spentMinor
+   FROM (SELECT date, category_id AS categoryId, SUM(amount_minor) AS spent
+           FROM transaction_
+          WHERE book_id = $1 AND type = 'expense' AND date >= $2 AND date < $3 AND deleted_at IS NULL
+          GROUP BY date, category_id)
+  WHERE date >= json_extract($4, '$."' || categoryId || '"')
+  GROUP BY categoryId ORDER BY categoryId ASC`;
+
+/**
+ * The live expense of each category named in `since`, from its own first day there up to (not
+ * including) `before`. Ids are matched as they stand: one holding a double quote matches nothing.
+ */
+export async function expenseByCategorySince(
+  bookId: string,
+  since: Readonly<Record<string, string>>,
+  before: string,
+): Promise<Array<{ categoryId: string; spentMinor: number }>> {
+  const first = Object.values(since).reduce((a, b) => (b < a ? b : a), before);
+  if (first >= before) return [];
+  const db = await getDb();
+  return db.select(EXPENSE_BY_CATEGORY_SINCE_SQL, [bookId, first, before, JSON.stringify(since)]);
+}

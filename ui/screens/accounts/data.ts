@@ -1,20 +1,3 @@
-// The accounts screen's own read: every account's balance, which sums its transactions.
-import { getDb } from '../../frame/db';
-import { signedAmountSql } from '../../frame/tables/transaction';
-
-/** Balance of every live account of the book in one query: opening + own rows + transfers in. */
-export const ACCOUNT_BALANCES_SQL = `SELECT a.id AS id,
-       a.opening_balance_minor
-       + COALESCE((SELECT SUM(${signedAmountSql('t')})
-                     FROM transaction_ t WHERE t.account_id = a.id AND t.deleted_at IS NULL), 0)
-       + COALESCE((SELECT SUM(t.amount_minor)
-                     FROM transaction_ t
-                    WHERE t.transfer_account_id = a.id AND t.type = 'transfer' AND t.deleted_at IS NULL), 0)
-         AS balanceMinor
-  FROM account a WHERE a.book_id = $1 AND a.deleted_at IS NULL`;
-
-export async function accountBalances(bookId: string): Promise<Map<string, number>> {
-  const db = await getDb();
-  const rows = await db.select<{ id: string; balanceMinor: number }>(ACCOUNT_BALANCES_SQL, [bookId]);
-  return new Map(rows.map((r) => [r.id, r.balanceMinor]));
-}
+// The accounts screen's own read: every account's balance, which sums its transactions. The rule
+// lives in the frame, since the reports' net worth counts balances by it too.
+export { ACCOUNT_BALANCES_SQL, accountBalances } from '../../frame/accountBalances';

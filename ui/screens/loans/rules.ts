@@ -3,7 +3,6 @@
 import { formatYmd, lastDayOfMonth, monthLabel } from '../../frame/dates';
 import { parseMoneyInput, readAmount, type Read } from '../../frame/money';
 import { pagesFor } from '../../frame/paging/pageOf';
-import { halfUpPercent } from '../../frame/percent';
 import type { Account } from '../../frame/tables/account';
 import { LOAN_KINDS, type Loan } from '../../frame/tables/loan';
 
@@ -167,56 +166,8 @@ export function readPrepayment(extra: string, period: string, n: number): Read<P
   return { ok: true, value: { extraMinor: extraMinor.value, atPeriod: at } };
 }
 
-export interface ScheduleRow {
-  period: number;
-  dueDate: string;
-  principalPaidMinor: number;
-  interestPaidMinor: number;
-  balanceAfterMinor: number;
-  finalPeriod: boolean;
-}
-
-export interface Progress {
-  paidPrincipalMinor: number;
-  paidInterestMinor: number;
-  totalInterestMinor: number;
-  interestRemainingMinor: number;
-  outstandingMinor: number;
-  percent: number;
-}
-
-/** The balance before the first row: its balance after plus what it repaid. */
-export const startingBalance = (rows: ReadonlyArray<ScheduleRow>): number =>
-  rows.length === 0 ? 0 : rows[0]!.balanceAfterMinor + rows[0]!.principalPaidMinor;
-
-/** What the first `paidCount` rows (at most all of them) have repaid, and what is left. */
-export function loanProgress(
-  rows: ReadonlyArray<ScheduleRow>,
-  paidCount: number,
-  principalMinor: number,
-): Progress {
-  const k = Math.min(paidCount, rows.length);
-  let paidPrincipalMinor = 0;
-  let paidInterestMinor = 0;
-  let totalInterestMinor = 0;
-  rows.forEach((row, i) => {
-    totalInterestMinor += row.interestPaidMinor;
-    if (i < k) {
-      paidPrincipalMinor += row.principalPaidMinor;
-      paidInterestMinor += row.interestPaidMinor;
-    }
-  });
-  const outstandingMinor = k > 0 ? rows[k - 1]!.balanceAfterMinor : startingBalance(rows);
-  const percent = halfUpPercent(paidPrincipalMinor, principalMinor);
-  return {
-    paidPrincipalMinor,
-    paidInterestMinor,
-    totalInterestMinor,
-    interestRemainingMinor: totalInterestMinor - paidInterestMinor,
-    outstandingMinor,
-    percent,
-  };
-}
+export { loanProgress, startingBalance, type Progress, type ScheduleRow } from '../../frame/loanSchedule';
+import type { ScheduleRow } from '../../frame/loanSchedule';
 
 export const SCHEDULE_PAGE_SIZE = 12;
 

@@ -1,0 +1,192 @@
+// The month and year views drawn from what the budget screen reads: live categories, budget
+// changes, rollover flags and spending by month and category. Pure.
+import type { Category } from '../../frame/tables/category';
+import { budgetMonths, inForceSince, type BudgetChange, type BudgetMonth } from './rollover';
+
+export interface SpendingRow {
+  /** "YYYY-MM". */
+  month: string;
+  categoryId: string | null;
+  spentMinor: number;
+}
+
+export interface CategoryChange extends BudgetChange {
+  categoryId: string;
+}
+
+export interface BudgetInputs {
+  categories: ReadonlyArray<Category>;
+  changes: ReadonlyArray<CategoryChange>;
+  /** Categories whose leftover carries into the next month. */
+  rollover: ReadonlySet<string>;
+  spending: ReadonlyArray<SpendingRow>;
+}
+
+/**
+ * The category a live category's spending counts in: its parent while the parent is live, else
+ * itself. Deleted categories are not in the map.
+ */
+export function countsIn(categories: ReadonlyArray<Category>): Map<string, string> {
+  const live = new Map(categories.map((c) => [c.id, c]));
+  return new Map(
+    categories.map((c) => [c.id, c.parentId !== null && live.has(c.parentId) ? c.parentId : c.id]),
+  );
+}
+
+/** The categories a budget may be set for: live top-level expense categories, by name. */
+export function budgetableCategories(categories: ReadonlyArray<Category>): Category[] {
+  const home = countsIn(categories);
+  return categories
+    .filter((c) => c.kind === 'expense' && home.get(c.id) === c.id)
+    .sort((a, b) => a.name.localeCompare(b.name, undefined, { sensitivity: 'base' }));
+}
+
+/** Where a row of spending lands: a live category (its parent's), none, or a deleted category. */
+export type SpendingHome =
+  { kind: 'category'; id: string } | { kind: 'none' } | { kind: 'deleted'; id: string };
+
+function spendingByHome(inputs: BudgetInputs): Map<string, Map<string, number>> {
+  const home = countsIn(inputs.categories);
+  const out = new Map<string, Map<string, number>>();
+  for (const row of inputs.spending) {
+    const key =
+      row.categoryId === null
+        ? 'none'
+        : home.has(row.categoryId)
+          ? `cat:${home.get(row.categoryId)}`
+          : `deleted:${row.categoryId}`;
+    const months = out.get(key) ?? new Map<string, number>();
+    months.set(row.month, (months.get(row.month) ?? 0) + row.spentMinor);
+    out.set(key, months);
+  }
+  return out;
+}
+
+function changesByCategory(inputs: BudgetInputs): Map<string, CategoryChange[]> {
+  const out = new Map<string, CategoryChange[]>();
+  for (const change of inputs.changes)
+    out.set(change.categoryId, [...(out.get(change.categoryId) ?? []), change]);
+  return out;
+}
+
+export interface BudgetLine extends BudgetMonth {
+  category: Category;
+  rollover: boolean;
+  /** The month the amount in force was set from. */
+  sinceMonth: string;
+}
+
+export interface NotBudgetedLine {
+  home: SpendingHome;
+  /** The category's name; empty for no category or a deleted one. */
+  name: string;
+  spentMinor: number;
+}
+
+export interface MonthView {
+  lines: BudgetLine[];
+  budgetedMinor: number;
+  spentMinor: number;
+  availableMinor: number;
+  notBudgeted: NotBudgetedLine[];
+  notBudgetedMinor: number;
+}
+
+const NONE: ReadonlyMap<string, number> = new Map();
+
+/** One month: a line per budgeted category, the totals, and the spending no budget covers. */
+export function monthView(inputs: BudgetInputs, month: string): MonthView {
+  const spending = spendingByHome(inputs);
+  const changes = changesByCategory(inputs);
+  const lines: BudgetLine[] = [];
+  for (const category of budgetableCategories(inputs.categories)) {
+    const own = changes.get(category.id) ?? [];
+    const rollover = inputs.rollover.has(category.id);
+    const [figures] = budgetMonths(own, spending.get(`cat:${category.id}`) ?? NONE, rollover, [month]);
+    if (!figures) continue;
+    lines.push({ ...figures, category, rollover, sinceMonth: inForceSince(own, month) ?? month });
+  }
+  const covered = new Set(lines.map((l) => `cat:${l.category.id}`));
+  const names = new Map(inputs.categories.map((c) => [c.id, c.name]));
+  const notBudgeted: NotBudgetedLine[] = [];
+  for (const [key, months] of spending) {
+    const spentMinor = months.get(month) ?? 0;
+    if (covered.has(key) || spentMinor === 0) continue;
+    const [kind = '', id = ''] = key.split(/:(.*)/);
+    const home: SpendingHome =
+      kind === 'cat'
+        ? { kind: 'category', id }
+        : kind === 'deleted'
+          ? { kind: 'deleted', id }
+          : { kind: 'none' };
+    notBudgeted.push({ home, name: kind === 'cat' ? (names.get(id) ?? '') : '', spentMinor });
+  }
+  notBudgeted.sort((a, b) => b.spentMinor - a.spentMinor || a.name.localeCompare(b.name));
+  const sum = (xs: number[]) => xs.reduce((a, b) => a + b, 0);
+  return {
+    lines,
+    budgetedMinor: sum(lines.map((l) => l.budgetedMinor)),
+    spentMinor: sum(lines.map((l) => l.spentMinor)),
+    availableMinor: sum(lines.map((l) => l.availableMinor)),
+    notBudgeted,
+    notBudgetedMinor: sum(notBudgeted.map((l) => l.spentMinor)),
+  };
+}
+
+export interface YearCell {
+  month: string;
+  /** Null in a month without a budget. */
+  budgetedMinor: number | null;
+  spentMinor: number;
+}
+
+export interface YearLine {
+  category: Category;
+  cells: YearCell[];
+  budgetedMinor: number;
+  spentMinor: number;
+}
+
+export interface YearView {
+  months: string[];
+  lines: YearLine[];
+  /** Per month, over every line: budgeted and spent. */
+  totals: Array<{ month: string; budgetedMinor: number; spentMinor: number }>;
+  budgetedMinor: number;
+  spentMinor: number;
+}
+
+/** The given months (a financial year's twelve): a line per category budgeted in any of them. */
+export function yearView(inputs: BudgetInputs, months: ReadonlyArray<string>): YearView {
+  const spending = spendingByHome(inputs);
+  const changes = changesByCategory(inputs);
+  const lines: YearLine[] = [];
+  for (const category of budgetableCategories(inputs.categories)) {
+    const spent = spending.get(`cat:${category.id}`) ?? NONE;
+    const figures = budgetMonths(changes.get(category.id) ?? [], spent, false, months);
+    if (figures.every((f) => f === null)) continue;
+    const cells = months.map((month, i) => ({
+      month,
+      budgetedMinor: figures[i]?.budgetedMinor ?? null,
+      spentMinor: spent.get(month) ?? 0,
+    }));
+    lines.push({
+      category,
+      cells,
+      budgetedMinor: cells.reduce((a, c) => a + (c.budgetedMinor ?? 0), 0),
+      spentMinor: cells.reduce((a, c) => a + c.spentMinor, 0),
+    });
+  }
+  const totals = months.map((month, i) => ({
+    month,
+    budgetedMinor: lines.reduce((a, l) => a + (l.cells[i]?.budgetedMinor ?? 0), 0),
+    spentMinor: lines.reduce((a, l) => a + (l.cells[i]?.spentMinor ?? 0), 0),
+  }));
+  return {
+    months: [...months],
+    lines,
+    totals,
+    budgetedMinor: lines.reduce((a, l) => a + l.budgetedMinor, 0),
+    spentMinor: lines.reduce((a, l) => a + l.spentMinor, 0),
+  };
+}

@@ -1,0 +1,132 @@
+import { Card, MoneyText } from '../../frame/elements';
+import { dayText } from './address';
+import { useElementWidth } from '../../frame/hooks';
+import { CHART_HEIGHT, lineGeometry } from './charts';
+import { netWorthCsv } from './exports';
+import { ExportButton } from './ExportButton';
+import type { NetWorthPoint } from './netWorth';
+
+export interface NetWorthData {
+  kind: 'net-worth';
+  points: NetWorthPoint[];
+}
+
+function NetWorthLine({ points }: { points: readonly NetWorthPoint[] }) {
+  const { ref, width } = useElementWidth();
+  const g =
+    width > 0
+      ? lineGeometry(
+          points.map((p) => ({ key: p.date, value: p.netWorthMinor })),
+          width,
+        )
+      : null;
+  return (
+    <div ref={ref} className="report-plot" style={{ height: CHART_HEIGHT }}>
+      {g && (
+        <svg className="report-chart" width={width} height={CHART_HEIGHT} aria-hidden="true">
+          <g transform={`translate(${g.plot.left},${g.plot.top})`}>
+            {g.ticks.map((t) => (
+              <g key={t.value} className="tick-y" transform={`translate(0,${t.y})`}>
+                <line className="grid-line" x1={0} x2={g.plot.width} />
+                <text x={-8} dy="0.32em" textAnchor="end">
+                  {t.label}
+                </text>
+              </g>
+            ))}
+            {g.zeroY !== null && (
+              <line className="zero-line" x1={0} x2={g.plot.width} y1={g.zeroY} y2={g.zeroY} />
+            )}
+            {g.points.map((p, i) =>
+              // Every label when there is room, else every third.
+              points.length <= 12 || i % 3 === (points.length - 1) % 3 ? (
+                <text key={p.key} className="tick-x" x={p.x} y={g.plot.height + 18} textAnchor="middle">
+                  {p.label}
+                </text>
+              ) : null,
+            )}
+            <path className="line-net-worth" d={g.path} />
+            {g.points.map((p) => (
+              <circle key={p.key} className="dot-net-worth" cx={p.x} cy={p.y} r={3} />
+            ))}
+          </g>
+        </svg>
+      )}
+    </div>
+  );
+}
+
+export function NetWorthView({ data }: { data: NetWorthData }) {
+  const amount = (value: number) => (
+    <td className="amount">
+      <MoneyText value={value} />
+    </td>
+  );
+  return (
+    <div className="report-body">
+      <Card className="report-card">
+        <section aria-labelledby="report-net-worth-title">
+          <div className="report-card-head">
+            <h2 className="card-title" id="report-net-worth-title">
+              Net worth at each month end
+            </h2>
+            <ExportButton what="net worth" file={() => netWorthCsv(data.points)} />
+          </div>
+          <p className="note">
+            Assets are account balances, investments (what was put in, or the value typed in once it was) and
+            money lent still owed to you; liabilities are loans (their scheduled balance after the EMIs
+            recorded) and money borrowed still owed.
+          </p>
+          <NetWorthLine points={data.points} />
+          <div className="table-wrap">
+            <table className="report-table">
+              <thead>
+                <tr>
+                  <th scope="col">Month end</th>
+                  <th scope="col" className="amount">
+                    Accounts
+                  </th>
+                  <th scope="col" className="amount">
+                    Investments
+                  </th>
+                  <th scope="col" className="amount">
+                    Lent
+                  </th>
+                  <th scope="col" className="amount">
+                    Loans
+                  </th>
+                  <th scope="col" className="amount">
+                    Borrowed
+                  </th>
+                  <th scope="col" className="amount">
+                    Assets
+                  </th>
+                  <th scope="col" className="amount">
+                    Liabilities
+                  </th>
+                  <th scope="col" className="amount">
+                    Net worth
+                  </th>
+                </tr>
+              </thead>
+              <tbody>
+                {[...data.points].reverse().map((p) => (
+                  <tr key={p.date}>
+                    <th scope="row">{dayText(p.date)}</th>
+                    {amount(p.accountsMinor)}
+                    {amount(p.investmentsMinor)}
+                    {amount(p.lentMinor)}
+                    {amount(p.loansMinor)}
+                    {amount(p.borrowedMinor)}
+                    {amount(p.assetsMinor)}
+                    {amount(p.liabilitiesMinor)}
+                    {amount(p.netWorthMinor)}
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+        </section>
+      </Card>
+    </div>
+  );
+}
