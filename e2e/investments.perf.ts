@@ -1,9 +1,10 @@
 // Times the Investments screen's reads on a book of 100,000 rows, one in fifty of them a
 // contribution or withdrawal of one of eight holdings: what the book put into each holding (the
 // list) and one holding's rows (its detail page). Prints each read's median and plan, then the
-// two screens until drawn; asserts only that each showed what it should.
-import { expect, test } from '@playwright/test';
-import { INVESTMENT_TRANSACTIONS_SQL } from '../ui/frame/tables/transaction';
+// two screens from the click until drawn (checked every frame); asserts only that each showed
+// what it should.
+import { expect, test, type Page } from '@playwright/test';
+import { BOOK_INVESTMENT_FLOWS_SQL, INVESTMENT_TRANSACTIONS_SQL } from '../ui/frame/tables/transaction';
 import { INVESTED_BY_INVESTMENT_SQL } from '../ui/screens/investments/data';
 import { openShell, seed, serverPerFile } from './harness';
 import { median, timeReads } from './perfReads';
@@ -39,10 +40,60 @@ test.beforeAll(async () => {
   );
 });
 
+/** Starts a clock in the page at the next click (capture phase). */
+async function armClock(page: Page) {
+  await page.evaluate(() => {
+    const w = window as unknown as { perfStart?: number };
+    w.perfStart = undefined;
+    window.addEventListener('click', () => (w.perfStart = performance.now()), { capture: true, once: true });
+  });
+}
+
+// Both waits below are checked every frame: an expect's retry steps would round a time up to its
+// next try. Each answers the milliseconds since the armed click once the screen is drawn.
+
+/** The list: every holding's row, the summary's four tiles and its portfolio rate. */
+async function listDrawn(page: Page, holdings: number): Promise<number> {
+  const handle = await page.waitForFunction(
+    (holdings) => {
+      const start = (window as unknown as { perfStart?: number }).perfStart;
+      const drawn =
+        document.querySelectorAll('table[aria-label="Holdings"] tbody tr').length === holdings &&
+        document.querySelectorAll('.inv-summary .inv-tile').length === 4 &&
+        document.querySelector('.inv-summary .inv-xirr, .inv-summary .inv-why') !== null;
+      return start !== undefined && drawn ? performance.now() - start : false;
+    },
+    holdings,
+    { polling: 'raf', timeout: 60_000 },
+  );
+  return (await handle.jsonValue()) as number;
+}
+
+/** The detail: the heading counting every contribution, its rows and the rate's tile. */
+async function detailDrawn(page: Page, contributions: number): Promise<number> {
+  const handle = await page.waitForFunction(
+    (contributions) => {
+      const start = (window as unknown as { perfStart?: number }).perfStart;
+      const heading = [...document.querySelectorAll('.inv-contributions h2')].some(
+        (h) => h.textContent === `Contributions (${contributions})`,
+      );
+      const drawn =
+        heading &&
+        document.querySelectorAll('.inv-contributions tbody tr').length > 0 &&
+        document.querySelector('.inv-detail-tiles .inv-xirr, .inv-detail-tiles .inv-why') !== null;
+      return start !== undefined && drawn ? performance.now() - start : false;
+    },
+    contributions,
+    { polling: 'raf', timeout: 60_000 },
+  );
+  return (await handle.jsonValue()) as number;
+}
+
 test('Investments on a book of 100,000 rows', async ({ page }) => {
   const reads: Array<[string, string, unknown[]]> = [
     ['invested by holding', INVESTED_BY_INVESTMENT_SQL, [bookId]],
     ["one holding's rows", INVESTMENT_TRANSACTIONS_SQL, ['inv_3']],
+    ["every holding's flows", BOOK_INVESTMENT_FLOWS_SQL, [bookId]],
   ];
   await timeReads(select, reads);
 
@@ -50,22 +101,18 @@ test('Investments on a book of 100,000 rows', async ({ page }) => {
   const nav = page.getByRole('navigation', { name: 'Main' });
   const list: number[] = [];
   const detail: number[] = [];
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < 7; i++) {
     await nav.getByRole('link', { name: 'Overview', exact: true }).click();
-    let started = await page.evaluate(() => performance.now());
+    await expect(page.getByRole('table', { name: 'Holdings' })).toHaveCount(0);
+    await armClock(page);
     await nav.getByRole('link', { name: 'Investments', exact: true }).click();
-    await expect(page.getByRole('table', { name: 'Holdings' }).locator('tbody tr')).toHaveCount(HOLDINGS);
-    await expect(page.getByRole('region', { name: 'Summary' })).toBeVisible();
-    list.push((await page.evaluate(() => performance.now())) - started);
-    started = await page.evaluate(() => performance.now());
+    list.push(await listDrawn(page, HOLDINGS));
+    await armClock(page);
     await page.getByRole('link', { name: 'Fund 3' }).click();
-    await expect(
-      page.getByRole('heading', { name: `Contributions (${ROWS / 25 / HOLDINGS})` }),
-    ).toBeVisible();
-    detail.push((await page.evaluate(() => performance.now())) - started);
+    detail.push(await detailDrawn(page, ROWS / 25 / HOLDINGS));
   }
-  // Times include Playwright's round trips (a few ms each); the read medians above are the
-  // database's part.
+  await expect(page.getByRole('heading', { name: `Contributions (${ROWS / 25 / HOLDINGS})` })).toBeVisible();
+  await expect(page.getByRole('alert')).toHaveCount(0);
   console.log(
     `Investments list until drawn: median ${Math.round(median(list))} ms, runs ${list.map(Math.round).join(', ')}`,
   );

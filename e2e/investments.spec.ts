@@ -11,6 +11,7 @@ let mixed: string;
 let empty: string;
 let zeros: string;
 let logging: string;
+let long: string;
 
 async function holding(
   bookId: string,
@@ -82,6 +83,20 @@ test.beforeAll(async () => {
     account: 'acc_gone',
     createdAt: 2,
   });
+
+  // Thirty monthly contributions of ₹1,000 from January 2023, the last one a withdrawal of ₹500.
+  long = await book('Long', 5_000);
+  await account(long, 'acc_sip', 'SIP bank', 'bank', 1);
+  await holding(long, 'inv_sip', 'Long SIP', 'index', 5000000, 1);
+  await sql(
+    `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 29)
+     INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, investment_id,
+                               created_at, updated_at)
+     SELECT printf('txn_s%02d', i), $1, date('2023-01-05', '+' || i || ' months'), CASE i WHEN 29 THEN 50000 ELSE 100000 END,
+            'INR', CASE i WHEN 29 THEN 'investment_in' ELSE 'investment_out' END, 'acc_sip', 'inv_sip', i + 1, i + 1
+       FROM n`,
+    [long],
+  );
 });
 
 const tile = (page: Page, name: string | RegExp) => page.getByRole('group', { name });
@@ -319,6 +334,33 @@ test('the detail shows figures and contributions, withdrawals as such', async ({
   await expect(from).toHaveValue('acc_cash');
   await expect(from.locator('option')).toHaveText(['Pick account...', 'Cash (cash)', 'Savings (bank)']);
   await expectAccessible(page, 'investment detail, with data');
+});
+
+test('a long history is drawn a page at a time; the figures count every row', async ({ page }) => {
+  await openDetail(page, long, 'inv_sip');
+  const table = page.getByRole('table', { name: 'Contributions (30)' });
+  const pager = page.getByRole('navigation', { name: 'Contribution pages' });
+  await expect(table.locator('tbody tr')).toHaveCount(25);
+  await expect(table.locator('tbody tr').first().locator('td').nth(0)).toHaveText('05 Jun 25');
+  await expect(table.locator('tbody tr').last().locator('td').nth(0)).toHaveText('05 Jun 23');
+  await expect(pager.getByText('page 1 of 2')).toBeVisible();
+  await expect(pager.getByRole('button', { name: '← Prev' })).toBeDisabled();
+  // 29 contributions of ₹1,000 less one withdrawal of ₹500, from all thirty rows.
+  await expect(tile(page, 'Invested')).toContainText('₹28,500');
+  await expect(tile(page, 'Invested')).toContainText('30 entries');
+  await expect(tile(page, 'XIRR')).toContainText('%');
+
+  await pager.getByRole('button', { name: 'Next →' }).click();
+  await expect(pager.getByText('page 2 of 2')).toBeVisible();
+  await expect(pager.getByRole('button', { name: 'Next →' })).toBeDisabled();
+  await expect(table.locator('tbody tr').locator('td:first-child')).toHaveText([
+    '05 May 23',
+    '05 Apr 23',
+    '05 Mar 23',
+    '05 Feb 23',
+    '05 Jan 23',
+  ]);
+  await expectAccessible(page, 'investment detail, second page of contributions');
 });
 
 test('saving the current value stamps its time, even when unchanged; Escape cancels', async ({ page }) => {

@@ -53,38 +53,47 @@ export function tableToCsv(header: ReadonlyArray<string>, rows: ReadonlyArray<Re
   return [header, ...rows].map((row) => row.map(encodeField).join(',')).join('\r\n');
 }
 
+/** A lookup's name and kind as the two fields they fill on every line of one id. */
+function lookupFields(items: ReadonlyArray<CsvLookup>): Map<string, string> {
+  return new Map(items.map((x) => [x.id, `${encodeField(x.name)},${encodeField(x.kind)}`]));
+}
+
+const NO_LOOKUP = ',';
+
+// A whole book is a hundred thousand lines: an account's or category's two fields are encoded
+// once per id, not once per line. (Joining a line's fields measured faster than one template
+// string of them.)
 export function transactionsToCsv(
   rows: ReadonlyArray<CsvTransactionRow>,
   accounts: ReadonlyArray<CsvLookup> = [],
   categories: ReadonlyArray<CsvLookup> = [],
 ): string {
-  const accountById = new Map(accounts.map((a) => [a.id, a]));
-  const categoryById = new Map(categories.map((c) => [c.id, c]));
-  const lines = [TRANSACTION_CSV_COLUMNS.join(',')];
-  for (const row of rows) {
-    const account = accountById.get(row.accountId);
-    const category = row.categoryId ? categoryById.get(row.categoryId) : undefined;
-    const values: Field[] = [
-      row.id,
-      row.date,
-      row.type,
+  const accountFields = lookupFields(accounts);
+  const categoryFields = lookupFields(categories);
+  const lines = new Array<string>(rows.length + 1);
+  lines[0] = TRANSACTION_CSV_COLUMNS.join(',');
+  for (let i = 0; i < rows.length; i++) {
+    const row = rows[i]!;
+    const account = accountFields.get(row.accountId) ?? NO_LOOKUP;
+    const category = (row.categoryId ? categoryFields.get(row.categoryId) : undefined) ?? NO_LOOKUP;
+    lines[i + 1] = [
+      encodeField(row.id),
+      encodeField(row.date),
+      encodeField(row.type),
       row.amountMinor,
       inrText(row.amountMinor),
-      row.currencyCode,
-      row.accountId,
-      account?.name,
-      account?.kind,
-      row.categoryId,
-      category?.name,
-      category?.kind,
-      row.transferAccountId,
-      row.loanId,
-      row.investmentId,
-      row.recurrenceId,
-      row.notes,
-      row.tags,
-    ];
-    lines.push(values.map(encodeField).join(','));
+      encodeField(row.currencyCode),
+      encodeField(row.accountId),
+      account,
+      encodeField(row.categoryId),
+      category,
+      encodeField(row.transferAccountId),
+      encodeField(row.loanId),
+      encodeField(row.investmentId),
+      encodeField(row.recurrenceId),
+      encodeField(row.notes),
+      encodeField(row.tags),
+    ].join(',');
   }
   return lines.join('\r\n');
 }

@@ -29,6 +29,7 @@ import { ValueTile } from './ValueTile';
 import { xirr, type XirrResult } from '../../frame/xirr';
 import { holdingFlows, rateOf } from './flows';
 import { XirrFigure } from './XirrFigure';
+import { pageOf, Pager } from '../../frame/paging';
 import '../../frame/lists.css';
 import './investments.css';
 
@@ -40,15 +41,19 @@ interface Loaded {
 }
 
 async function loadHolding(id: string): Promise<Loaded> {
-  const investment = await getInvestment(id);
+  // The rows are asked beside the holding, and the accounts beside the rate: two round trips.
+  const [investment, rows] = await Promise.all([getInvestment(id), listInvestmentTransactions(id)]);
   if (!investment) throw new Error(`Investment ${id} not found.`);
-  const [rows, accounts] = await Promise.all([
-    listInvestmentTransactions(id),
+  const [accounts, rate] = await Promise.all([
     listAccounts(investment.bookId),
+    rateOf(holdingFlows(investment, rows, localToday()), xirr),
   ]);
-  const rate = await rateOf(holdingFlows(investment, rows, localToday()), xirr);
   return { investment, rows, accounts, rate };
 }
+
+// A long-running SIP has hundreds of rows; a page of them draws at once, the figures still
+// count them all.
+export const CONTRIBUTIONS_PAGE_SIZE = 25;
 
 const tone = (n: number) => (n >= 0 ? 'positive' : 'negative');
 
@@ -168,6 +173,8 @@ function Contributions({
   onDelete(row: Transaction): void;
 }) {
   const titleId = useId();
+  const [page, setPage] = useState(1);
+  const { shown, current, pages } = pageOf(rows, page, CONTRIBUTIONS_PAGE_SIZE);
   const names = new Map(accounts.map((a) => [a.id, a.name]));
   return (
     <section className="inv-contributions" aria-labelledby={titleId}>
@@ -177,48 +184,51 @@ function Contributions({
       {rows.length === 0 ? (
         <p className="list-note">No contributions logged yet. Add the first one above.</p>
       ) : (
-        <div className="inv-table-wrap">
-          <table className="inv-table" aria-labelledby={titleId}>
-            <thead>
-              <tr>
-                <th scope="col">Date</th>
-                <th scope="col">From account</th>
-                <th scope="col">Type</th>
-                <th scope="col" className="amount">
-                  Amount
-                </th>
-                <th scope="col">Notes</th>
-                <th scope="col" className="inv-action">
-                  <span className="sr-only">Actions</span>
-                </th>
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((row) => {
-                const withdrawal = row.type === 'investment_in';
-                return (
-                  <tr key={row.id}>
-                    <td className="num">{shortDate(row.date)}</td>
-                    <td>{names.get(row.accountId) ?? '—'}</td>
-                    <td>{withdrawal ? <Chip tone="warn">Withdrawal</Chip> : <Chip>Contribution</Chip>}</td>
-                    <td className={`amount amount-${withdrawal ? 'negative' : 'positive'}`}>
-                      {withdrawal ? '\u2212' : '+'}
-                      <MoneyText value={row.amountMinor} />
-                    </td>
-                    <td className="notes-cell" title={row.notes ?? undefined}>
-                      {row.notes ? row.notes : '—'}
-                    </td>
-                    <td className="inv-action">
-                      <Button size="small" onClick={() => onDelete(row)}>
-                        Delete
-                      </Button>
-                    </td>
-                  </tr>
-                );
-              })}
-            </tbody>
-          </table>
-        </div>
+        <>
+          <div className="inv-table-wrap">
+            <table className="inv-table" aria-labelledby={titleId}>
+              <thead>
+                <tr>
+                  <th scope="col">Date</th>
+                  <th scope="col">From account</th>
+                  <th scope="col">Type</th>
+                  <th scope="col" className="amount">
+                    Amount
+                  </th>
+                  <th scope="col">Notes</th>
+                  <th scope="col" className="inv-action">
+                    <span className="sr-only">Actions</span>
+                  </th>
+                </tr>
+              </thead>
+              <tbody>
+                {shown.map((row) => {
+                  const withdrawal = row.type === 'investment_in';
+                  return (
+                    <tr key={row.id}>
+                      <td className="num">{shortDate(row.date)}</td>
+                      <td>{names.get(row.accountId) ?? '—'}</td>
+                      <td>{withdrawal ? <Chip tone="warn">Withdrawal</Chip> : <Chip>Contribution</Chip>}</td>
+                      <td className={`amount amount-${withdrawal ? 'negative' : 'positive'}`}>
+                        {withdrawal ? '\u2212' : '+'}
+                        <MoneyText value={row.amountMinor} />
+                      </td>
+                      <td className="notes-cell" title={row.notes ?? undefined}>
+                        {row.notes ? row.notes : '—'}
+                      </td>
+                      <td className="inv-action">
+                        <Button size="small" onClick={() => onDelete(row)}>
+                          Delete
+                        </Button>
+                      </td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          </div>
+          <Pager label="Contribution pages" current={current} pages={pages} onPage={setPage} />
+        </>
       )}
     </section>
   );

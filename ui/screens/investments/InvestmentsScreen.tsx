@@ -5,7 +5,7 @@ import { useConfirmBoxDelete, useKeyedLoad } from '../../frame/hooks';
 import { AddHolding } from './AddHolding';
 import { AllocationDonut } from './AllocationDonut';
 import { listInvestments, softDeleteInvestment, type Investment } from '../../frame/tables/investment';
-import { investedByInvestment, type Invested } from './data';
+import { investedFromFlows, type Invested } from './data';
 import { localToday } from '../../frame/dates';
 import { listBookInvestmentFlows } from '../../frame/tables/transaction';
 import { xirrEach, type XirrResult } from '../../frame/xirr';
@@ -36,13 +36,10 @@ async function loadRates(holdings: Investment[], rows: FlowRow[]): Promise<Rates
   return { perHolding: new Map(ids.map((id, i) => [id, each[i]!])), portfolio: portfolio! };
 }
 
+// The sums and the rates come from one read of the holdings' rows, not two of the same index.
 async function loadHoldings(bookId: string): Promise<Loaded> {
-  const [holdings, invested, rows] = await Promise.all([
-    listInvestments(bookId),
-    investedByInvestment(bookId),
-    listBookInvestmentFlows(bookId),
-  ]);
-  return { holdings, invested, rates: await loadRates(holdings, rows) };
+  const [holdings, rows] = await Promise.all([listInvestments(bookId), listBookInvestmentFlows(bookId)]);
+  return { holdings, invested: investedFromFlows(rows), rates: await loadRates(holdings, rows) };
 }
 
 const tone = (minor: number) => (minor >= 0 ? 'positive' : 'negative');

@@ -1,6 +1,7 @@
 // The investments screen's own read: what was put into each holding, summed from its linked
 // transactions.
 import { getDb } from '../../frame/db';
+import type { InvestmentFlowRow } from '../../frame/tables/transaction';
 
 export interface Invested {
   /** Contributions minus withdrawals, in paise. */
@@ -35,4 +36,21 @@ export async function investedByInvestment(bookId: string): Promise<Map<string, 
       { investedMinor: r.outMinor - r.inMinor, contributionCount: r.contributionCount },
     ]),
   );
+}
+
+/**
+ * The same map from the rows the list reads for its rates (live contributions and withdrawals of
+ * the book's holdings): one read of them serves both.
+ */
+export function investedFromFlows(rows: ReadonlyArray<InvestmentFlowRow>): Map<string, Invested> {
+  const byHolding = new Map<string, Invested>();
+  for (const row of rows) {
+    const sign = row.type === 'investment_out' ? 1 : row.type === 'investment_in' ? -1 : 0;
+    if (sign === 0) continue;
+    const sum = byHolding.get(row.investmentId) ?? { investedMinor: 0, contributionCount: 0 };
+    sum.investedMinor += sign * row.amountMinor;
+    sum.contributionCount++;
+    byHolding.set(row.investmentId, sum);
+  }
+  return byHolding;
 }

@@ -1,7 +1,8 @@
 import { useState } from 'react';
 import { shortDate } from '../../frame/dates';
-import { Button, Chip, MoneyText } from '../../frame/elements';
-import { pageCount, periodStatus, SCHEDULE_PAGE_SIZE, type ScheduleRow } from './rules';
+import { Chip, MoneyText } from '../../frame/elements';
+import { pageOf, Pager } from '../../frame/paging';
+import { periodStatus, SCHEDULE_PAGE_SIZE, type ScheduleRow } from './rules';
 
 const STATUS_TONE = { paid: 'positive', final: 'warn', upcoming: 'default' } as const;
 
@@ -9,10 +10,7 @@ const STATUS_TONE = { paid: 'positive', final: 'warn', upcoming: 'default' } as 
 export function ScheduleTable({ rows, paidCount }: { rows: ReadonlyArray<ScheduleRow>; paidCount: number }) {
   const [page, setPage] = useState(1);
   const n = rows.length;
-  const pages = pageCount(n);
-  const current = Math.min(page, pages);
-  const first = (current - 1) * SCHEDULE_PAGE_SIZE;
-  const shown = rows.slice(first, first + SCHEDULE_PAGE_SIZE);
+  const { shown, current, pages, first } = pageOf(rows, page, SCHEDULE_PAGE_SIZE);
   return (
     <section className="card schedule-card" aria-labelledby="loan-schedule-title">
       <h2 className="card-title" id="loan-schedule-title">
@@ -55,19 +53,7 @@ export function ScheduleTable({ rows, paidCount }: { rows: ReadonlyArray<Schedul
           </tbody>
         </table>
       </div>
-      {pages > 1 && (
-        <nav className="pager" aria-label="Schedule pages">
-          <Button size="small" disabled={current <= 1} onClick={() => setPage(current - 1)}>
-            ← Prev
-          </Button>
-          <span className="pager-text">
-            page {current} of {pages}
-          </span>
-          <Button size="small" disabled={current >= pages} onClick={() => setPage(current + 1)}>
-            Next →
-          </Button>
-        </nav>
-      )}
+      <Pager label="Schedule pages" current={current} pages={pages} onPage={setPage} />
     </section>
   );
 }

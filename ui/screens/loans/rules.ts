@@ -2,6 +2,7 @@
 // checks of each form in their order, a month's EMI window, and the figures of the detail page.
 import { formatYmd, lastDayOfMonth, monthLabel } from '../../frame/dates';
 import { parseMoneyInput, readAmount, type Read } from '../../frame/money';
+import { pagesFor } from '../../frame/paging/pageOf';
 import type { Account } from '../../frame/tables/account';
 import { LOAN_KINDS, type Loan } from '../../frame/tables/loan';
 
@@ -171,7 +172,7 @@ import type { ScheduleRow } from '../../frame/loanSchedule';
 export const SCHEDULE_PAGE_SIZE = 12;
 
 /** How many schedule pages `n` rows fill (at least one). */
-export const pageCount = (n: number): number => Math.max(1, Math.ceil(n / SCHEDULE_PAGE_SIZE));
+export const pageCount = (n: number): number => pagesFor(n, SCHEDULE_PAGE_SIZE);
 
 export type PeriodStatus = 'paid' | 'final' | 'upcoming';
 

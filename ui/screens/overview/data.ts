@@ -144,8 +144,9 @@ export async function recentTransactions(bookId: string, count: number): Promise
 
 /**
  * The monthly rules whose next occurrence falls within `days` of today, by date. A rule whose
- * template leaves a value unset takes it from its latest live transaction, read one rule after
- * another; a complete template needs no such read.
+ * template leaves a value unset takes it from its latest live transaction; those reads are asked
+ * together, so a book of many such rules waits for one round trip, not one per rule. A complete
+ * template needs no such read.
  */
 export async function upcomingRecurrences(
   bookId: string,
@@ -156,17 +157,20 @@ export async function upcomingRecurrences(
   const today = localYmd(now);
   const horizon = addDays(today, days);
   const rules = await db.select<RecurrenceRow>(RECURRENCES_SQL, [bookId]);
-  const items: ComingUpItem[] = [];
-  for (const rule of rules) {
-    if (!projectsMonthly(rule)) continue;
+  const due = rules.flatMap((rule) => {
+    if (!projectsMonthly(rule)) return [];
     const date = nextMonthlyDate(rule.dayOfMonth, today);
-    if (date > horizon) continue;
-    let latest: LatestTransaction | null = null;
-    if (needsLatestTransaction(rule)) {
-      [latest = null] = await db.select<LatestTransaction>(LATEST_OF_RECURRENCE_SQL, [bookId, rule.id]);
-    }
-    items.push(comingUpItem(rule, date, latest));
-  }
+    return date > horizon ? [] : [{ rule, date }];
+  });
+  const items = await Promise.all(
+    due.map(async ({ rule, date }) => {
+      let latest: LatestTransaction | null = null;
+      if (needsLatestTransaction(rule)) {
+        [latest = null] = await db.select<LatestTransaction>(LATEST_OF_RECURRENCE_SQL, [bookId, rule.id]);
+      }
+      return comingUpItem(rule, date, latest);
+    }),
+  );
   return sortByDate(items);
 }
 

@@ -1,0 +1,2 @@
+export { pageOf, pagesFor, type Page } from './pageOf';
+export { Pager } from './Pager';
