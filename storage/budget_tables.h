@@ -19,7 +19,7 @@
 namespace varnel {
 
 // Each statement is "CREATE … IF NOT EXISTS": a no-op once the object is there.
-extern const std::array<std::string_view, 4> BUDGET_TABLES;
+extern const std::array<std::string_view, 3> BUDGET_TABLES;
 
 // Runs BUDGET_TABLES in order; stops at the first failure with "could not create budget tables: {reason}".
 std::expected<void, std::string> create_budget_tables(sqlite3* db);

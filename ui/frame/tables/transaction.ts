@@ -747,7 +747,7 @@ export interface MonthSpending {
   spentMinor: number;
 }
 
-// One range of the budgets' spending index, grouped without reading a row.
+// One range of the report index (book, type, live, date, category), grouped without reading a row.
 export const EXPENSE_BY_MONTH_AND_CATEGORY_SQL = `SELECT substr(date, 1, 7) AS month, category_id AS categoryId,
         SUM(amount_minor) AS spentMinor
    FROM transaction_
@@ -765,7 +765,7 @@ export async function expenseByMonthAndCategory(
 }
 
 // Each category's own first day, from a JSON object of category id → "YYYY-MM-DD"; a category
-// not named there is left out. The inner grouping follows the spending index (no sort), so only
+// not named there is left out. The inner grouping follows the report index (no sort), so only
 // its day totals are sorted by category, not every row.
 export const EXPENSE_BY_CATEGORY_SINCE_SQL = `SELECT categoryId, SUM(spent) AS spentMinor
    FROM (SELECT date, category_id AS categoryId, SUM(amount_minor) AS spent
