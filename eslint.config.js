@@ -31,8 +31,7 @@ export default tseslint.config(
             ...SCREENS.map((screen) => ({
               target: `./ui/screens/${screen}`,
               from: './ui/screens',
-              // The Transactions filter's address is how any screen links to exactly its rows.
-              except: [`./${screen}`, './transactions/address.ts'],
+              except: [`./${screen}`],
             })),
           ],
         },

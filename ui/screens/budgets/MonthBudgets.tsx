@@ -7,7 +7,7 @@ import { amountField } from '../../frame/money';
 import { removeBudgetFrom, setBudgetFrom } from '../../frame/tables/budget';
 import { setRollover } from '../../frame/tables/budgetRollover';
 import { ScreenHeader } from '../../frame/ScreenHeader';
-import { transactionsHref } from '../transactions/address';
+import { transactionsHref } from '../../frame/transactionsAddress';
 import { BudgetRow } from './BudgetRow';
 import { loadMonthInputs } from './load';
 import { budgetableCategories, monthView, type NotBudgetedLine } from './model';

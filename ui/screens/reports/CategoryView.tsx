@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { Link } from 'react-router';
 import { Card, MoneyText } from '../../frame/elements';
 import type { DateRange } from '../../frame/periods';
-import { transactionsHref } from '../transactions/address';
+import { transactionsHref } from '../../frame/transactionsAddress';
 import { categoryCsv } from './exports';
 import { ExportButton } from './ExportButton';
 import type { CategoryGroup, CategoryLine, CategoryReport } from './model';

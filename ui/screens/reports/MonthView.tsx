@@ -2,7 +2,7 @@ import { Link, useNavigate } from 'react-router';
 import { Card, MoneyText } from '../../frame/elements';
 import { useElementWidth } from '../../frame/hooks';
 import type { DateRange } from '../../frame/periods';
-import { transactionsHref } from '../transactions/address';
+import { transactionsHref } from '../../frame/transactionsAddress';
 import { barsGeometry, CHART_HEIGHT, monthAxisLabel } from './charts';
 import { monthCsv } from './exports';
 import { ExportButton } from './ExportButton';

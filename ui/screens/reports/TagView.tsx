@@ -1,7 +1,7 @@
 import { Link } from 'react-router';
 import { Card, MoneyText } from '../../frame/elements';
 import type { DateRange } from '../../frame/periods';
-import { transactionsHref } from '../transactions/address';
+import { transactionsHref } from '../../frame/transactionsAddress';
 import { tagCsv } from './exports';
 import { ExportButton } from './ExportButton';
 import type { TagReport } from './model';

@@ -2,7 +2,7 @@ import { useId } from 'react';
 import { localToday } from '../../frame/dates';
 import { cleanAmountText } from '../../frame/money';
 import { PERIOD_LABELS, presetRange, type PeriodPreset } from '../../frame/periods';
-import type { TransactionsAddress } from './address';
+import type { TransactionsAddress } from '../../frame/transactionsAddress';
 import { useDebouncedField } from './useDebouncedField';
 
 /** The presets offered beside From and To, in this order. */

@@ -1,5 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { NO_ADDRESS, readTransactionsAddress, type TransactionsAddress } from './address';
+import {
+  NO_ADDRESS,
+  readTransactionsAddress,
+  type TransactionsAddress,
+} from '../../frame/transactionsAddress';
 import { anyFilter, FROM_AFTER_TO, MIN_ABOVE_MAX, screenFilter, searchWords } from './filter';
 
 const at = (patch: Partial<TransactionsAddress>) => screenFilter({ ...NO_ADDRESS, ...patch });

@@ -4,7 +4,7 @@
 import { formatYmd, lastDayOfMonth, type Month } from '../../frame/dates';
 import { rupeesToPaise } from '../../frame/money';
 import type { TransactionFilters } from '../../frame/tables/transaction';
-import { NO_ADDRESS, type TransactionsAddress } from './address';
+import { NO_ADDRESS, type TransactionsAddress } from '../../frame/transactionsAddress';
 
 export const MIN_ABOVE_MAX = 'The minimum amount is above the maximum, so no transaction can match.';
 export const FROM_AFTER_TO = 'The From date is after the To date, so no transaction can match.';

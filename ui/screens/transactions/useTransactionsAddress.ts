@@ -1,6 +1,10 @@
 import { useCallback, useMemo } from 'react';
 import { useSearchParams } from 'react-router';
-import { readTransactionsAddress, transactionsSearch, type TransactionsAddress } from './address';
+import {
+  readTransactionsAddress,
+  transactionsSearch,
+  type TransactionsAddress,
+} from '../../frame/transactionsAddress';
 
 export interface AddressFilter {
   address: TransactionsAddress;

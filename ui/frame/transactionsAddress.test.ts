@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { NO_ADDRESS, readTransactionsAddress, transactionsHref } from './address';
+import { NO_ADDRESS, readTransactionsAddress, transactionsHref } from './transactionsAddress';
 
 const read = (query: string) => readTransactionsAddress(new URLSearchParams(query));
 
