@@ -169,6 +169,8 @@ test('a word typed in the search finds its row, with the count and total, and st
   await search(page).fill("o'neil");
   await expect(countLine(page)).toHaveText('1 transaction · total −₹450.00 · page 1 of 1');
   await search(page).fill('_');
+  // The row "_" finds is the one "o'neil" found: the address says the new search has been applied.
+  await expect(page).toHaveURL(/[?&]q=_(&|$)/);
   await expect(countLine(page)).toHaveText('1 transaction · total −₹450.00 · page 1 of 1');
   await page.getByRole('button', { name: 'Clear all filters' }).click();
   await expect(search(page)).toHaveValue('');
