@@ -17,3 +17,4 @@ export {
   type InputFieldProps,
   type SelectFieldProps,
 } from './Field';
+export { YAxisTicks } from './YAxisTicks';

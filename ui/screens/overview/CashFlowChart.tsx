@@ -1,4 +1,4 @@
-import { Card } from '../../frame/elements';
+import { Card, YAxisTicks } from '../../frame/elements';
 import { useElementWidth } from '../../frame/hooks';
 import { fmtINR } from '../../frame/money';
 import { CHART_HEIGHT, chartGeometry, monthAxisLabel } from './chart';
@@ -46,14 +46,7 @@ export function CashFlowChart({ points }: { points: readonly CashFlowPoint[] }) 
               aria-label={`Cash flow from ${monthAxisLabel(first)} to ${monthAxisLabel(last)}; the table below lists the figures`}
             >
               <g transform={`translate(${g.plot.left},${g.plot.top})`}>
-                {g.ticks.map((t) => (
-                  <g key={t.value} className="tick-y" transform={`translate(0,${t.y})`}>
-                    <line className="grid-line" x1={0} x2={g.plot.width} />
-                    <text x={-8} dy="0.32em" textAnchor="end">
-                      {t.label}
-                    </text>
-                  </g>
-                ))}
+                <YAxisTicks ticks={g.ticks} width={g.plot.width} />
                 {g.months.map((m) => (
                   <text key={m.key} className="tick-x" x={m.x} y={g.plot.height + 18} textAnchor="middle">
                     {m.label}

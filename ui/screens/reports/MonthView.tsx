@@ -1,5 +1,5 @@
 import { Link, useNavigate } from 'react-router';
-import { Card, MoneyText } from '../../frame/elements';
+import { Card, MoneyText, YAxisTicks } from '../../frame/elements';
 import { useElementWidth } from '../../frame/hooks';
 import type { DateRange } from '../../frame/periods';
 import { transactionsHref } from '../../frame/transactionsAddress';
@@ -48,14 +48,7 @@ function MonthBars({ lines, range }: { lines: readonly MonthLine[]; range: DateR
         // The table below carries every figure and link; the drawing is for the eye.
         <svg className="report-chart" width={width} height={CHART_HEIGHT} aria-hidden="true">
           <g transform={`translate(${g.plot.left},${g.plot.top})`}>
-            {g.ticks.map((t) => (
-              <g key={t.value} className="tick-y" transform={`translate(0,${t.y})`}>
-                <line className="grid-line" x1={0} x2={g.plot.width} />
-                <text x={-8} dy="0.32em" textAnchor="end">
-                  {t.label}
-                </text>
-              </g>
-            ))}
+            <YAxisTicks ticks={g.ticks} width={g.plot.width} />
             {g.groups.map((group) => (
               <g key={group.key}>
                 {group.bars.map((bar) => (

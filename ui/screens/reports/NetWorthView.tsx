@@ -1,4 +1,4 @@
-import { Card, MoneyText } from '../../frame/elements';
+import { Card, MoneyText, YAxisTicks } from '../../frame/elements';
 import { dayText } from './address';
 import { useElementWidth } from '../../frame/hooks';
 import { CHART_HEIGHT, lineGeometry } from './charts';
@@ -25,14 +25,7 @@ function NetWorthLine({ points }: { points: readonly NetWorthPoint[] }) {
       {g && (
         <svg className="report-chart" width={width} height={CHART_HEIGHT} aria-hidden="true">
           <g transform={`translate(${g.plot.left},${g.plot.top})`}>
-            {g.ticks.map((t) => (
-              <g key={t.value} className="tick-y" transform={`translate(0,${t.y})`}>
-                <line className="grid-line" x1={0} x2={g.plot.width} />
-                <text x={-8} dy="0.32em" textAnchor="end">
-                  {t.label}
-                </text>
-              </g>
-            ))}
+            <YAxisTicks ticks={g.ticks} width={g.plot.width} />
             {g.zeroY !== null && (
               <line className="zero-line" x1={0} x2={g.plot.width} y1={g.zeroY} y2={g.zeroY} />
             )}
