@@ -1,12 +1,9 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { RouterProvider } from 'react-router';
-import { BootGate } from './frame/BootGate';
-import { PathDialogHost } from './frame/dialogs/PathDialog';
+// The page's entry, kept small: it asks for the storage status at once, while the browser still
+// fetches and compiles the code that draws (app.tsx, hinted in index.html), so the status round
+// trip no longer waits behind it.
 import { applyDisplaySize, readDisplaySize } from './frame/displaySize';
+import { askFirstStatus } from './frame/firstStatus';
 import { captureToken, isInsideShell } from './frame/transport';
-import { makeRouter } from './router';
-import { readDbStatus } from './frame/storageStatus';
 import './frame/tokens.css';
 import './frame/frame.css';
 
@@ -14,19 +11,5 @@ import './frame/frame.css';
 applyDisplaySize(readDisplaySize());
 if (!isInsideShell()) captureToken();
 
-// The status read and the current screen's code (the router starts on it) travel while React
-// starts.
-const firstCheck = readDbStatus();
-firstCheck.catch(() => undefined); // handled by the boot gate
-const router = makeRouter();
-const container = document.getElementById('root');
-if (container) {
-  createRoot(container).render(
-    <StrictMode>
-      <BootGate firstCheck={firstCheck}>
-        <RouterProvider router={router} />
-      </BootGate>
-      <PathDialogHost />
-    </StrictMode>,
-  );
-}
+const firstStatus = askFirstStatus();
+void import('./app').then(({ startApp }) => startApp(firstStatus));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chunkClosure } from './preloadFirstScreen';
+import { chunkClosure, firstScreenFiles } from './preloadFirstScreen';
 
 const chunk = (fileName: string, imports: string[], extra: object = {}) => ({
   type: 'chunk',
@@ -21,6 +21,7 @@ const bundle = {
   }),
   'd3.js': chunk('d3.js', []),
   'Other.js': chunk('Other.js', ['Card.js'], { facadeModuleId: '/src/screens/other/Other.tsx' }),
+  'app.js': chunk('app.js', ['index.js', 'd3.js'], { facadeModuleId: '/src/app.tsx' }),
   'Overview.css': { type: 'asset' },
 };
 
@@ -36,5 +37,12 @@ describe('the first screen preload', () => {
     expect(() => chunkClosure(bundle, '/screens/gone/Gone.tsx')).toThrow(
       'no chunk for /screens/gone/Gone.tsx',
     );
+  });
+
+  it('lists the app before the screen, a chunk both import once', () => {
+    expect(firstScreenFiles(bundle, ['/app.tsx', '/screens/overview/OverviewScreen.tsx'])).toEqual({
+      scripts: ['app.js', 'd3.js', 'Overview.js', 'Card.js'],
+      styles: ['Overview.css', 'lists.css'],
+    });
   });
 });

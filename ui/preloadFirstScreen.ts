@@ -1,6 +1,7 @@
-// A build step: index.html names the overview's code (and what it imports) for the browser to
-// fetch while the entry script still loads and runs. The overview is the screen a start lands on
-// ("/" goes there); without the hint its code is only asked for once the entry has run.
+// A build step: index.html names the code of the first drawing (the app, then the overview, and
+// what they import) for the browser to fetch while the small entry script still loads and runs.
+// The overview is the screen a start lands on ("/" goes there); without the hints this code is
+// only asked for once the entry has run.
 import type { Plugin } from 'vite';
 
 interface BuiltChunk {
@@ -36,7 +37,22 @@ export function chunkClosure(
   return { scripts, styles: [...styles] };
 }
 
-export function preloadFirstScreen(moduleSuffix: string): Plugin {
+/** The closures of several modules in turn, each file once, in the order first met. */
+export function firstScreenFiles(
+  bundle: Record<string, { type: string }>,
+  moduleSuffixes: readonly string[],
+): { scripts: string[]; styles: string[] } {
+  const scripts = new Set<string>();
+  const styles = new Set<string>();
+  for (const suffix of moduleSuffixes) {
+    const closure = chunkClosure(bundle, suffix);
+    closure.scripts.forEach((s) => scripts.add(s));
+    closure.styles.forEach((s) => styles.add(s));
+  }
+  return { scripts: [...scripts], styles: [...styles] };
+}
+
+export function preloadFirstScreen(moduleSuffixes: readonly string[]): Plugin {
   return {
     name: 'varnel-preload-first-screen',
     apply: 'build',
@@ -44,7 +60,7 @@ export function preloadFirstScreen(moduleSuffix: string): Plugin {
       order: 'post',
       handler(_html, ctx) {
         if (!ctx.bundle) return [];
-        const { scripts, styles } = chunkClosure(ctx.bundle, moduleSuffix);
+        const { scripts, styles } = firstScreenFiles(ctx.bundle, moduleSuffixes);
         return [
           ...scripts.map((file) => ({
             tag: 'link',

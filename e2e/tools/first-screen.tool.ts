@@ -5,6 +5,9 @@
 // Prints both medians of RUNS loads each (default 12) and their ratio.
 //   VARNEL_WEB=build/varnel-web npx playwright test --config e2e/tools/tools.config.ts first-screen
 // With TRACE=dir, one more load of each is traced into dir (open in chrome://tracing or Perfetto).
+// With SPLIT=1 it also prints where Varnel's time goes, from the page's own resource timings
+// (medians): the page and its entry script arrived, the entry run (from its arrival to the
+// status call it makes last), the status round trip, and the drawing after it.
 import { createServer, type Server as HttpServer } from 'node:http';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -53,12 +56,45 @@ async function timeToSight(page: Page, url: string, selector: string): Promise<n
   return Number(await handle.jsonValue());
 }
 
-async function freshLoad(browser: Browser, url: string, selector: string, trace?: string): Promise<number> {
+type Split = Record<string, number>;
+
+/** Milestones of one load, in ms from navigation start, read from the page's timings. */
+async function readSplit(page: Page, seen: number): Promise<Split> {
+  const marks = await page.evaluate(() => {
+    const nav = performance.getEntriesByType('navigation')[0] as PerformanceNavigationTiming;
+    const resources = performance.getEntriesByType('resource') as PerformanceResourceTiming[];
+    const entry = document.querySelector<HTMLScriptElement>('script[type="module"][src]')?.src;
+    const script = resources.find((r) => r.name === entry);
+    const status = resources.find((r) => r.name.endsWith('/ipc/db_status'));
+    const scripts = resources.filter((r) => r.initiatorType !== 'fetch' && r.name.endsWith('.js'));
+    const paint = performance.getEntriesByName('first-contentful-paint')[0];
+    return {
+      'page arrived': nav.responseEnd,
+      'entry script arrived': script?.responseEnd ?? NaN,
+      'last script arrived': Math.max(...scripts.map((r) => r.responseEnd)),
+      'status asked': status?.startTime ?? NaN,
+      'status answered': status?.responseEnd ?? NaN,
+      'first paint': paint?.startTime ?? NaN,
+      'scripts (bytes on the wire)': scripts.reduce((n, r) => n + r.transferSize, 0),
+    };
+  });
+  return { ...marks, 'title seen': seen };
+}
+
+async function freshLoad(
+  browser: Browser,
+  url: string,
+  selector: string,
+  trace?: string,
+  split?: Split[],
+): Promise<number> {
   const context = await browser.newContext();
   const page = await context.newPage();
   if (trace) await browser.startTracing(page, { path: trace, screenshots: true });
   try {
-    return await timeToSight(page, url, selector);
+    const seen = await timeToSight(page, url, selector);
+    if (split) split.push(await readSplit(page, seen));
+    return seen;
   } finally {
     if (trace) await browser.stopTracing();
     await context.close();
@@ -84,13 +120,19 @@ test('first screen against a trivial page', async ({ browser }) => {
     await freshLoad(browser, floor.url, 'h1');
     const varnel: number[] = [];
     const trivial: number[] = [];
+    const splits: Split[] | undefined = process.env.SPLIT ? [] : undefined;
     for (let i = 0; i < runs; i++) {
-      varnel.push(await freshLoad(browser, varnelUrl, VARNEL_TITLE));
+      varnel.push(await freshLoad(browser, varnelUrl, VARNEL_TITLE, undefined, splits));
       trivial.push(await freshLoad(browser, floor.url, 'h1'));
     }
     console.log(`trivial page: ${spread(trivial)} over ${runs} loads`);
     console.log(`Varnel first screen: ${spread(varnel)} over ${runs} loads`);
     console.log(`ratio (Varnel / trivial, medians): ${(median(varnel) / median(trivial)).toFixed(2)}`);
+    if (splits?.length) {
+      console.log('Varnel, where the time goes (medians of each milestone):');
+      for (const key of Object.keys(splits[0] ?? {}))
+        console.log(`  ${key}: ${median(splits.map((s) => s[key] ?? NaN)).toFixed(0)}`);
+    }
     const traceDir = process.env.TRACE;
     if (traceDir) {
       mkdirSync(traceDir, { recursive: true });

@@ -14,7 +14,9 @@ vi.mock('./commands', () => ({
 }));
 
 const { BootGate } = await import('./BootGate');
+const { askFirstStatus } = await import('./firstStatus');
 const { storageModeStore } = await import('./stores');
+type FirstStatus = import('./firstStatus').FirstStatus;
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -43,14 +45,22 @@ afterEach(() => {
   container.remove();
 });
 
-const draw = () =>
-  act(async () =>
+// The lock screen's code arrives on its own: let the gate finish drawing before looking.
+const settle = async () => {
+  for (let i = 0; i < 200 && container.querySelector('.splash'); i++)
+    await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
+};
+
+const draw = async (firstStatus?: FirstStatus) => {
+  await act(async () =>
     root.render(
-      <BootGate>
+      <BootGate firstStatus={firstStatus}>
         <p>the shell</p>
       </BootGate>,
     ),
   );
+  await settle();
+};
 
 describe('boot gate', () => {
   it('opens as installed and unlocked when the status cannot be read', async () => {
@@ -80,6 +90,7 @@ describe('boot gate', () => {
     await act(async () => {
       container.querySelector('form')?.requestSubmit();
     });
+    await settle();
     expect(calls.map((c) => c.name)).toEqual(['db_status', 'db_unlock', 'db_status']);
     expect(calls[1]?.args).toEqual({ passphrase: 'my passphrase', remember: false });
     expect(container.textContent).toBe('the shell');
@@ -90,5 +101,42 @@ describe('boot gate', () => {
     await draw();
     expect(container.querySelector('h1')?.textContent).toBe('Set a master passphrase');
     expect(container.querySelectorAll('input[type="password"]')).toHaveLength(2);
+  });
+
+  it('draws the shell at once, with no splash and no second call, when the status came in first', async () => {
+    answers.set('db_status', [status({ locked: false, mode: 'installed' })]);
+    const first = askFirstStatus();
+    await first.answer;
+    act(() =>
+      root.render(
+        <BootGate firstStatus={first}>
+          <p>the shell</p>
+        </BootGate>,
+      ),
+    );
+    expect(container.textContent).toBe('the shell');
+    expect(storageModeStore.getState().mode).toBe('installed');
+    expect(calls.map((c) => c.name)).toEqual(['db_status']);
+  });
+
+  it('waits on the status asked before drawing, behind the splash, without asking again', async () => {
+    let answer: (value: unknown) => void = () => undefined;
+    answers.set('db_status', [() => new Promise((resolve) => (answer = resolve))]);
+    const first = askFirstStatus();
+    await draw(first);
+    expect(container.querySelector('.splash')).not.toBeNull();
+    await act(async () => answer(await status({ locked: true })()));
+    await settle();
+    expect(container.querySelector('h1')?.textContent).toBe('Unlock Varnel');
+    expect(calls.map((c) => c.name)).toEqual(['db_status']);
+  });
+
+  it('opens as installed when the status asked first fails', async () => {
+    answers.set('db_status', [() => Promise.reject(new Error('Varnel is not running.'))]);
+    const first = askFirstStatus();
+    await expect(first.answer).resolves.toMatchObject({ mode: 'installed', locked: false });
+    await draw(first);
+    expect(container.textContent).toBe('the shell');
+    expect(storageModeStore.getState().mode).toBe('installed');
   });
 });

@@ -1,9 +1,13 @@
-import { Suspense } from 'react';
+import { lazy, Suspense } from 'react';
 import { Link, Outlet, ScrollRestoration, useLocation } from 'react-router';
 import { showsSettingsBackLink } from './routes';
 import { ScreenErrorBoundary } from './ScreenErrorBoundary';
 import { TopBar } from './TopBar';
-import { UpdateBanner } from './updates/UpdateBanner';
+import { isInsideShell } from './transport';
+
+// Updates are offered only inside the desktop window; the banner's code is not needed to draw
+// the first screen, so it comes on its own.
+const UpdateBanner = lazy(async () => ({ default: (await import('./updates/UpdateBanner')).UpdateBanner }));
 
 /** Top bar, update banner, settings back link, then the current screen. */
 export function Shell() {
@@ -12,7 +16,11 @@ export function Shell() {
     <div className="shell">
       <ScrollRestoration />
       <TopBar />
-      <UpdateBanner />
+      {isInsideShell() && (
+        <Suspense fallback={null}>
+          <UpdateBanner />
+        </Suspense>
+      )}
       <main className="screen">
         {showsSettingsBackLink(pathname) && (
           <Link to="/settings" className="back-link">
