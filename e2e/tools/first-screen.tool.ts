@@ -7,7 +7,7 @@
 // With TRACE=dir, one more load of each is traced into dir (open in chrome://tracing or Perfetto).
 // With SPLIT=1 it also prints where Varnel's time goes, from the page's own resource timings
 // (medians): the page and its entry script arrived, the entry run (from its arrival to the
-// status call it makes last), the status round trip, and the drawing after it.
+// status call it makes), the status round trip, and the drawing after it.
 import { createServer, type Server as HttpServer } from 'node:http';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -67,14 +67,12 @@ async function readSplit(page: Page, seen: number): Promise<Split> {
     const script = resources.find((r) => r.name === entry);
     const status = resources.find((r) => r.name.endsWith('/ipc/db_status'));
     const scripts = resources.filter((r) => r.initiatorType !== 'fetch' && r.name.endsWith('.js'));
-    const paint = performance.getEntriesByName('first-contentful-paint')[0];
     return {
       'page arrived': nav.responseEnd,
       'entry script arrived': script?.responseEnd ?? NaN,
       'last script arrived': Math.max(...scripts.map((r) => r.responseEnd)),
       'status asked': status?.startTime ?? NaN,
       'status answered': status?.responseEnd ?? NaN,
-      'first paint': paint?.startTime ?? NaN,
       'scripts (bytes on the wire)': scripts.reduce((n, r) => n + r.transferSize, 0),
     };
   });
