@@ -8,6 +8,8 @@
 // With SPLIT=1 it also prints where Varnel's time goes, from the page's own resource timings
 // (medians): the page and its entry script arrived, the entry run (from its arrival to the
 // status call it makes), the status round trip, and the drawing after it.
+// With AGAINST=path/to/another/varnel-web, that build's first screen is timed too, its loads
+// taken in turn with the others: on a busy machine only such a side-by-side comparison holds.
 import { createServer, type Server as HttpServer } from 'node:http';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -109,28 +111,64 @@ test('first screen against a trivial page', async ({ browser }) => {
   const dataDir = makeDataDir();
   const server = await startServer(dataDir);
   const floor = await startFloor();
+  const against = process.env.AGAINST;
+  const otherDir = against ? makeDataDir() : undefined;
+  let other: Awaited<ReturnType<typeof startServer>> | undefined;
   try {
     await setUpPortable(server);
+    if (against && otherDir) {
+      const own = process.env.VARNEL_WEB;
+      process.env.VARNEL_WEB = against;
+      try {
+        other = await startServer(otherDir);
+      } finally {
+        process.env.VARNEL_WEB = own;
+      }
+      await setUpPortable(other);
+    }
     const varnelUrl = server.url.replace('/#', '/overview#');
+    const otherUrl = other?.url.replace('/#', '/overview#');
     const VARNEL_TITLE = 'main.screen h1';
     // One load of each first, not counted: the server's and the browser's first-time costs.
     await freshLoad(browser, varnelUrl, VARNEL_TITLE);
+    if (otherUrl) await freshLoad(browser, otherUrl, VARNEL_TITLE);
     await freshLoad(browser, floor.url, 'h1');
     const varnel: number[] = [];
+    const compared: number[] = [];
     const trivial: number[] = [];
     const splits: Split[] | undefined = process.env.SPLIT ? [] : undefined;
+    const otherSplits: Split[] | undefined = process.env.SPLIT ? [] : undefined;
     for (let i = 0; i < runs; i++) {
-      varnel.push(await freshLoad(browser, varnelUrl, VARNEL_TITLE, undefined, splits));
+      // The two builds swap places every round: the load that goes second in a pair is not
+      // the one that always meets the machine as the first left it.
+      const loads = [
+        async () => varnel.push(await freshLoad(browser, varnelUrl, VARNEL_TITLE, undefined, splits)),
+        async () => {
+          if (otherUrl)
+            compared.push(await freshLoad(browser, otherUrl, VARNEL_TITLE, undefined, otherSplits));
+        },
+      ];
+      if (i % 2 === 1) loads.reverse();
+      for (const load of loads) await load();
       trivial.push(await freshLoad(browser, floor.url, 'h1'));
     }
     console.log(`trivial page: ${spread(trivial)} over ${runs} loads`);
     console.log(`Varnel first screen: ${spread(varnel)} over ${runs} loads`);
     console.log(`ratio (Varnel / trivial, medians): ${(median(varnel) / median(trivial)).toFixed(2)}`);
-    if (splits?.length) {
-      console.log('Varnel, where the time goes (medians of each milestone):');
-      for (const key of Object.keys(splits[0] ?? {}))
-        console.log(`  ${key}: ${median(splits.map((s) => s[key] ?? NaN)).toFixed(0)}`);
+    if (compared.length) {
+      console.log(`${against} first screen: ${spread(compared)} over ${runs} loads`);
+      console.log(
+        `ratio (${against} / trivial, medians): ${(median(compared) / median(trivial)).toFixed(2)}`,
+      );
     }
+    const printSplit = (name: string, list?: Split[]) => {
+      if (!list?.length) return;
+      console.log(`${name}, where the time goes (medians of each milestone):`);
+      for (const key of Object.keys(list[0] ?? {}))
+        console.log(`  ${key}: ${median(list.map((s) => s[key] ?? NaN)).toFixed(0)}`);
+    };
+    printSplit('Varnel', splits);
+    printSplit(against ?? '', otherSplits);
     const traceDir = process.env.TRACE;
     if (traceDir) {
       mkdirSync(traceDir, { recursive: true });
@@ -141,6 +179,8 @@ test('first screen against a trivial page', async ({ browser }) => {
   } finally {
     await floor.close();
     await server.stop();
+    await other?.stop();
     removeDataDir(dataDir);
+    if (otherDir) removeDataDir(otherDir);
   }
 });
