@@ -57,7 +57,13 @@ describe('exportTransactionsCsv', () => {
     const fetchMock = vi
       .spyOn(globalThis, 'fetch')
       .mockResolvedValue(new Response(JSON.stringify({ ok: null }), { status: 200 }));
-    const exporting = exportTransactionsCsv({ bookId: 'b', filters: {}, accounts: [], categories: [], limit: 0 });
+    const exporting = exportTransactionsCsv({
+      bookId: 'b',
+      filters: {},
+      accounts: [],
+      categories: [],
+      limit: 0,
+    });
     answerPathDialog('/tmp/none.csv');
     await exporting;
     expect(JSON.parse(String(fetchMock.mock.calls[0]?.[1]?.body)).params).toEqual(['b', 0, 0]);
@@ -71,9 +77,12 @@ describe('exportTransactionsCsv', () => {
     expect(fetchMock).not.toHaveBeenCalled();
 
     fetchMock.mockResolvedValue(
-      new Response(JSON.stringify({ error: 'a file cannot be saved in the data folder; choose another place' }), {
-        status: 200,
-      }),
+      new Response(
+        JSON.stringify({ error: 'a file cannot be saved in the data folder; choose another place' }),
+        {
+          status: 200,
+        },
+      ),
     );
     const refused = exportTransactionsCsv({ bookId: 'b', filters: {}, accounts: [], categories: [] });
     answerPathDialog('/data/x.csv');
