@@ -52,7 +52,14 @@ test('CSV export of a book of 100,000 transactions', async ({ page }) => {
     await dialog.getByRole('textbox').fill(file);
     const save = performance.now();
     await dialog.getByRole('button', { name: 'Save', exact: true }).click();
-    await expect(page.getByRole('button', { name: 'Export CSV' })).toBeEnabled({ timeout: 60_000 });
+    // Checked at every frame: an assertion's retries, further apart each time, would add up to a
+    // second to what is measured.
+    await page.waitForFunction(
+      () =>
+        [...document.querySelectorAll('button')].some((b) => b.textContent === 'Export CSV' && !b.disabled),
+      undefined,
+      { polling: 'raf', timeout: 60_000 },
+    );
     written.push(performance.now() - save);
   }
   await expect(page.getByRole('alert')).toHaveCount(0);
