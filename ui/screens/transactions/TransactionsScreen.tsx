@@ -130,7 +130,7 @@ function TransactionRow({
 }
 
 function TransactionsForBook({ bookId }: { bookId: string }) {
-  const { address, search, change, setSearch } = useTransactionsAddress();
+  const { address, search, change, setSearch, typing } = useTransactionsAddress();
   const month = addressMonth(address);
   // The page belongs to one filter: a new filter starts on the first.
   const [paging, setPaging] = useState({ search, page: 1 });
@@ -386,7 +386,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
             </Button>
           )}
         </div>
-        <SearchFields address={address} change={change} />
+        <SearchFields address={address} change={change} typing={typing} />
       </div>
 
       <SavedSearches bookId={bookId} search={search} canSave={filtered} onUse={setSearch} />
