@@ -1,4 +1,13 @@
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+} from 'react';
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listCategories, type Category } from '../../frame/tables/category';
@@ -10,9 +19,8 @@ import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import {
   accountRunningBalances,
-  listTransactions,
+  listPageAndSummary,
   listTransactionsForCsv,
-  summariseTransactions,
   TRANSACTION_PAGE_SIZE,
   type Transaction,
 } from '../../frame/tables/transaction';
@@ -43,8 +51,10 @@ const TYPING_TAGS = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
 /** The category drop-down's value for rows with no category. */
 const NO_CATEGORY = '(none)';
 
-function TransactionRow({
+// Kept as drawn while a new filter loads: only the rows of the answer are drawn again.
+const TransactionRow = memo(function TransactionRow({
   row,
+  index,
   account,
   category,
   balance,
@@ -53,11 +63,12 @@ function TransactionRow({
   onTag,
 }: {
   row: Transaction;
+  index: number;
   account: Account | undefined;
   category: Category | undefined;
   balance: number | undefined;
   showBalance: boolean;
-  onEdit(row: Transaction): void;
+  onEdit(row: Transaction, index: number): void;
   onTag(tag: string): void;
 }) {
   const meta = typeMeta(row.type);
@@ -69,11 +80,11 @@ function TransactionRow({
       tabIndex={0}
       aria-label="Edit transaction"
       title="Click to edit"
-      onClick={() => onEdit(row)}
+      onClick={() => onEdit(row, index)}
       onKeyDown={(e: ReactKeyboardEvent) => {
         if (e.key === 'Enter' || e.key === ' ') {
           e.preventDefault();
-          onEdit(row);
+          onEdit(row, index);
         }
       }}
     >
@@ -129,7 +140,7 @@ function TransactionRow({
       </td>
     </tr>
   );
-}
+});
 
 function TransactionsForBook({ bookId }: { bookId: string }) {
   const { address, search, change, setSearch } = useTransactionsAddress();
@@ -159,6 +170,17 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
 
   const filter = useMemo(() => screenFilter(address), [address]);
 
+  // The rows' handlers stay the same across renders, so a row is drawn again only when it changed.
+  const latestChange = useRef(change);
+  useLayoutEffect(() => {
+    latestChange.current = change;
+  }, [change]);
+  const editRow = useCallback((row: Transaction, index: number) => {
+    editedAt.current = index;
+    setDialog({ mode: 'edit', row });
+  }, []);
+  const filterByTag = useCallback((tag: string) => latestChange.current({ tag }), []);
+
   const {
     data: loaded,
     loading,
@@ -167,13 +189,17 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     reload,
   } = useKeyedLoad(async (): Promise<Loaded> => {
     // A filter that cannot match reads no rows; the lists behind the drop-downs still load.
-    const [rows, accounts, categories, summary] = await Promise.all([
+    const [{ rows, summary }, accounts, categories] = await Promise.all([
       filter.ok
-        ? listTransactions(bookId, filter.filters, TRANSACTION_PAGE_SIZE, (page - 1) * TRANSACTION_PAGE_SIZE)
-        : [],
+        ? listPageAndSummary(
+            bookId,
+            filter.filters,
+            TRANSACTION_PAGE_SIZE,
+            (page - 1) * TRANSACTION_PAGE_SIZE,
+          )
+        : { rows: [], summary: { count: 0, totalMinor: 0 } },
       listAccounts(bookId),
       listCategories(bookId),
-      filter.ok ? summariseTransactions(bookId, filter.filters) : { count: 0, totalMinor: 0 },
     ]);
     // The running balance follows the account filter and every fresh load (account list,
     // page). Read with the rows, so the page is drawn once, balances and all.
@@ -231,8 +257,9 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
   const shownPage = Math.min(page, pages);
   const accountById = new Map((loaded?.accounts ?? []).map((a) => [a.id, a]));
   const categoryById = new Map((loaded?.categories ?? []).map((c) => [c.id, c]));
-  const showBalance = address.accountId !== '';
-  const balanceMap = loaded?.balances?.accountId === address.accountId ? loaded.balances.map : undefined;
+  // The column comes and goes with the rows it belongs to, not ahead of them with the filter.
+  const balanceMap = loaded?.balances?.map;
+  const showBalance = balanceMap !== undefined;
   const categoryValue = address.uncategorised ? NO_CATEGORY : address.categoryId;
   const hasChildren = (loaded?.categories ?? []).some((c) => c.parentId === address.categoryId);
   const years = month ? Array.from({ length: 11 }, (_, i) => month.year - 5 + i) : [];
@@ -425,15 +452,13 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
                 <TransactionRow
                   key={row.id}
                   row={row}
+                  index={i}
                   account={accountById.get(row.accountId)}
                   category={row.categoryId ? categoryById.get(row.categoryId) : undefined}
                   balance={balanceMap?.get(row.id)}
                   showBalance={showBalance}
-                  onEdit={(r) => {
-                    editedAt.current = i;
-                    setDialog({ mode: 'edit', row: r });
-                  }}
-                  onTag={(tag) => change({ tag })}
+                  onEdit={editRow}
+                  onTag={filterByTag}
                 />
               ))}
             </tbody>
