@@ -181,6 +181,21 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
   }, []);
   const filterByTag = useCallback((tag: string) => latestChange.current({ tag }), []);
 
+  // The lists behind the drop-downs, read once per book and again after a save: a new filter
+  // or page reads only its rows.
+  const lists = useRef<{ bookId: string; read: Promise<[Account[], Category[]]> } | null>(null);
+  const readLists = () => {
+    if (lists.current?.bookId !== bookId) {
+      const read = Promise.all([listAccounts(bookId), listCategories(bookId)]);
+      lists.current = { bookId, read };
+      // A failed read is not kept: the next load asks again.
+      read.catch(() => {
+        if (lists.current?.read === read) lists.current = null;
+      });
+    }
+    return lists.current.read;
+  };
+
   const {
     data: loaded,
     loading,
@@ -189,7 +204,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     reload,
   } = useKeyedLoad(async (): Promise<Loaded> => {
     // A filter that cannot match reads no rows; the lists behind the drop-downs still load.
-    const [{ rows, summary }, accounts, categories] = await Promise.all([
+    const [{ rows, summary }, [accounts, categories]] = await Promise.all([
       filter.ok
         ? listPageAndSummary(
             bookId,
@@ -198,8 +213,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
             (page - 1) * TRANSACTION_PAGE_SIZE,
           )
         : { rows: [], summary: { count: 0, totalMinor: 0 } },
-      listAccounts(bookId),
-      listCategories(bookId),
+      readLists(),
     ]);
     // The running balance follows the account filter and every fresh load (account list,
     // page). Read with the rows, so the page is drawn once, balances and all.
@@ -490,7 +504,10 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
           row={dialog.mode === 'edit' ? dialog.row : undefined}
           accounts={loaded?.accounts ?? []}
           categories={loaded?.categories ?? []}
-          onSaved={() => reload(true)}
+          onSaved={() => {
+            lists.current = null;
+            return reload(true);
+          }}
           onClose={() => setDialog(null)}
         />
       )}
