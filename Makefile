@@ -51,8 +51,9 @@ node_modules/.package-lock.json: package.json package-lock.json | deps
 
 node: node_modules/.package-lock.json
 
-# The normal build goes through a compiler cache: the release test builds both programs again
-# from a copy of these sources and takes all but the version's few files from it. Paths are
+# Both builds go through a compiler cache: the release test builds both programs again from a
+# copy of these sources and takes all but the version's few files from it, and a second run of
+# `make test` on the same machine recompiles only what changed. Paths are
 # hashed relative to the checkout, so the copy's files match. The cache folder is named here:
 # the tests run with a temporary HOME.
 export CCACHE_BASEDIR ?= $(CURDIR)
@@ -63,7 +64,8 @@ $(BUILD)/CMakeCache.txt: | node
 	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 $(ASAN_BUILD)/CMakeCache.txt: | node
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON \
+	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 build: deps node $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "storage/schema.h"
 #include "storage/test_database.h"
@@ -22,18 +23,33 @@ using test::one;
 using test::TempDir;
 
 constexpr int kStepsPerCall = 10;
-long g_steps = 0;
-long g_kill_at = 0;  // 0 = never
+
+// Where a child dies: inside a statement (every kStepsPerCall engine steps) or just before a
+// statement starts. Step counts restart with each statement, so a statement shorter than
+// kStepsPerCall is never stopped inside; the gap after a statement that committed on its own is
+// reached only by stopping before the next one.
+struct Counts {
+  long steps = 0;
+  long statements = 0;
+};
+Counts g_counts;
+Counts g_kill_at;  // 0 = never
 
 int count_or_kill(void*) {
-  if (++g_steps == g_kill_at) ::kill(::getpid(), SIGKILL);
+  if (++g_counts.steps == g_kill_at.steps) ::kill(::getpid(), SIGKILL);
   return 0;
 }
 
-// Every connection opened in this process from now on counts its engine steps: open_database's
-// own connection included.
+int count_statement_or_kill(unsigned, void*, void*, void*) {
+  if (++g_counts.statements == g_kill_at.statements) ::kill(::getpid(), SIGKILL);
+  return 0;
+}
+
+// Every connection opened in this process from now on counts its engine steps and statements:
+// open_database's own connection included.
 int watch_connection(sqlite3* db, const char**, const sqlite3_api_routines*) {
   sqlite3_progress_handler(db, kStepsPerCall, &count_or_kill, nullptr);
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &count_statement_or_kill, nullptr);
   return SQLITE_OK;
 }
 
@@ -70,8 +86,8 @@ TEST_P(MigrationKilled, NextOpenFinishesTheMigrationsWithTheDataInside) {
   const fs::path pristine = dir / "pristine.db";
   if (GetParam().from_version_seven) make_version_seven(pristine);
 
-  // A whole open in a child tells how many steps it takes.
-  long full_steps = 0;
+  // A whole open in a child tells how many steps and statements it takes.
+  Counts full;
   {
     int counted[2];
     ASSERT_EQ(::pipe(counted), 0);
@@ -81,25 +97,33 @@ TEST_P(MigrationKilled, NextOpenFinishesTheMigrationsWithTheDataInside) {
       sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch_connection));
       if (GetParam().from_version_seven) fs::copy_file(pristine, path);
       const bool opened = open_database(path, kKey).has_value();
-      (void)::write(counted[1], &g_steps, sizeof g_steps);
+      (void)::write(counted[1], &g_counts, sizeof g_counts);
       ::_exit(opened ? 0 : 1);
     }
     ::close(counted[1]);
-    ASSERT_EQ(::read(counted[0], &full_steps, sizeof full_steps), static_cast<ssize_t>(sizeof full_steps));
+    ASSERT_EQ(::read(counted[0], &full, sizeof full), static_cast<ssize_t>(sizeof full));
     ::close(counted[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_GT(full_steps, 20);
+    ASSERT_GT(full.steps, 20);
+    ASSERT_GT(full.statements, 2);
   }
 
-  // Kills spread over the whole open (at every step of a short one): every open syncs the
-  // file, so each kill costs a few writes.
-  const long kKills = std::min(full_steps, 60L);
+  // Kills spread over the whole open (at every step of a short one), then before each statement
+  // of it: every open syncs the file, so each kill costs a few writes.
+  std::vector<Counts> kills;
+  const long kStepKills = std::min(full.steps, 60L);
+  for (long k = 1; k <= kStepKills; ++k) kills.push_back({std::max(1L, full.steps * k / (kStepKills + 1)), 0});
+  const long kStatementKills = std::min(full.statements, 60L);
+  for (long k = 1; k <= kStatementKills; ++k) {
+    kills.push_back({0, std::max(1L, full.statements * k / (kStatementKills + 1))});
+  }
   int killed = 0;
-  for (long k = 1; k <= kKills; ++k) {
-    const long at = std::max(1L, full_steps * k / (kKills + 1));
-    SCOPED_TRACE("killed at step " + std::to_string(at) + " of " + std::to_string(full_steps));
+  for (const Counts& at : kills) {
+    SCOPED_TRACE(at.steps ? "killed at step " + std::to_string(at.steps) + " of " + std::to_string(full.steps)
+                          : "killed before statement " + std::to_string(at.statements) + " of " +
+                                std::to_string(full.statements));
     remove_database(path);
     if (GetParam().from_version_seven) fs::copy_file(pristine, path);
     const pid_t child = ::fork();
