@@ -32,6 +32,7 @@ TEST(CommandTable, HoldsEveryCommandOfThePageWithItsStorageFlag) {
       {"import_database", true},
       {"revert_to_snapshot", true},
       {"write_text_file", true},
+      {"export_transactions_csv", true},
       {"generate_loan_schedule", false},
       {"simulate_loan_prepayment", false},
       {"recurrence_to_rrule_string", false},

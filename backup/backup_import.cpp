@@ -30,7 +30,7 @@ constexpr const char* kDropMaps =
     " DROP TABLE IF EXISTS temp.map_investment; DROP TABLE IF EXISTS temp.map_recurrence;"
     " DROP TABLE IF EXISTS temp.map_lending; DROP TABLE IF EXISTS temp.map_txn;"
     " DROP VIEW IF EXISTS temp.bk_recurrence_transfer; DROP VIEW IF EXISTS temp.bk_budget;"
-    " DROP VIEW IF EXISTS temp.bk_budget_rollover;";
+    " DROP VIEW IF EXISTS temp.bk_budget_rollover; DROP VIEW IF EXISTS temp.bk_saved_search;";
 
 // The destination account of a recurring transfer arrived with the last schema version; older
 // backups lack the column, and the script reads it only through this view.
@@ -56,6 +56,16 @@ constexpr const char* kNoBudgetViews =
     " NULL AS amount_minor, NULL AS created_at, NULL AS updated_at, NULL AS deleted_at WHERE 0;"
     " CREATE TEMP VIEW bk_budget_rollover AS SELECT NULL AS book_id, NULL AS category_id, NULL AS rollover,"
     " NULL AS created_at, NULL AS updated_at WHERE 0;";
+
+// So is the saved searches' table.
+constexpr const char* kSavedSearchProbe =
+    "SELECT count(*) FROM bk.sqlite_master WHERE type = 'table' AND name = 'saved_search'";
+constexpr const char* kSavedSearchView =
+    "CREATE TEMP VIEW bk_saved_search AS SELECT book_id, name, filter, created_at, updated_at, deleted_at"
+    " FROM bk.saved_search";
+constexpr const char* kNoSavedSearchView =
+    "CREATE TEMP VIEW bk_saved_search AS SELECT NULL AS book_id, NULL AS name, NULL AS filter,"
+    " NULL AS created_at, NULL AS updated_at, NULL AS deleted_at WHERE 0";
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -91,6 +101,8 @@ std::expected<std::int64_t, std::string> import_attached(sqlite3* db, const std:
   auto copied = run_statement(db, has_transfer.value_or(0) > 0 ? kTransferView : kNoTransferView);
   const auto budget_tables = query_int64(db, kBudgetTablesProbe);
   if (copied) copied = run_script(db, budget_tables.value_or(0) == 2 ? kBudgetViews : kNoBudgetViews);
+  const auto saved_searches = query_int64(db, kSavedSearchProbe);
+  if (copied) copied = run_statement(db, saved_searches.value_or(0) == 1 ? kSavedSearchView : kNoSavedSearchView);
   if (copied) copied = run_script(db, import_script(), {{":name_suffix", name_suffix}});
   if (cache_pages) (void)run_statement(db, "PRAGMA main.cache_size = " + std::to_string(*cache_pages));
   if (!copied) {

@@ -322,6 +322,60 @@ TEST(BackupImport, RevertRemovesTheImportedBudgets) {
   EXPECT_EQ(test::dump_all(target.db()), before);
 }
 
+// Saved searches of the seeded books: Home's naming an account and a category, one whose words
+// merely look like an identifier, a deleted one; the deleted book's, which stays out with it.
+constexpr const char* kSeedSavedSearches = R"sql(
+INSERT INTO saved_search (id, book_id, name, filter, created_at, updated_at, deleted_at) VALUES
+  ('srch_1', 'book_home', 'Food at HDFC', '?account=acc_home_bank&category=cat_home_food&children=1', 90, 91, NULL),
+  ('srch_2', 'book_home', 'Words', '?q=cat_home_food+account%3Dacc_home_bank&min=10', 92, 93, NULL),
+  ('srch_3', 'book_home', 'Groceries', '?category=cat_home_grocery', 94, 95, 96),
+  ('srch_4', 'book_old', 'Misc', '?category=cat_old_misc', 97, 98, NULL);
+)sql";
+
+TEST(BackupImport, SavedSearchesArriveNamingTheNewAccountsAndCategories) {
+  auto b = std::make_unique<Backup>();
+  test::seed_books(b->source.db());
+  test::exec(b->source.db(), kSeedSavedSearches);
+  b->file = b->source.outside("searches.varnelbackup");
+  ASSERT_TRUE(backup_database(*b->source.state, b->file.string(), SecretText(test::kPassphrase)).has_value());
+  LiveStore target;
+  const auto before = test::dump_all(target.db());
+  const auto imported = import_database(*target.state, b->file.string(), SecretText(test::kPassphrase), kSuffix);
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+
+  const std::string home = std::string("Home") + kSuffix;
+  const auto id_of = [&](const std::string& table, const std::string& name) {
+    return test::one(target.db(), "SELECT x.id FROM " + table + " x JOIN book b ON b.id = x.book_id WHERE x.name = '" +
+                                      name + "' AND b.name = 'Home" + kSuffix + "'");
+  };
+  EXPECT_EQ(test::rows(target.db(),
+                       "SELECT b.name, s.name, s.filter, s.created_at, s.updated_at, s.deleted_at FROM saved_search s "
+                       "JOIN book b ON b.id = s.book_id ORDER BY s.created_at"),
+            (Rows{home + "|Food at HDFC|?account=" + id_of("account", "HDFC") +
+                      "&category=" + id_of("category", "Food") + "&children=1|90|91|NULL",
+                  home + "|Words|?q=cat_home_food+account%3Dacc_home_bank&min=10|92|93|NULL",
+                  home + "|Groceries|?category=" + id_of("category", "Grocery") + "|94|95|96"}));
+  expect_new_ids(target.db(), "saved_search", "srch_", 3);
+  EXPECT_EQ(test::one(target.db(), "PRAGMA foreign_key_check"), "<no row>");
+
+  ASSERT_TRUE(revert_to_snapshot(*target.state).has_value());
+  EXPECT_EQ(test::dump_all(target.db()), before);
+}
+
+TEST(BackupImport, BackupMadeBeforeSavedSearchesStillImports) {
+  const auto backup = seeded_backup();
+  {
+    const auto file = test::open_with_passphrase(backup->file, test::kPassphrase, true);
+    test::exec(file->db, "DROP TABLE saved_search;");
+  }
+  LiveStore target;
+  const auto imported = import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix);
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(*imported, 3);
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM saved_search"), "0");
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM temp.sqlite_master"), "0");
+}
+
 TEST(BackupImport, SafetySnapshotHoldsThePreImportStateUnderTheLiveKey) {
   const auto backup = seeded_backup();
   LiveStore target;

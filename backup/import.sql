@@ -12,6 +12,8 @@
 --                                recurrence, or NULL for backups made before that column existed
 --   temp.bk_budget,              the backup's budget tables, or no rows for backups made before
 --   temp.bk_budget_rollover      budgets existed
+--   temp.bk_saved_search         the backup's saved searches, or no rows for backups made before
+--                                they existed
 
 DROP TABLE IF EXISTS temp.map_book;
 DROP TABLE IF EXISTS temp.map_account;
@@ -210,5 +212,41 @@ SELECT mc.new_id, mb.new_id, r.rollover, r.created_at, r.updated_at
 FROM temp.bk_budget_rollover AS r
 JOIN temp.map_book AS mb ON mb.old_id = r.book_id
 JOIN temp.map_category AS mc ON mc.old_id = r.category_id;
+
+-- 14. Saved searches. A filter is the Transactions screen's address, which names its account and
+-- category by identifier: those become the imported ones. The other filters are kept as written,
+-- and a name that is not imported stays as it was (it matches nothing, as before).
+WITH wrapped AS (
+  SELECT s.*, '&' || ltrim(s.filter, '?') || '&' AS f
+  FROM temp.bk_saved_search AS s
+  JOIN temp.map_book AS mb ON mb.old_id = s.book_id
+), tail AS (
+  SELECT w.*,
+         CASE WHEN instr(w.f, '&account=') > 0 THEN substr(w.f, instr(w.f, '&account=') + 9) END AS account_tail,
+         CASE WHEN instr(w.f, '&category=') > 0 THEN substr(w.f, instr(w.f, '&category=') + 10) END AS category_tail
+  FROM wrapped AS w
+), named AS (
+  SELECT t.*,
+         substr(t.account_tail, 1, instr(t.account_tail, '&') - 1) AS account_old,
+         substr(t.category_tail, 1, instr(t.category_tail, '&') - 1) AS category_old
+  FROM tail AS t
+), renamed AS (
+  SELECT n.*,
+         replace(replace(n.f,
+                         '&account=' || coalesce(n.account_old, '') || '&',
+                         '&account=' || coalesce(ma.new_id, n.account_old, '') || '&'),
+                 '&category=' || coalesce(n.category_old, '') || '&',
+                 '&category=' || coalesce(mc.new_id, n.category_old, '') || '&') AS f2
+  FROM named AS n
+  LEFT JOIN temp.map_account AS ma ON ma.old_id = n.account_old
+  LEFT JOIN temp.map_category AS mc ON mc.old_id = n.category_old
+)
+INSERT INTO main.saved_search (id, book_id, name, filter, created_at, updated_at, deleted_at)
+SELECT 'srch_' || lower(hex(randomblob(12))), mb.new_id, r.name,
+       CASE WHEN r.account_old IS NULL AND r.category_old IS NULL THEN r.filter
+            ELSE '?' || substr(r.f2, 2, length(r.f2) - 2) END,
+       r.created_at, r.updated_at, r.deleted_at
+FROM renamed AS r
+JOIN temp.map_book AS mb ON mb.old_id = r.book_id;
 
 COMMIT;

@@ -2,7 +2,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
 import { expectAccessible } from './accessibility';
-import { openShell, seed, serverPerFile } from './harness';
+import { answerPath, openShell, seed, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
 
@@ -308,16 +308,25 @@ test('a backup imported as a new book carries its budgets and rollover; undoing 
   page,
 }) => {
   const file = join(files.server().dataDir, 'with-budgets.varnelbackup');
-  await files.server().call('backup_database', { destPath: file, passphrase: 'budget backup 1' });
-  const count = await files.server().call<number>('import_database', {
-    srcPath: file,
-    passphrase: 'budget backup 1',
-    nameSuffix: ' (imported)',
-  });
-  expect(count).toBe(1);
+  await page.clock.setFixedTime(NOW);
+  await openShell(page, files.server(), '/settings/data', { activeBook: bookId });
+  const d = page.locator('.backup-modal');
+  await page.getByRole('button', { name: 'Back up everything' }).click();
+  await d.getByLabel('Passphrase', { exact: true }).fill('budget backup 1');
+  await d.getByLabel('Confirm passphrase').fill('budget backup 1');
+  await d.getByRole('button', { name: 'Create backup' }).click();
+  await answerPath(page, 'Save Varnel backup', file);
+  await expect(page.getByRole('status').filter({ hasText: 'Backup saved.' })).toBeVisible();
+
+  await page.getByRole('button', { name: 'Import from backup' }).click();
+  await d.getByLabel('Passphrase', { exact: true }).fill('budget backup 1');
+  await d.getByRole('button', { name: 'Import', exact: true }).click();
+  await answerPath(page, 'Choose a Varnel backup', file);
+  await expect(d.locator('strong')).toHaveText('Imported 1 book.');
   const [imported] = await seed(files.server).select<{ id: string }>(
-    `SELECT id FROM book WHERE name = 'Home (imported)'`,
+    `SELECT id FROM book WHERE name LIKE 'Home (imported %'`,
   );
+  const homeId = bookId;
   bookId = imported!.id;
   await open(page);
   await goTo(page, 'May 2025');
@@ -335,10 +344,21 @@ test('a backup imported as a new book carries its budgets and rollover; undoing 
   );
   expect(n).toBeGreaterThan(0);
 
-  await files.server().call('revert_to_snapshot');
-  const left = await seed(files.server).select<{ n: number }>(
-    `SELECT count(*) AS n FROM budget WHERE book_id = $1`,
-    [bookId],
-  );
-  expect(left[0]?.n).toBe(0);
+  await openShell(page, files.server(), '/settings/data');
+  await page.getByRole('button', { name: 'Import from backup' }).click();
+  await d.getByLabel('Passphrase', { exact: true }).fill('budget backup 1');
+  await d.getByRole('button', { name: 'Import', exact: true }).click();
+  await answerPath(page, 'Choose a Varnel backup', file);
+  await expect(d.locator('strong')).toHaveText('Imported 1 book.');
+  // The same backup again: a third Home, whose budgets the Undo takes away with it.
+  const others = () =>
+    seed(files.server).select<{ n: number }>(
+      `SELECT count(*) AS n FROM budget WHERE book_id NOT IN ($1, $2)`,
+      [homeId, bookId],
+    );
+  expect((await others())[0]?.n).toBe(n);
+  const reloaded = page.waitForEvent('load');
+  await d.getByRole('button', { name: 'Undo this import' }).click();
+  await reloaded;
+  expect((await others())[0]?.n).toBe(0);
 });

@@ -7,8 +7,7 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test } from '@playwright/test';
-import { transactionsToCsv } from '../ui/frame/csv';
-import { TRANSACTION_COLUMNS, type Transaction } from '../ui/frame/tables/transaction';
+import { buildExportTransactions } from '../ui/frame/tables/transaction';
 import { openShell, seed, serverPerFile } from './harness';
 
 const ROWS = Number(process.env.DATA_IMPORT_ROWS ?? 10_000);
@@ -71,12 +70,14 @@ test('CSV import of a Varnel export: live ids skipped, deleted ones restored, go
             FROM n`,
     [ROWS, bookId],
   );
-  const rows = await select<Transaction>(
-    `SELECT ${TRANSACTION_COLUMNS} FROM transaction_ WHERE book_id = $1 ORDER BY date DESC, created_at DESC`,
-    [bookId],
-  );
+  // The book's export, written by the back end as the data settings screen has it written.
   const file = join(files.server().dataDir, 'export.csv');
-  writeFileSync(file, transactionsToCsv(rows, [{ id: 'acc_rt', name: 'Savings', kind: 'bank' }]));
+  await files.server().call('export_transactions_csv', {
+    path: file,
+    ...buildExportTransactions(bookId, {}),
+    accounts: [{ id: 'acc_rt', name: 'Savings', kind: 'bank' }],
+    categories: [],
+  });
   const place = 'CAST(substr(id, 8) AS INTEGER) % 3';
   await sql(`UPDATE transaction_ SET deleted_at = 5 WHERE book_id = $1 AND ${place} = 1`, [bookId]);
   await sql(`DELETE FROM transaction_ WHERE book_id = $1 AND ${place} = 2`, [bookId]);

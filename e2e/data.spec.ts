@@ -2,7 +2,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
 import { expectAccessible } from './accessibility';
-import { openShell, seed, serverPerFile } from './harness';
+import { answerPath, openShell, pathDialog, seed, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
 
@@ -24,7 +24,6 @@ async function reload(page: Page) {
 
 const wizard = (page: Page) => page.getByRole('dialog', { name: 'Import transactions from CSV' });
 const backupDialog = (page: Page) => page.locator('.backup-modal');
-const pathDialog = (page: Page, title: string) => page.getByRole('dialog', { name: title });
 const summary = (page: Page) => page.locator('.data-summary');
 const path = (name: string) => join(files.server().dataDir, name);
 
@@ -36,13 +35,6 @@ async function chooseCsv(page: Page, name: string, text: string) {
   await expect(wizard(page)).toBeVisible();
   await wizard(page).locator('input[type="file"]').setInputFiles(file);
   await expect(wizard(page).getByText(name, { exact: true })).toBeVisible();
-}
-
-async function answerPath(page: Page, title: string, file: string) {
-  const d = pathDialog(page, title);
-  await d.getByRole('textbox').fill(file);
-  await d.getByRole('button', { name: title.startsWith('Save') ? 'Save' : 'Open', exact: true }).click();
-  await expect(d).toHaveCount(0);
 }
 
 const liveCount = async (bookId: string) =>

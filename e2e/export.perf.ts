@@ -1,18 +1,21 @@
 // Times the CSV export of a whole book of 100,000 transactions from the data settings screen, in
-// its two halves: from the click until the save dialog asks for a path (the rows read and the
-// text built), and from the path given until the file is written (the text's trip to the back end
-// and the write). Prints the figures; asserts only that the file holds every row, byte for byte
-// what the page's own writer makes of them.
+// its two halves: from the click until the save dialog asks for a path, and from the path given
+// until the file is written (the back end reads the rows, builds the text and writes it). Prints
+// the figures; asserts that the file holds every row, byte for byte the file the page's own
+// writer made of this book before the writing moved to the back end.
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test } from '@playwright/test';
-import { transactionsToCsv } from '../ui/frame/csv';
-import { TRANSACTION_COLUMNS, type Transaction } from '../ui/frame/tables/transaction';
+import { buildExportTransactions } from '../ui/frame/tables/transaction';
 import { median } from './perfReads';
 import { openShell, seed, serverPerFile } from './harness';
 
 const ROWS = 100_000;
 const RUNS = 3;
+// sha256 and length of that earlier file (11,019,527 bytes).
+const EARLIER_FILE = 'f3009eb03ee548795bda335eb80ba6311269df69b9ed66c51ca05854ddcc3089';
+const EARLIER_LENGTH = 11_019_527;
 
 const files = serverPerFile({ unlocked: true });
 const { book, account, category, sql, select } = seed(files.server);
@@ -49,41 +52,52 @@ test('CSV export of a book of 100,000 transactions', async ({ page }) => {
     await dialog.getByRole('textbox').fill(file);
     const save = performance.now();
     await dialog.getByRole('button', { name: 'Save', exact: true }).click();
-    await expect(page.getByRole('button', { name: 'Export CSV' })).toBeEnabled({ timeout: 60_000 });
+    // Checked at every frame: an assertion's retries, further apart each time, would add up to a
+    // second to what is measured.
+    await page.waitForFunction(
+      () =>
+        [...document.querySelectorAll('button')].some((b) => b.textContent === 'Export CSV' && !b.disabled),
+      undefined,
+      { polling: 'raf', timeout: 60_000 },
+    );
     written.push(performance.now() - save);
   }
   await expect(page.getByRole('alert')).toHaveCount(0);
 
-  const rows = await select<Transaction>(
-    `SELECT ${TRANSACTION_COLUMNS} FROM transaction_ WHERE book_id = $1 AND deleted_at IS NULL
-      ORDER BY date DESC, created_at DESC, id DESC`,
-    [bookId],
-  );
+  const text = readFileSync(file, 'utf8');
+  const lines = text.split('\r\n');
+  expect(lines).toHaveLength(ROWS + 1);
+  expect(lines.slice(0, 3)).toEqual([
+    'id,date,type,amount_paise,amount_inr,currency,account_id,account_name,account_kind,category_id,category_name,category_kind,transfer_account_id,loan_id,investment_id,recurrence_id,notes,tags',
+    'txn_098399,2026-07-27,income,48499,484.99,INR,acc_3,Salary account,bank,,,,,,,,Row 98399,',
+    'txn_095999,2026-07-27,transfer,46099,460.99,INR,acc_3,Salary account,bank,,,,acc_0,,,,Row 95999,',
+  ]);
+  expect(text.length).toBe(EARLIER_LENGTH);
+  expect(createHash('sha256').update(text).digest('hex')).toBe(EARLIER_FILE);
+
+  // The same export asked for from here: what of the whole is the page's and what the back end's.
   const accounts = await select<{ id: string; name: string; kind: string }>(
     'SELECT id, name, kind FROM account WHERE book_id = $1',
     [bookId],
   );
-  const expected = transactionsToCsv(rows, accounts, [{ id: 'cat_0', name: 'Groceries', kind: 'expense' }]);
-  const text = readFileSync(file, 'utf8');
-  expect(text.split('\r\n')).toHaveLength(ROWS + 1);
-  expect(text === expected).toBe(true);
-
-  // The same text written by the back end alone, sent from here: what of the write is the
-  // page's (the text's trip out of the browser) and what the back end's (parse and durable write).
   const direct: number[] = [];
   for (let i = 0; i < RUNS; i++) {
     const started = performance.now();
-    await files
-      .server()
-      .call('write_text_file', { path: join(files.server().dataDir, 'direct.csv'), contents: text });
+    await files.server().call('export_transactions_csv', {
+      path: join(files.server().dataDir, 'direct.csv'),
+      ...buildExportTransactions(bookId, {}),
+      accounts,
+      categories: [{ id: 'cat_0', name: 'Groceries', kind: 'expense' }],
+    });
     direct.push(performance.now() - started);
   }
-  console.log(`  the back end alone writing the same text: median ${Math.round(median(direct))} ms`);
+  expect(readFileSync(join(files.server().dataDir, 'direct.csv'), 'utf8') === text).toBe(true);
+  console.log(`  the back end alone exporting the same rows: median ${Math.round(median(direct))} ms`);
 
   const total = built.map((b, i) => b + (written[i] ?? 0));
   console.log(
-    `CSV export of ${ROWS} rows (${(text.length / 1e6).toFixed(1)} MB): read and build median ${Math.round(median(built))} ms, ` +
-      `write median ${Math.round(median(written))} ms, whole median ${Math.round(median(total))} ms ` +
+    `CSV export of ${ROWS} rows (${(text.length / 1e6).toFixed(1)} MB): to the dialog median ${Math.round(median(built))} ms, ` +
+      `export median ${Math.round(median(written))} ms, whole median ${Math.round(median(total))} ms ` +
       `(runs ${total.map(Math.round).join(', ')})`,
   );
 });

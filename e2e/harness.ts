@@ -178,6 +178,17 @@ export async function openShell(
   await expect(page.getByRole('navigation', { name: 'Main' })).toBeVisible();
 }
 
+/** Browser mode's stand-in for the system's file dialog, by its title. */
+export const pathDialog = (page: Page, title: string) => page.getByRole('dialog', { name: title });
+
+/** Types `file` into the path dialog titled `title` and confirms it. */
+export async function answerPath(page: Page, title: string, file: string): Promise<void> {
+  const d = pathDialog(page, title);
+  await d.getByRole('textbox').fill(file);
+  await d.getByRole('button', { name: title.startsWith('Save') ? 'Save' : 'Open', exact: true }).click();
+  await expect(d).toHaveCount(0);
+}
+
 export interface SeedTransaction {
   id: string;
   date: string;

@@ -10,6 +10,7 @@ import {
   MONTH_SUMS_SQL,
   TAG_SUMS_SQL,
 } from '../ui/screens/reports/data';
+import { tagReport, type TagsSum } from '../ui/screens/reports/model';
 import { openShell, seed, serverPerFile } from './harness';
 import { median } from './perfReads';
 
@@ -61,6 +62,17 @@ test.beforeAll(async () => {
 
 const FY = ['2025-04-01', '2026-03-31'];
 
+// Each distinct tags text cut at its ";"s by a recursive CTE, and summed per lower-cased tag.
+const TAG_SPLIT_SQL = `WITH RECURSIVE texts AS (${TAG_SUMS_SQL}),
+parts(tags, totalMinor, count, tag, rest) AS (
+  SELECT tags, totalMinor, count, '', tags || ';' FROM texts WHERE tags IS NOT NULL
+  UNION ALL
+  SELECT tags, totalMinor, count, trim(substr(rest, 1, instr(rest, ';') - 1)), substr(rest, instr(rest, ';') + 1)
+    FROM parts WHERE rest <> '')
+SELECT tag, SUM(totalMinor) AS totalMinor, SUM(count) AS count
+  FROM (SELECT DISTINCT tags, lower(tag) AS tag, totalMinor, count FROM parts WHERE tag <> '')
+ GROUP BY tag`;
+
 /** Median of warm runs of one read through the bridge, with its plan. */
 async function timeRead(label: string, text: string, params: unknown[]): Promise<number> {
   const plan = await select<{ detail: string }>(`EXPLAIN QUERY PLAN ${text}`, params);
@@ -76,21 +88,41 @@ async function timeRead(label: string, text: string, params: unknown[]): Promise
   return ms;
 }
 
-/** Milliseconds from the armed click until `ready` holds, checked every frame. */
-async function elapsedUntil(page: Page, selector: string, minRows: number): Promise<number> {
+/** Medians of warm runs of several reads through the bridge, one run of each in turn. */
+async function timeInTurns(texts: string[], params: unknown[]): Promise<number[]> {
+  const times = texts.map(() => [] as number[]);
+  for (const text of texts) await select(text, params);
+  for (let i = 0; i < READS * 2; i++) {
+    for (const [k, text] of texts.entries()) {
+      const started = performance.now();
+      await select(text, params);
+      times[k]!.push(performance.now() - started);
+    }
+  }
+  return times.map(median);
+}
+
+/**
+ * Milliseconds from the armed click until `minRows` of `selector` are drawn (and, given `line`,
+ * that element holds a count), checked every frame.
+ */
+async function elapsedUntil(page: Page, selector: string, minRows: number, line?: string): Promise<number> {
   return page.evaluate(
-    ({ selector, minRows }) =>
+    ({ selector, minRows, line }) =>
       new Promise<number>((resolve) => {
         const tick = () => {
           const w = window as unknown as { perfStart?: number };
           const drawn =
-            !document.querySelector('.report-stale') && document.querySelectorAll(selector).length >= minRows;
+            !document.querySelector('.report-stale') &&
+            document.querySelectorAll(selector).length >= minRows &&
+            (line === undefined ||
+              /\d transactions?\b/.test(document.querySelector(line)?.textContent ?? ''));
           if (w.perfStart !== undefined && drawn) resolve(performance.now() - w.perfStart);
           else requestAnimationFrame(tick);
         };
         tick();
       }),
-    { selector, minRows },
+    { selector, minRows, line },
   );
 }
 
@@ -122,7 +154,20 @@ test('Reports on a book of 100,000 transactions', async ({ page }) => {
   await timeRead('on the book/date index', onDateIndex(CATEGORY_SUMS_SQL), params);
   await timeRead('on the report index', CATEGORY_SUMS_SQL, params);
   await timeRead('by month', MONTH_SUMS_SQL, params);
-  await timeRead('by tag', TAG_SUMS_SQL, params);
+  // The rows sharing a tags text are summed in the read, so the page splits only the distinct
+  // texts. Splitting them in SQL as well, for comparison, the two reads taking turns:
+  const [asRead = NaN, splitInSql = NaN] = await timeInTurns([TAG_SUMS_SQL, TAG_SPLIT_SQL], params);
+  console.log(
+    `  read by tag: median ${asRead.toFixed(1)} ms; split in SQL: median ${splitInSql.toFixed(1)} ms`,
+  );
+  const sums = await select<TagsSum>(TAG_SUMS_SQL, params);
+  const splits: number[] = [];
+  for (let i = 0; i < READS; i++) {
+    const started = performance.now();
+    tagReport(sums);
+    splits.push(performance.now() - started);
+  }
+  console.log(`  by tag: the page's split of ${sums.length} texts: median ${median(splits).toFixed(2)} ms`);
   await timeRead('net worth: balances today', ACCOUNT_BALANCES_SQL, [bookId]);
   await timeRead('net worth: account moves of 12 months', ACCOUNT_MOVES_SQL, [bookId, '2025-03-31']);
   const plan = await select<{ detail: string }>(`EXPLAIN QUERY PLAN ${CATEGORY_SUMS_SQL}`, params);
@@ -163,5 +208,18 @@ test('Reports on a book of 100,000 transactions', async ({ page }) => {
     periods.push(await elapsedUntil(page, '.report-table tbody tr', 24));
   }
   report('By category: another financial year drawn after choosing it', periods);
+
+  // A figure's link to its rows: from the click until the Transactions page shows its rows and
+  // their count line.
+  const drills: number[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    await expect(page.locator('.report-table tbody tr')).not.toHaveCount(0);
+    await expect(page.locator('.report-stale')).toHaveCount(0);
+    await armClock(page);
+    await page.getByRole('link', { name: `expense ${i}`, exact: true }).click();
+    drills.push(await elapsedUntil(page, '.txn-row', 1, '.count-line'));
+    await page.goBack();
+  }
+  report('Drill-down from a category to its Transactions rows and count', drills);
   await expect(page.getByRole('alert')).toHaveCount(0);
 });

@@ -1,6 +1,8 @@
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
 import { expectAccessible } from './accessibility';
-import { openShell, seed, serverPerFile } from './harness';
+import { answerPath, openShell, pathDialog, seed, serverPerFile } from './harness';
 
 test.describe.configure({ mode: 'serial' });
 
@@ -215,6 +217,22 @@ test('by tag: a row counts under each of its tags, spelled as first written', as
     '/transactions?from=2025-04-01&to=2026-03-31&type=expense&tag=Goa+trip',
   );
   await expectAccessible(page, 'reports by tag');
+
+  // The table as a file, through the save dialog, under the name it offers.
+  await page.getByRole('button', { name: 'Export CSV of spending by tag' }).click();
+  await expect(pathDialog(page, 'Save CSV').getByRole('textbox')).toHaveValue(
+    'varnel-spending-by-tag-2025-04-01-to-2026-03-31.csv',
+  );
+  const file = join(files.server().dataDir, 'by-tag.csv');
+  await answerPath(page, 'Save CSV', file);
+  await expect.poll(() => (existsSync(file) ? readFileSync(file, 'utf8') : '')).not.toBe('');
+  expect(readFileSync(file, 'utf8').split('\r\n')).toEqual([
+    'tag,amount_inr,transactions',
+    'home,30000.00,1',
+    'Goa trip,10000.00,2',
+    'food,8000.00,1',
+    '(no tag),0.00,0',
+  ]);
 });
 
 test('net worth at month ends: balances by the Accounts rule', async ({ page }) => {

@@ -12,7 +12,7 @@ test.describe.configure({ mode: 'serial' });
 
 const files = serverPerFile({ unlocked: true });
 const open = (page: Page, path?: string) => openShell(page, files.server(), path);
-const { book } = seed(files.server);
+const { book, sql, select } = seed(files.server);
 
 test('"/" opens the overview, sub-paths keep their link current, unknown paths say Not Found', async ({
   page,
@@ -162,8 +162,23 @@ test('the showroom seeds the demonstration data and counts it', async ({ page })
   await expect(count('book')).toHaveText('3');
   await expect(card.getByText(/^last inserted id: book_[0-9A-Z]{26}$/)).toBeVisible();
 
+  // A budget, its rollover and a saved search of the seeded book: the wipe takes them with it.
+  await sql(
+    `INSERT INTO budget (id, book_id, category_id, month, amount_minor, created_at, updated_at)
+     SELECT 'bud_1', book_id, id, '2026-04', 100, 1, 1 FROM category WHERE kind = 'expense' LIMIT 1`,
+  );
+  await sql(
+    `INSERT INTO budget_rollover (category_id, book_id, rollover, created_at, updated_at)
+     SELECT category_id, book_id, 1, 1, 1 FROM budget`,
+  );
+  await sql(
+    `INSERT INTO saved_search (id, book_id, name, filter, created_at, updated_at)
+     SELECT 'srch_1', book_id, 'Food', '?q=food', 1, 1 FROM budget`,
+  );
   await card.getByRole('button', { name: 'Reset (wipe)' }).click();
   await expect(card.getByRole('status')).toHaveText('✓ wiped');
   for (const table of ['book', 'account', 'category', 'transaction_'])
     await expect(count(table)).toHaveText('0');
+  for (const table of ['budget', 'budget_rollover', 'saved_search'])
+    expect(await select(`SELECT count(*) AS n FROM ${table}`), table).toEqual([{ n: 0 }]);
 });

@@ -1,6 +1,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Locator, type Page } from '@playwright/test';
+import { parseCsv } from '../ui/frame/csv';
+import { buildExportTransactions } from '../ui/frame/tables/transaction';
 import { expectAccessible } from './accessibility';
 import { openShell, seed, serverPerFile } from './harness';
 
@@ -485,6 +487,56 @@ test('export writes the filtered rows as the exact CSV bytes', async ({ page }) 
     ].join('\r\n'),
   );
   await expect(page.getByRole('alert')).toHaveCount(0);
+});
+
+test("what the back end exports, the page's reader reads back field for field", async () => {
+  const awkward = ['"', ',', '\r', '\n', '\r\n', '""', ' lead and trail ', '₹ é \u3000', 'a,"b"\r\nc', ''];
+  const bookId = await book('Awkward', 10_000);
+  await account(bookId, 'acc_aw', 'Wallet, "daily"\r\nline', 'cash', 1);
+  await category(bookId, 'cat_aw', 'Food "out", late', 'expense');
+  for (const [i, text] of awkward.entries())
+    await txn(bookId, {
+      id: `txn_aw${i}`,
+      date: `2026-01-${String(10 + i).padStart(2, '0')}`,
+      amount: 100 * i + 7,
+      type: 'expense',
+      account: 'acc_aw',
+      category: i % 2 === 0 ? 'cat_aw' : null,
+      notes: text,
+      tags: i % 3 === 0 ? null : `${text};x`,
+      createdAt: i,
+    });
+  const file = join(files.server().dataDir, 'awkward.csv');
+  await files.server().call('export_transactions_csv', {
+    path: file,
+    ...buildExportTransactions(bookId, {}),
+    accounts: [{ id: 'acc_aw', name: 'Wallet, "daily"\r\nline', kind: 'cash' }],
+    categories: [{ id: 'cat_aw', name: 'Food "out", late', kind: 'expense' }],
+  });
+  const read = parseCsv(readFileSync(file, 'utf8'));
+  const expected = awkward
+    .map((text, i) => ({
+      id: `txn_aw${i}`,
+      date: `2026-01-${String(10 + i).padStart(2, '0')}`,
+      type: 'expense',
+      amount_paise: String(100 * i + 7),
+      amount_inr: `${i}.07`,
+      currency: 'INR',
+      account_id: 'acc_aw',
+      account_name: 'Wallet, "daily"\r\nline',
+      account_kind: 'cash',
+      category_id: i % 2 === 0 ? 'cat_aw' : '',
+      category_name: i % 2 === 0 ? 'Food "out", late' : '',
+      category_kind: i % 2 === 0 ? 'expense' : '',
+      transfer_account_id: '',
+      loan_id: '',
+      investment_id: '',
+      recurrence_id: '',
+      notes: text,
+      tags: i % 3 === 0 ? '' : `${text};x`,
+    }))
+    .reverse();
+  expect(read).toEqual(expected);
 });
 
 test('"+ Add transaction" pressed before the first load still starts on the first offered account', async ({

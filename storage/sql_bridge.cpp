@@ -402,6 +402,22 @@ std::expected<void, std::string> select_rows(sqlite3* db, std::string_view sql, 
   return {};
 }
 
+std::expected<void, std::string> read_rows(sqlite3* db, std::string_view sql, const Json& params, RowReader& reader) {
+  const Watching watching(db);
+  auto stmt = prepare_one(db, sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  sqlite3_stmt* s = stmt->get();
+  if (!sqlite3_stmt_readonly(s)) return std::unexpected(std::string(kReadOnlyStatement));
+  if (auto bound = bind_params(db, s, convert_params(params)); !bound) return bound;
+  if (auto started = reader.start(s); !started) return started;
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    if (auto read = reader.row(s); !read) return read;
+  }
+  if (rc != SQLITE_DONE) return std::unexpected(Watching::failure(db));
+  return {};
+}
+
 std::expected<ExecuteResult, std::string> execute_statement(sqlite3* db, std::string_view sql, const Json& params) {
   const std::vector<SqlValue> values = convert_params(params);
   const Watching watching(db);

@@ -53,6 +53,20 @@ std::string pragma_refused_text(std::string_view name);
 // of two same-named columns winning.
 std::expected<void, std::string> select_rows(sqlite3* db, std::string_view sql, const Json& params, std::string& out);
 
+// Reads the rows of the page's statement for a use of the back end's own (an export): the one
+// statement of `sql`, bound and watched as select_rows does, refused with kReadOnlyStatement when
+// it would change anything. `start` sees the prepared statement once, before the first step (to
+// find its columns); `row` sees it at each row. The first error of either stops the walk.
+class RowReader {
+ public:
+  virtual ~RowReader() = default;
+  virtual std::expected<void, std::string> start(sqlite3_stmt* stmt) = 0;
+  virtual std::expected<void, std::string> row(sqlite3_stmt* stmt) = 0;
+};
+std::expected<void, std::string> read_rows(sqlite3* db, std::string_view sql, const Json& params, RowReader& reader);
+
+inline constexpr const char* kReadOnlyStatement = "only a statement that reads rows can be used here";
+
 struct ExecuteResult {
   std::int64_t rows_affected = 0;
   std::int64_t last_insert_id = 0;

@@ -3,26 +3,13 @@
 // at the window's initial (1280 × 800) and minimum (1024 × 640) sizes, written to SCREENSHOT_DIR
 // (default test-results/screenshots).
 import { test } from '@playwright/test';
-import { makeDataDir, removeDataDir, setUpPortable, startServer } from '../harness';
-
-const outDir = process.env.SCREENSHOT_DIR ?? 'test-results/screenshots';
-const sizes = [
-  { width: 1280, height: 800 },
-  { width: 1024, height: 640 },
-];
+import { outDir, seededPage, WINDOW_SIZES, withPortableServer } from './showroom';
 
 test('budgets screenshots', async ({ browser }) => {
   test.setTimeout(300_000);
-  const dataDir = makeDataDir();
-  const server = await startServer(dataDir);
-  try {
-    await setUpPortable(server);
-    for (const size of sizes) {
-      const page = await browser.newPage({ viewport: size });
-      await page.clock.setFixedTime(new Date(2026, 4, 15, 10));
-      await page.goto(server.url.replace('/#', '/dev/tokens#'));
-      await page.getByRole('button', { name: 'Reset & seed' }).click();
-      await page.getByText(/reset \+ seeded/).waitFor();
+  await withPortableServer(async (server) => {
+    for (const size of WINDOW_SIZES) {
+      const page = await seededPage(browser, server, size);
       // Each top-level expense category of the personal book gets a budget from April; the
       // first rolls over, the second is kept small so it runs over.
       await server.call('db_execute', {
@@ -53,8 +40,5 @@ test('budgets screenshots', async ({ browser }) => {
       await page.screenshot({ path: `${outDir}/budgets-empty-${size.width}.png`, fullPage: true });
       await page.close();
     }
-  } finally {
-    await server.stop();
-    removeDataDir(dataDir);
-  }
+  });
 });

@@ -2,26 +2,14 @@
 // empty book and without an active book, at the window's initial (1280 × 800) and minimum
 // (1024 × 640) sizes, written to SCREENSHOT_DIR (default test-results/screenshots).
 import { test } from '@playwright/test';
-import { createBookRow, makeDataDir, removeDataDir, setUpPortable, startServer } from '../harness';
-
-const outDir = process.env.SCREENSHOT_DIR ?? 'test-results/screenshots';
-const sizes = [
-  { width: 1280, height: 800 },
-  { width: 1024, height: 640 },
-];
+import { createBookRow } from '../harness';
+import { outDir, seededPage, WINDOW_SIZES, withPortableServer } from './showroom';
 
 test('overview screenshots', async ({ browser }) => {
   test.setTimeout(300_000);
-  const dataDir = makeDataDir();
-  const server = await startServer(dataDir);
-  try {
-    await setUpPortable(server);
-    for (const size of sizes) {
-      const page = await browser.newPage({ viewport: size });
-      await page.clock.setFixedTime(new Date(2026, 4, 15, 10));
-      await page.goto(server.url.replace('/#', '/dev/tokens#'));
-      await page.getByRole('button', { name: 'Reset & seed' }).click();
-      await page.getByText(/reset \+ seeded/).waitFor();
+  await withPortableServer(async (server) => {
+    for (const size of WINDOW_SIZES) {
+      const page = await seededPage(browser, server, size);
       // Two people, so the lending tiles show too.
       await server.call('db_execute', {
         sql: `INSERT INTO lending (id, book_id, person, direction, principal_minor, opened_date, status, created_at, updated_at)
@@ -40,7 +28,7 @@ test('overview screenshots', async ({ browser }) => {
       await page.close();
     }
     await createBookRow(server, 'Spare', 1);
-    const page = await browser.newPage({ viewport: sizes[0] });
+    const page = await browser.newPage({ viewport: WINDOW_SIZES[0] });
     await page.addInitScript(() =>
       localStorage.setItem(
         'varnel.activeBook',
@@ -51,8 +39,5 @@ test('overview screenshots', async ({ browser }) => {
     await page.getByText('Welcome to Varnel.').waitFor();
     await page.screenshot({ path: `${outDir}/overview-no-book-1280.png` });
     await page.close();
-  } finally {
-    await server.stop();
-    removeDataDir(dataDir);
-  }
+  });
 });

@@ -2,9 +2,8 @@
 // and on an empty book, at the window's initial size (1280 × 800), written to SCREENSHOT_DIR
 // (default test-results/screenshots).
 import { test } from '@playwright/test';
-import { makeDataDir, removeDataDir, setUpPortable, startServer } from '../harness';
+import { outDir, seededPage, WINDOW_SIZES, withPortableServer } from './showroom';
 
-const outDir = process.env.SCREENSHOT_DIR ?? 'test-results/screenshots';
 const VIEWS = [
   ['category', 'Spending by category'],
   ['month', 'Income and spending by month'],
@@ -14,15 +13,8 @@ const VIEWS = [
 
 test('reports screenshots', async ({ browser }) => {
   test.setTimeout(300_000);
-  const dataDir = makeDataDir();
-  const server = await startServer(dataDir);
-  try {
-    await setUpPortable(server);
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.clock.setFixedTime(new Date(2026, 4, 15, 10));
-    await page.goto(server.url.replace('/#', '/dev/tokens#'));
-    await page.getByRole('button', { name: 'Reset & seed' }).click();
-    await page.getByText(/reset \+ seeded/).waitFor();
+  await withPortableServer(async (server) => {
+    const page = await seededPage(browser, server, WINDOW_SIZES[0]);
     await page.getByRole('link', { name: 'Reports', exact: true }).click();
     for (const book of ['Personal', 'Business']) {
       await page.getByRole('combobox', { name: 'Active book' }).selectOption({ label: book });
@@ -48,8 +40,5 @@ test('reports screenshots', async ({ browser }) => {
       }
     }
     await page.close();
-  } finally {
-    await server.stop();
-    removeDataDir(dataDir);
-  }
+  });
 });

@@ -6,10 +6,13 @@ import { newId } from '../frame/ids';
 import { buildInsertRows } from '../frame/tables/insert';
 import { rupeesToPaise } from '../frame/money';
 
-// Children before parents. Borrow/Lending and To Pay rows go too, so that no row is left
-// pointing at a book that no longer exists.
+// Children before parents. Borrow/Lending, To Pay, budget and saved-search rows go too, so that
+// no row is left pointing at a book that no longer exists.
 const WIPE_ORDER = [
   'transaction_',
+  'budget',
+  'budget_rollover',
+  'saved_search',
   'loan_schedule',
   'loan',
   'investment',

@@ -1,98 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  csvFileName,
-  inrText,
-  parseCsv,
-  parseCsvRows,
-  tableToCsv,
-  TRANSACTION_CSV_COLUMNS,
-  transactionsExport,
-  transactionsToCsv,
-  type CsvTransactionRow,
-} from './format';
-
-const HEADER = TRANSACTION_CSV_COLUMNS.join(',');
-
-const row = (over: Partial<CsvTransactionRow> = {}): CsvTransactionRow => ({
-  id: 'txn_1',
-  date: '2026-04-28',
-  type: 'expense',
-  amountMinor: 284500,
-  currencyCode: 'INR',
-  accountId: 'acc_1',
-  categoryId: 'cat_1',
-  transferAccountId: null,
-  loanId: null,
-  investmentId: null,
-  recurrenceId: null,
-  notes: null,
-  tags: null,
-  ...over,
-});
-
-const accounts = [{ id: 'acc_1', name: 'Savings', kind: 'bank' }];
-const categories = [{ id: 'cat_1', name: 'Food', kind: 'expense' }];
-
-/** The fields of the only data line, split on commas (test rows use no quoted commas here). */
-const fieldsOf = (text: string) => (text.split('\r\n')[1] ?? '').split(',');
-
-describe('transactionsToCsv', () => {
-  it('writes only the header, without a line end, for no rows', () => {
-    expect(transactionsToCsv([])).toBe(HEADER);
-  });
-
-  it('writes the eighteen values in column order with looked-up names', () => {
-    const text = transactionsToCsv(
-      [row({ transferAccountId: null, loanId: 'loan_1', recurrenceId: 'rec_1', tags: 'food' })],
-      accounts,
-      categories,
-    );
-    expect(text).toBe(
-      `${HEADER}\r\ntxn_1,2026-04-28,expense,284500,2845.00,INR,acc_1,Savings,bank,cat_1,Food,expense,,loan_1,,rec_1,,food`,
-    );
-  });
-
-  it.each([
-    [5, '5', '0.05'],
-    [284500, '284500', '2845.00'],
-    [100, '100', '1.00'],
-    [9007199254740991, '9007199254740991', '90071992547409.91'],
-  ])('writes %d paise as %s and %s', (amount, p, inr) => {
-    const fields = fieldsOf(transactionsToCsv([row({ amountMinor: amount })]));
-    expect(fields[3]).toBe(p);
-    expect(fields[4]).toBe(inr);
-  });
-
-  it('leaves positions 10 to 12 empty without a category, and names empty for an unknown one', () => {
-    expect(
-      fieldsOf(transactionsToCsv([row({ categoryId: null })], accounts, categories)).slice(9, 12),
-    ).toEqual(['', '', '']);
-    expect(
-      fieldsOf(transactionsToCsv([row({ categoryId: 'cat_gone' })], accounts, categories)).slice(9, 12),
-    ).toEqual(['cat_gone', '', '']);
-    expect(
-      fieldsOf(transactionsToCsv([row({ accountId: 'acc_gone' })], accounts, categories)).slice(6, 9),
-    ).toEqual(['acc_gone', '', '']);
-  });
-
-  it.each([
-    ['a, b', '"a, b"'],
-    ['say "hi"', '"say ""hi"""'],
-    ['line\nbreak', '"line\nbreak"'],
-    ['cr\rhere', '"cr\rhere"'],
-    [' leading space', ' leading space'],
-  ])('encodes the note %j as %j', (notes, encoded) => {
-    expect(transactionsToCsv([row({ notes })]).endsWith(`,${encoded},`)).toBe(true);
-  });
-
-  it('reads back through parseCsv unchanged', () => {
-    const notes = 'Dinner, "team" treat\r\nsecond line';
-    const [record] = parseCsv(transactionsToCsv([row({ notes })], accounts, categories));
-    expect(record?.notes).toBe(notes);
-    expect(record?.amount_paise).toBe('284500');
-    expect(record?.category_name).toBe('Food');
-  });
-});
+import { csvFileName, inrText, parseCsv, parseCsvRows, tableToCsv } from './format';
 
 describe('parseCsv', () => {
   it.each<[string, string, Record<string, string>[]]>([
@@ -137,19 +44,6 @@ describe('parseCsvRows', () => {
       ['Date', 'Amount'],
       ['01/04/2026', '1,250.00', 'extra'],
     ]);
-  });
-});
-
-describe('transactionsExport', () => {
-  it('offers the book-named file holding the text of the rows', () => {
-    const at = new Date(2026, 3, 28, 9, 5);
-    const file = transactionsExport([row()], accounts, categories, 'Personal', at);
-    expect(file.fileName).toBe('personal-transactions-20260428-0905.csv');
-    expect(file.text.split('\r\n')[0]).toBe(HEADER);
-    expect(fieldsOf(file.text).slice(7, 11)).toEqual(['Savings', 'bank', 'cat_1', 'Food']);
-    expect(transactionsExport([], [], [], undefined, at).fileName).toBe(
-      'varnel-transactions-20260428-0905.csv',
-    );
   });
 });
 

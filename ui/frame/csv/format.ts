@@ -1,7 +1,9 @@
-// The transaction CSV file: fixed columns, CR LF between records, quotes only where needed.
+// CSV text: CR LF between records, quotes only where needed. The transaction file itself is
+// written by the back end (`exportTransactionsCsv`); the page keeps the reader, the table writer
+// of its other exports and the suggested file name.
 import { localStamp } from '../dates';
-import type { TransactionForCsv } from '../tables/transaction';
 
+/** The header of the file a transaction export writes, which the import recognises. */
 export const TRANSACTION_CSV_COLUMNS = [
   'id',
   'date',
@@ -22,9 +24,6 @@ export const TRANSACTION_CSV_COLUMNS = [
   'notes',
   'tags',
 ] as const;
-
-/** The transaction fields a CSV line is written from. */
-export type CsvTransactionRow = TransactionForCsv;
 
 export interface CsvLookup {
   id: string;
@@ -51,51 +50,6 @@ export function inrText(amountMinor: number): string {
 /** Any table as CSV text: the header, then one line per row, CR LF between, quotes only where needed. */
 export function tableToCsv(header: ReadonlyArray<string>, rows: ReadonlyArray<ReadonlyArray<Field>>): string {
   return [header, ...rows].map((row) => row.map(encodeField).join(',')).join('\r\n');
-}
-
-/** A lookup's name and kind as the two fields they fill on every line of one id. */
-function lookupFields(items: ReadonlyArray<CsvLookup>): Map<string, string> {
-  return new Map(items.map((x) => [x.id, `${encodeField(x.name)},${encodeField(x.kind)}`]));
-}
-
-const NO_LOOKUP = ',';
-
-// A whole book is a hundred thousand lines: an account's or category's two fields are encoded
-// once per id, not once per line. (Joining a line's fields measured faster than one template
-// string of them.)
-export function transactionsToCsv(
-  rows: ReadonlyArray<CsvTransactionRow>,
-  accounts: ReadonlyArray<CsvLookup> = [],
-  categories: ReadonlyArray<CsvLookup> = [],
-): string {
-  const accountFields = lookupFields(accounts);
-  const categoryFields = lookupFields(categories);
-  const lines = new Array<string>(rows.length + 1);
-  lines[0] = TRANSACTION_CSV_COLUMNS.join(',');
-  for (let i = 0; i < rows.length; i++) {
-    const row = rows[i]!;
-    const account = accountFields.get(row.accountId) ?? NO_LOOKUP;
-    const category = (row.categoryId ? categoryFields.get(row.categoryId) : undefined) ?? NO_LOOKUP;
-    lines[i + 1] = [
-      encodeField(row.id),
-      encodeField(row.date),
-      encodeField(row.type),
-      row.amountMinor,
-      inrText(row.amountMinor),
-      encodeField(row.currencyCode),
-      encodeField(row.accountId),
-      account,
-      encodeField(row.categoryId),
-      category,
-      encodeField(row.transferAccountId),
-      encodeField(row.loanId),
-      encodeField(row.investmentId),
-      encodeField(row.recurrenceId),
-      encodeField(row.notes),
-      encodeField(row.tags),
-    ].join(',');
-  }
-  return lines.join('\r\n');
 }
 
 /** Reads any CSV text into its rows of fields, blank lines included. Never fails. */
@@ -181,15 +135,4 @@ export function csvFileName(bookName?: string | null, now: Date = new Date()): s
 export interface CsvExport {
   fileName: string;
   text: string;
-}
-
-/** An export of rows the screen has read: the file's text and the name offered for it. */
-export function transactionsExport(
-  rows: ReadonlyArray<CsvTransactionRow>,
-  accounts: ReadonlyArray<CsvLookup>,
-  categories: ReadonlyArray<CsvLookup>,
-  bookName?: string | null,
-  now: Date = new Date(),
-): CsvExport {
-  return { fileName: csvFileName(bookName, now), text: transactionsToCsv(rows, accounts, categories) };
 }

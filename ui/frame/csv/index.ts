@@ -1,15 +1,13 @@
 export {
   TRANSACTION_CSV_COLUMNS,
-  transactionsToCsv,
   tableToCsv,
   parseCsv,
   parseCsvRows,
   csvRecord,
   csvFileName,
-  transactionsExport,
   encodeField,
   inrText,
   type CsvExport,
-  type CsvTransactionRow,
   type CsvLookup,
 } from './format';
+export { exportTransactionsCsv, type TransactionsExport } from './exportTransactions';

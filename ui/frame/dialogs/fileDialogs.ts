@@ -83,17 +83,25 @@ export async function saveFileDialog(options: FileDialogOptions): Promise<string
 }
 
 /**
- * Lets the user choose where to save, then writes the text. Resolves to the path written, or
- * null when the dialog was cancelled (nothing written, no error). Write failures reject with the
- * back end's text.
+ * Lets the user choose where to save a CSV file, then has `write` write it there. Resolves to
+ * the path written, or null when the dialog was cancelled (nothing written, no error). Write
+ * failures reject with the back end's text.
  */
-export async function saveCsvFile(suggestedName: string, contents: string): Promise<string | null> {
+export async function saveCsvWith(
+  suggestedName: string,
+  write: (path: string) => Promise<unknown>,
+): Promise<string | null> {
   const path = await saveFileDialog({
     title: 'Save CSV',
     defaultPath: suggestedName,
     filters: [{ name: 'CSV', extensions: ['csv'] }],
   });
   if (path === null) return null;
-  await callCommand('write_text_file', { path, contents });
+  await write(path);
   return path;
+}
+
+/** Lets the user choose where to save, then writes the text there (see `saveCsvWith`). */
+export function saveCsvFile(suggestedName: string, contents: string): Promise<string | null> {
+  return saveCsvWith(suggestedName, (path) => callCommand('write_text_file', { path, contents }));
 }

@@ -2,6 +2,7 @@ export {
   openFileDialog,
   saveFileDialog,
   saveCsvFile,
+  saveCsvWith,
   pathDialogStore,
   type FileDialogOptions,
   type FileFilter,

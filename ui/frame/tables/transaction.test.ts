@@ -20,7 +20,7 @@ import {
   insertTransaction,
   insertOrRestoreTransactionsAtOnce,
   insertTransactionsAtOnce,
-  listTransactionsForCsv,
+  buildExportTransactions,
   transactionStates,
   paidOccurrenceKeys,
   restoreTransaction,
@@ -446,10 +446,9 @@ describe('inserting and undoing an import at once', () => {
 });
 
 describe('the CSV roads', () => {
-  it('an export reads only the written columns, in list order, with the filters and the read limit', async () => {
-    await listTransactionsForCsv('book_1', { accountId: 'acc_1' });
-    const { sql, params } = lastCall();
-    expect(sql).toBe(
+  it('an export reads only the written columns, in list order, with the filters and the read limit', () => {
+    const { sql, params } = buildExportTransactions('book_1', { accountId: 'acc_1' });
+    expect(sql.replace(/\s+/g, ' ')).toBe(
       'SELECT id, date, type, amount_minor AS amountMinor, currency_code AS currencyCode, account_id AS accountId, category_id AS categoryId, transfer_account_id AS transferAccountId, loan_id AS loanId, investment_id AS investmentId, recurrence_id AS recurrenceId, notes, tags FROM transaction_ WHERE book_id = $1 AND deleted_at IS NULL AND account_id = $2 ORDER BY date DESC, created_at DESC, id DESC LIMIT $3 OFFSET $4',
     );
     expect(params).toEqual(['book_1', 'acc_1', 100000, 0]);

@@ -197,40 +197,21 @@ export function buildListTransactions(
   };
 }
 
-/** The fields a CSV line is written from. */
-export type TransactionForCsv = Pick<
-  Transaction,
-  | 'id'
-  | 'date'
-  | 'type'
-  | 'amountMinor'
-  | 'currencyCode'
-  | 'accountId'
-  | 'categoryId'
-  | 'transferAccountId'
-  | 'loanId'
-  | 'investmentId'
-  | 'recurrenceId'
-  | 'notes'
-  | 'tags'
->;
-
+/** The columns a CSV line is written from, named as the back end's export reads them. */
 const CSV_COLUMNS = `id, date, type, amount_minor AS amountMinor, currency_code AS currencyCode,
        account_id AS accountId, category_id AS categoryId, transfer_account_id AS transferAccountId,
        loan_id AS loanId, investment_id AS investmentId, recurrence_id AS recurrenceId, notes, tags`;
 
 /**
- * `listTransactions` reading only what an export writes: a whole book is a large answer, and the
- * columns left out would be a third of it.
+ * The list's rows as an export reads them (only the written columns, at most the read limit).
+ * The back end runs it and writes the file, so a whole book never crosses to the page.
  */
-export async function listTransactionsForCsv(
+export function buildExportTransactions(
   bookId: string,
   filters: TransactionFilters,
   limit: number = TRANSACTION_READ_LIMIT,
-): Promise<TransactionForCsv[]> {
-  const { sql, params } = buildListTransactions(bookId, filters, limit, 0, CSV_COLUMNS);
-  const db = await getDb();
-  return db.select<TransactionForCsv>(sql, params);
+): Statement {
+  return buildListTransactions(bookId, filters, limit, 0, CSV_COLUMNS);
 }
 
 export function buildCountTransactions(bookId: string, filters: TransactionFilters): Statement {

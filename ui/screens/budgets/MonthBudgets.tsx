@@ -137,7 +137,7 @@ export function MonthBudgets({
       ) : (
         <>
           <Card className="budget-summary" aria-busy={loading}>
-            <dl className="budget-totals">
+            <dl className="month-figures budget-totals">
               <div>
                 <dt>Budgeted</dt>
                 <dd>
@@ -184,7 +184,7 @@ export function MonthBudgets({
           {view.lines.length === 0 ? (
             offered.length > 0 && <p className="list-note">No budgets for this month yet. Set one above.</p>
           ) : (
-            <ul className="budget-list" aria-label="Budgets">
+            <ul className="month-list budget-list" aria-label="Budgets">
               {view.lines.map((line) => (
                 <li key={line.category.id} aria-label={line.category.name}>
                   <BudgetRow

@@ -3,15 +3,10 @@ import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listAccounts } from '../../frame/tables/account';
 import { listBooks } from '../../frame/tables/book';
 import { listCategories } from '../../frame/tables/category';
-import { transactionsExport } from '../../frame/csv';
-import { saveCsvFile } from '../../frame/dialogs';
+import { exportTransactionsCsv } from '../../frame/csv';
 import { Button, Card } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
-import {
-  countTransactions,
-  listTransactionsForCsv,
-  softDeleteTransactionsAtOnce,
-} from '../../frame/tables/transaction';
+import { countTransactions, softDeleteTransactionsAtOnce } from '../../frame/tables/transaction';
 import { BackupRestoreCard } from './BackupRestoreCard';
 import { CsvImportWizard, type ImportOutcome } from './CsvImportWizard';
 import { summaryText, type ImportCounts } from './importRun';
@@ -51,10 +46,14 @@ function DataForBook({ bookId }: { bookId: string }) {
 
   const exportCsv = () =>
     exporting.run(async () => {
-      const rows = await listTransactionsForCsv(bookId, {});
       const name = await bookName(bookId);
-      const file = transactionsExport(rows, data?.accounts ?? NONE, data?.categories ?? NONE, name);
-      await saveCsvFile(file.fileName, file.text);
+      await exportTransactionsCsv({
+        bookId,
+        filters: {},
+        accounts: data?.accounts ?? NONE,
+        categories: data?.categories ?? NONE,
+        bookName: name,
+      });
       setError('');
     }, 'export');
 

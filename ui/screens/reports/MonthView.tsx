@@ -1,12 +1,12 @@
 import { Link, useNavigate } from 'react-router';
-import { Card, MoneyText, YAxisTicks } from '../../frame/elements';
-import { useElementWidth } from '../../frame/hooks';
+import { Card, MoneyText } from '../../frame/elements';
 import type { DateRange } from '../../frame/periods';
 import { transactionsHref } from '../../frame/transactionsAddress';
-import { barsGeometry, CHART_HEIGHT, monthAxisLabel } from './charts';
+import { barsGeometry, monthAxisLabel } from './charts';
 import { monthCsv } from './exports';
 import { ExportButton } from './ExportButton';
 import { monthWithin, type MonthLine } from './model';
+import { ReportPlot } from './ReportPlot';
 
 export interface MonthData {
   kind: 'month';
@@ -32,47 +32,40 @@ const monthHref = (yearMonth: string, type: string, range: DateRange) =>
 
 /** Grouped bars per month; a bar opens its rows. The table below holds the same figures as links. */
 function MonthBars({ lines, range }: { lines: readonly MonthLine[]; range: DateRange }) {
-  const { ref, width } = useElementWidth();
   const navigate = useNavigate();
-  const g =
-    width > 0
-      ? barsGeometry(
+  return (
+    <ReportPlot
+      geometry={(width) =>
+        barsGeometry(
           lines.map((l) => ({ key: l.yearMonth, values: l })),
           SERIES,
           width,
         )
-      : null;
-  return (
-    <div ref={ref} className="report-plot" style={{ height: CHART_HEIGHT }}>
-      {g && (
-        // The table below carries every figure and link; the drawing is for the eye.
-        <svg className="report-chart" width={width} height={CHART_HEIGHT} aria-hidden="true">
-          <g transform={`translate(${g.plot.left},${g.plot.top})`}>
-            <YAxisTicks ticks={g.ticks} width={g.plot.width} />
-            {g.groups.map((group) => (
-              <g key={group.key}>
-                {group.bars.map((bar) => (
-                  <rect
-                    key={bar.series}
-                    className={`bar bar-${SERIES_TYPE[bar.series]}`}
-                    x={bar.x}
-                    y={bar.y}
-                    width={bar.width}
-                    height={bar.height}
-                    onClick={() => navigate(monthHref(group.key, SERIES_TYPE[bar.series], range))}
-                  >
-                    <title>{`${group.label} ${SERIES_TYPE[bar.series]}`}</title>
-                  </rect>
-                ))}
-                <text className="tick-x" x={group.centre} y={g.plot.height + 18} textAnchor="middle">
-                  {group.label}
-                </text>
-              </g>
+      }
+    >
+      {(g) =>
+        g.groups.map((group) => (
+          <g key={group.key}>
+            {group.bars.map((bar) => (
+              <rect
+                key={bar.series}
+                className={`bar bar-${SERIES_TYPE[bar.series]}`}
+                x={bar.x}
+                y={bar.y}
+                width={bar.width}
+                height={bar.height}
+                onClick={() => navigate(monthHref(group.key, SERIES_TYPE[bar.series], range))}
+              >
+                <title>{`${group.label} ${SERIES_TYPE[bar.series]}`}</title>
+              </rect>
             ))}
+            <text className="tick-x" x={group.centre} y={g.plot.height + 18} textAnchor="middle">
+              {group.label}
+            </text>
           </g>
-        </svg>
-      )}
-    </div>
+        ))
+      }
+    </ReportPlot>
   );
 }
 

@@ -1,10 +1,10 @@
-import { Card, MoneyText, YAxisTicks } from '../../frame/elements';
+import { Card, MoneyText } from '../../frame/elements';
 import { dayText } from './address';
-import { useElementWidth } from '../../frame/hooks';
-import { CHART_HEIGHT, lineGeometry } from './charts';
+import { lineGeometry } from './charts';
 import { netWorthCsv } from './exports';
 import { ExportButton } from './ExportButton';
 import type { NetWorthPoint } from './netWorth';
+import { ReportPlot } from './ReportPlot';
 
 export interface NetWorthData {
   kind: 'net-worth';
@@ -12,39 +12,35 @@ export interface NetWorthData {
 }
 
 function NetWorthLine({ points }: { points: readonly NetWorthPoint[] }) {
-  const { ref, width } = useElementWidth();
-  const g =
-    width > 0
-      ? lineGeometry(
+  return (
+    <ReportPlot
+      geometry={(width) =>
+        lineGeometry(
           points.map((p) => ({ key: p.date, value: p.netWorthMinor })),
           width,
         )
-      : null;
-  return (
-    <div ref={ref} className="report-plot" style={{ height: CHART_HEIGHT }}>
-      {g && (
-        <svg className="report-chart" width={width} height={CHART_HEIGHT} aria-hidden="true">
-          <g transform={`translate(${g.plot.left},${g.plot.top})`}>
-            <YAxisTicks ticks={g.ticks} width={g.plot.width} />
-            {g.zeroY !== null && (
-              <line className="zero-line" x1={0} x2={g.plot.width} y1={g.zeroY} y2={g.zeroY} />
-            )}
-            {g.points.map((p, i) =>
-              // Every label when there is room, else every third.
-              points.length <= 12 || i % 3 === (points.length - 1) % 3 ? (
-                <text key={p.key} className="tick-x" x={p.x} y={g.plot.height + 18} textAnchor="middle">
-                  {p.label}
-                </text>
-              ) : null,
-            )}
-            <path className="line-net-worth" d={g.path} />
-            {g.points.map((p) => (
-              <circle key={p.key} className="dot-net-worth" cx={p.x} cy={p.y} r={3} />
-            ))}
-          </g>
-        </svg>
+      }
+    >
+      {(g) => (
+        <>
+          {g.zeroY !== null && (
+            <line className="zero-line" x1={0} x2={g.plot.width} y1={g.zeroY} y2={g.zeroY} />
+          )}
+          {g.points.map((p, i) =>
+            // Every label when there is room, else every third.
+            points.length <= 12 || i % 3 === (points.length - 1) % 3 ? (
+              <text key={p.key} className="tick-x" x={p.x} y={g.plot.height + 18} textAnchor="middle">
+                {p.label}
+              </text>
+            ) : null,
+          )}
+          <path className="line-net-worth" d={g.path} />
+          {g.points.map((p) => (
+            <circle key={p.key} className="dot-net-worth" cx={p.x} cy={p.y} r={3} />
+          ))}
+        </>
       )}
-    </div>
+    </ReportPlot>
   );
 }
 

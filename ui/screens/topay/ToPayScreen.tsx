@@ -157,7 +157,7 @@ function ToPayForBook({ bookId }: { bookId: string }) {
         )
       ) : (
         <Card className="topay-summary" aria-busy={loading}>
-          <dl className="topay-figures">
+          <dl className="month-figures topay-figures">
             <div>
               <dt>Due this month</dt>
               <dd>
@@ -199,7 +199,7 @@ function ToPayForBook({ bookId }: { bookId: string }) {
         </p>
       )}
       {loaded !== null && items.length > 0 && (
-        <ul className="topay-list" aria-label="Items">
+        <ul className="month-list topay-list" aria-label="Items">
           {items.map((item) => (
             <li key={item.id}>
               {editingId === item.id ? (

@@ -3,7 +3,7 @@ import { localToday } from '../../frame/dates';
 import { cleanAmountText } from '../../frame/money';
 import { PERIOD_LABELS, presetRange, type PeriodPreset } from '../../frame/periods';
 import type { TransactionsAddress } from '../../frame/transactionsAddress';
-import { useDebouncedField } from './useDebouncedField';
+import { useDebouncedField, type PendingTyping } from './useDebouncedField';
 
 /** The presets offered beside From and To, in this order. */
 export const DATE_PRESETS: ReadonlyArray<PeriodPreset> = [
@@ -32,11 +32,13 @@ function AmountBound({
   placeholder,
   value,
   onApply,
+  typing,
 }: {
   label: string;
   placeholder: string;
   value: string;
   onApply(rupees: string): void;
+  typing: PendingTyping;
 }) {
   const field = useDebouncedField(
     value,
@@ -45,6 +47,7 @@ function AmountBound({
       if (clean === '' || RUPEES.test(clean)) onApply(clean);
     },
     cleanAmountText,
+    typing,
   );
   const clean = cleanAmountText(field.text);
   const invalid = clean !== '' && !RUPEES.test(clean);
@@ -70,11 +73,15 @@ function AmountBound({
 export function SearchFields({
   address,
   change,
+  typing,
 }: {
   address: TransactionsAddress;
-  change(patch: Partial<TransactionsAddress>, options?: { replace?: boolean }): void;
+  change(patch: Partial<TransactionsAddress>, options?: { replace?: boolean; typed?: boolean }): void;
+  /** Dropped whenever the filter is written from elsewhere. */
+  typing: PendingTyping;
 }) {
-  const search = useDebouncedField(address.q, (q) => change({ q }, { replace: true }));
+  const typed = { replace: true, typed: true };
+  const search = useDebouncedField(address.q, (q) => change({ q }, typed), undefined, typing);
   const today = localToday();
   const ids = { from: useId(), to: useId() };
   return (
@@ -95,14 +102,16 @@ export function SearchFields({
         label="Minimum amount"
         placeholder="Min ₹"
         value={address.min}
-        onApply={(min) => change({ min }, { replace: true })}
+        onApply={(min) => change({ min }, typed)}
+        typing={typing}
       />
       <span aria-hidden="true">–</span>
       <AmountBound
         label="Maximum amount"
         placeholder="Max ₹"
         value={address.max}
-        onApply={(max) => change({ max }, { replace: true })}
+        onApply={(max) => change({ max }, typed)}
+        typing={typing}
       />
       <label className="inline-label" htmlFor={ids.from}>
         From

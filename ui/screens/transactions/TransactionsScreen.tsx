@@ -11,16 +11,14 @@ import {
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listCategories, type Category } from '../../frame/tables/category';
-import { transactionsExport } from '../../frame/csv';
+import { exportTransactionsCsv } from '../../frame/csv';
 import { currentMonth, monthKey, MONTH_NAMES, shortDate, stepMonth, type Month } from '../../frame/dates';
-import { saveCsvFile } from '../../frame/dialogs';
 import { AccountOptions, Button, Card, Chip, MoneyText } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import {
   accountRunningBalances,
   listPageAndSummary,
-  listTransactionsForCsv,
   TRANSACTION_PAGE_SIZE,
   type Transaction,
 } from '../../frame/tables/transaction';
@@ -143,7 +141,7 @@ const TransactionRow = memo(function TransactionRow({
 });
 
 function TransactionsForBook({ bookId }: { bookId: string }) {
-  const { address, search, change, setSearch } = useTransactionsAddress();
+  const { address, search, change, setSearch, typing } = useTransactionsAddress();
   const month = addressMonth(address);
   // The page belongs to one filter: a new filter starts on the first.
   const [paging, setPaging] = useState({ search, page: 1 });
@@ -256,9 +254,14 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
 
   const exportCsv = () =>
     exportAction.run(async () => {
-      const rows = filter.ok ? await listTransactionsForCsv(bookId, filter.filters) : [];
-      const file = transactionsExport(rows, loaded?.accounts ?? [], loaded?.categories ?? []);
-      await saveCsvFile(file.fileName, file.text);
+      // Filters that cannot match export the header alone, as the empty list they show.
+      await exportTransactionsCsv({
+        bookId,
+        filters: filter.ok ? filter.filters : {},
+        limit: filter.ok ? undefined : 0,
+        accounts: loaded?.accounts ?? [],
+        categories: loaded?.categories ?? [],
+      });
     });
 
   const filtered = anyFilter(address);
@@ -424,7 +427,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
             </Button>
           )}
         </div>
-        <SearchFields address={address} change={change} />
+        <SearchFields address={address} change={change} typing={typing} />
       </div>
 
       <SavedSearches bookId={bookId} search={search} canSave={filtered} onUse={setSearch} />
