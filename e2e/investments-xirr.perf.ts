@@ -63,7 +63,11 @@ test('Investments list with XIRR: 50 holdings of 200 contributions', async ({ pa
   };
   const call = files.server().call;
   const perHolding = await timed(() => Promise.all(sets.map((set) => call('compute_xirr', { input: set }))));
-  const together = await timed(() => call('compute_xirr_sets', { input: { sets } }));
+  const columns = sets.map(({ flows }) => ({
+    dates: flows.map((f) => f.date),
+    amountsMinor: flows.map((f) => f.amountMinor),
+  }));
+  const together = await timed(() => call('compute_xirr_sets', { input: { sets: columns } }));
   console.log(`  ${sets.length} rates: a command each ${perHolding} ms, one command ${together} ms`);
 
   await openShell(page, files.server(), '/overview', { activeBook: bookId });

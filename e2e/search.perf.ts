@@ -1,10 +1,11 @@
 // Times the transaction search on a book of 100,000 rows: the reads a search makes (a page of
-// rows, and the count with its total), each with its plan, then the screen from the moment a
-// search is applied (Enter, which skips the typing pause) until its page, count and total are
-// drawn. Asserts only that each run showed what it should.
+// rows and the count with its total, apart and in one pass), each with its plan, then the screen
+// from the moment a search is applied (Enter, which skips the typing pause) until its page,
+// count and total are drawn. Asserts only that each run showed what it should.
 import { expect, test, type Page } from '@playwright/test';
 import {
   buildListTransactions,
+  buildSearchPage,
   buildSummariseTransactions,
   type TransactionFilters,
 } from '../ui/frame/tables/transaction';
@@ -59,6 +60,10 @@ test('the search reads on a book of 100,000 rows', async () => {
     const summary = buildSummariseTransactions(bookId, filters);
     reads.push([`${label}: first page`, list.sql, list.params]);
     reads.push([`${label}: count and total`, summary.sql, summary.params]);
+    if (filters.words) {
+      const both = buildSearchPage(bookId, filters);
+      reads.push([`${label}: page, count and total in one pass`, both.sql, both.params]);
+    }
   }
   await timeReads(select, reads);
 });

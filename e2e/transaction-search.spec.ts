@@ -8,6 +8,7 @@ import { localToday } from '../ui/frame/dates';
 import { presetRange } from '../ui/frame/periods';
 import {
   buildListTransactions,
+  buildSearchPage,
   buildSummariseTransactions,
   type TransactionFilters,
 } from '../ui/frame/tables/transaction';
@@ -134,6 +135,33 @@ test.describe('the filter reads', () => {
       expect(await ids(filters)).toEqual(expected);
     });
   }
+
+  test('a word search read in one pass holds the page, count and total of the two reads', async () => {
+    type Found = { id: string | null; matchCount: number; matchTotal: number };
+    for (const [name, filters] of CASES.filter(([, f]) => f.words !== undefined)) {
+      for (const [limit, offset] of [
+        [100, 0],
+        [1, 1],
+        [100, 50],
+      ] as const) {
+        const list = buildListTransactions(bookId, filters, limit, offset);
+        const summary = buildSummariseTransactions(bookId, filters);
+        const [counted] = await select<{ c: number; total: number }>(summary.sql, summary.params);
+        const both = buildSearchPage(bookId, filters, limit, offset);
+        const found = await select<Found>(both.sql, both.params);
+        const listed = await select<{ id: string }>(list.sql, list.params);
+        expect(
+          found.flatMap((r) => (r.id === null ? [] : [r.id])),
+          name,
+        ).toEqual(listed.map((r) => r.id));
+        // Past the last match the one row left carries only the count and total.
+        expect(found.length, name).toBe(Math.max(listed.length, 1));
+        expect(new Set(found.map((r) => `${r.matchCount} ${r.matchTotal}`)), name).toEqual(
+          new Set([`${counted?.c} ${counted?.total}`]),
+        );
+      }
+    }
+  });
 
   test('the count and total read the same rows, transfers at nothing', async () => {
     const { sql: text, params } = buildSummariseTransactions(bookId, { words: ['wallet'] });

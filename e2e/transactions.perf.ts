@@ -72,9 +72,11 @@ async function elapsedUntil(page: Page, sight: Sight): Promise<number> {
             document.querySelectorAll('.txn-table tbody tr').length === 100 &&
             !document.querySelector('.table-loading') &&
             (document.querySelector('.count-line')?.textContent ?? '').startsWith(`${rows / 4} transactions`),
+          // The sixth column is the balance only once its header is drawn; before, it is the notes.
           balances: () =>
             document.querySelectorAll('.txn-table tbody tr').length === 100 &&
             !document.querySelector('.table-loading') &&
+            document.querySelector('.txn-table thead th:nth-child(6)')?.textContent === 'Balance' &&
             [...document.querySelectorAll('.txn-table tbody tr td:nth-child(6)')].every(
               (td) => td.textContent !== '—',
             ),

@@ -451,20 +451,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char* const kXirrSets = "compute_xirr_sets";
 
+// The worked example as one set of the list's command: dates and amounts side by side.
+const std::string kWorkedSet = R"({"dates":["2024-04-01","2024-10-01","2025-03-31"],)"
+                               R"("amountsMinor":[-1000000,-1000000,2200000]})";
+
+std::string sets(const std::string& items) { return R"({"input":{"sets":[)" + items + "]}}"; }
+
 // A list asks once for all its holdings: each set answers for itself, in order, with the single
-// command's rate or its sentence; a malformed call fails whole, with the single command's reasons.
+// command's rate or its sentence; a malformed call fails whole.
 TEST(EngineCommands, XirrSetsAnswerEachSetInOrder) {
-  const Reply r = run(kXirrSets, R"({"input":{"sets":[{"flows":[)" + kWorkedFlows +
-                                      R"(]},{"flows":[]},{"flows":[{"date":"2025-02-30","amountMinor":1}]},)"
-                                      R"({"flows":[{"date":"2024-01-01","amountMinor":-1000000},)"
-                                      R"({"date":"2025-01-01","amountMinor":1000000}]}]}})");
+  const Reply r = run(kXirrSets, sets(kWorkedSet + R"(,{"dates":[],"amountsMinor":[]},)"
+                                                   R"({"dates":["2025-02-30"],"amountsMinor":[1]},)"
+                                                   R"({"dates":["2024-01-01","2025-01-01"],)"
+                                                   R"("amountsMinor":[-1000000,1000000]},)"
+                                                   R"({"amountsMinor":[-1,-1],"dates":["2024-01-01","2024-02-01"]})"));
   ASSERT_TRUE(r.ok) << r.text;
   const Json answers = Json::parse(r.text);
-  ASSERT_EQ(answers.size(), 4u) << r.text;
+  ASSERT_EQ(answers.size(), 5u) << r.text;
   EXPECT_NEAR(answers[0].at("ratePct").get<double>(), 13.5400, 0.5e-4);
   EXPECT_EQ(answers[1], Json({{"error", "XIRR needs at least two cash flows"}}));
   EXPECT_EQ(answers[2], Json({{"error", "invalid date \"2025-02-30\" \u2014 expected YYYY-MM-DD"}}));
   EXPECT_EQ(answers[3], Json({{"ratePct", 0.0}}));
+  EXPECT_EQ(answers[4], Json({{"error", "XIRR needs money both put in and taken out: at least one negative and one "
+                                        "positive cash flow"}}));
   const Reply single = run(kXirr, flows(kWorkedFlows));
   EXPECT_EQ(Json::parse(single.text).get<double>(), answers[0].at("ratePct").get<double>());
 }
@@ -476,15 +485,34 @@ TEST(EngineCommands, XirrSetsRefuseAMalformedCallWhole) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"input":{}})", sets_error("missing field `sets`")},
       {R"({"input":{"sets":{}}})", sets_error("invalid type: map, expected a sequence")},
-      {R"({"input":{"sets":[{"flows":[]},5]}})", sets_error("invalid type: integer `5`, expected struct XirrArgs")},
-      {R"({"input":{"sets":[{"flows":[{"date":"2024-01-01"}]}]}})", sets_error("missing field `amountMinor`")},
+      {sets(kWorkedSet + ",5"), sets_error("invalid type: integer `5`, expected struct XirrSet")},
+      {sets(R"({"dates":["2024-01-01"]})"), sets_error("missing field `amountsMinor`")},
+      {sets(R"({"amountsMinor":[1]})"), sets_error("missing field `dates`")},
+      {sets(R"({"dates":"2024-01-01","amountsMinor":[1]})"),
+       sets_error("invalid type: string \"2024-01-01\", expected a sequence")},
+      {sets(R"({"dates":["2024-01-01"],"amountsMinor":{}})"), sets_error("invalid type: map, expected a sequence")},
+      {sets(R"({"dates":[20240101],"amountsMinor":[1]})"),
+       sets_error("invalid type: integer `20240101`, expected a string")},
+      {sets(R"({"dates":["2024-01-01"],"amountsMinor":[1.5]})"),
+       sets_error("invalid type: floating point `1.5`, expected i64")},
+      {sets(R"({"dates":["2024-01-01"],"amountsMinor":["100"]})"),
+       sets_error("invalid type: string \"100\", expected i64")},
+      {sets(R"({"dates":["2024-01-01"],"amountsMinor":[9223372036854775808]})"),
+       sets_error("invalid value: integer `9223372036854775808`, expected i64")},
+      {sets(R"({"dates":["2024-01-01"],"dates":["2024-01-02"],"amountsMinor":[1]})"),
+       sets_error("duplicate field `dates`")},
+      // Every set is read before any is solved: a good first set does not answer alone.
+      {sets(kWorkedSet + R"(,{"dates":["2024-01-01","2024-02-01"],"amountsMinor":[-1]})"),
+       sets_error("invalid length 1 of `amountsMinor`, expected 2 as `dates`")},
+      {sets(R"({"dates":["2024-01-01"],"amountsMinor":[-1,2]})"),
+       sets_error("invalid length 2 of `amountsMinor`, expected 1 as `dates`")},
   };
   for (const auto& [body, error] : cases) {
     const Reply r = run(kXirrSets, body);
     EXPECT_FALSE(r.ok) << body;
     EXPECT_EQ(r.text, error) << body;
   }
-  const Reply empty = run(kXirrSets, R"({"input":{"sets":[]}})");
+  const Reply empty = run(kXirrSets, sets(""));
   ASSERT_TRUE(empty.ok) << empty.text;
   EXPECT_EQ(empty.text, "[]");
 }

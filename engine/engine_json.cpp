@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "bridge/args.h"
 #include "bridge/struct_reader.h"
@@ -169,6 +171,19 @@ std::expected<NextOccurrencesFields, std::string> read_next_occurrences_args(con
 
 namespace {
 
+template <class T, class Reader>
+Read<std::vector<T>> read_sequence(const Json& value, Reader read) {
+  if (!value.is_array()) return std::unexpected(invalid_type_text(value, "a sequence"));
+  std::vector<T> out;
+  out.reserve(value.size());
+  for (const Json& item : value) {
+    auto one = read(item);
+    if (!one) return std::unexpected(std::move(one.error()));
+    out.push_back(std::move(*one));
+  }
+  return out;
+}
+
 Read<CashFlowFields> read_cash_flow(const Json& value) {
   auto object = expect_struct(value, "CashFlow");
   if (!object) return std::unexpected(object.error());
@@ -181,15 +196,28 @@ Read<CashFlowFields> read_cash_flow(const Json& value) {
 }
 
 Read<std::vector<CashFlowFields>> read_cash_flows(const Json& value) {
-  if (!value.is_array()) return std::unexpected(invalid_type_text(value, "a sequence"));
-  std::vector<CashFlowFields> flows;
-  flows.reserve(value.size());
-  for (const Json& item : value) {
-    auto flow = read_cash_flow(item);
-    if (!flow) return std::unexpected(std::move(flow.error()));
-    flows.push_back(std::move(*flow));
+  return read_sequence<CashFlowFields>(value, read_cash_flow);
+}
+
+// One set as two parallel lists: ten thousand flows as objects cost the bridge several times
+// what solving them does.
+Read<XirrFields> read_xirr_set(const Json& value) {
+  auto object = expect_struct(value, "XirrSet");
+  if (!object) return std::unexpected(object.error());
+  std::vector<std::string> dates;
+  std::vector<std::int64_t> amounts;
+  StructReader r(value, {"dates", "amountsMinor"});
+  r.required("dates", dates, [](const Json& v) { return read_sequence<std::string>(v, read_string); });
+  r.required("amountsMinor", amounts, [](const Json& v) { return read_sequence<std::int64_t>(v, read_i64); });
+  if (auto done = r.finish(); !done) return std::unexpected(done.error());
+  if (dates.size() != amounts.size()) {
+    return std::unexpected("invalid length " + std::to_string(amounts.size()) + " of `amountsMinor`, expected " +
+                           std::to_string(dates.size()) + " as `dates`");
   }
-  return flows;
+  XirrFields f;
+  f.flows.reserve(dates.size());
+  for (std::size_t i = 0; i < dates.size(); ++i) f.flows.push_back({std::move(dates[i]), amounts[i]});
+  return f;
 }
 
 }  // namespace
@@ -209,17 +237,7 @@ std::expected<XirrSetsFields, std::string> read_xirr_sets_args(const Json& value
   if (!object) return std::unexpected(object.error());
   XirrSetsFields f;
   StructReader r(value, {"sets"});
-  r.required("sets", f.sets, [](const Json& sets) -> Read<std::vector<XirrFields>> {
-    if (!sets.is_array()) return std::unexpected(invalid_type_text(sets, "a sequence"));
-    std::vector<XirrFields> out;
-    out.reserve(sets.size());
-    for (const Json& item : sets) {
-      auto set = read_xirr_args(item);
-      if (!set) return std::unexpected(std::move(set.error()));
-      out.push_back(std::move(*set));
-    }
-    return out;
-  });
+  r.required("sets", f.sets, [](const Json& sets) { return read_sequence<XirrFields>(sets, read_xirr_set); });
   if (auto done = r.finish(); !done) return std::unexpected(done.error());
   return f;
 }

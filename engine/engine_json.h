@@ -60,7 +60,8 @@ struct XirrFields {
   std::vector<CashFlowFields> flows;
 };
 
-// Many holdings' flows in one call: one rate (or one refusal) per set, in order.
+// Many holdings' flows in one call: one rate (or one refusal) per set, in order. Each set comes
+// as `{"dates": [...], "amountsMinor": [...]}`, the i-th date paired with the i-th amount.
 struct XirrSetsFields {
   std::vector<XirrFields> sets;
 };

@@ -166,6 +166,17 @@ Json flows_json(const std::vector<CashFlow>& flows) {
   return Json{{"input", {{"flows", std::move(items)}}}};
 }
 
+// One set of the list's command: the dates and the amounts as two parallel lists.
+Json set_json(const std::vector<CashFlow>& flows) {
+  Json dates = Json::array();
+  Json amounts = Json::array();
+  for (const CashFlow& f : flows) {
+    dates.push_back(format_iso_date(f.date));
+    amounts.push_back(f.amount_minor);
+  }
+  return Json{{"dates", std::move(dates)}, {"amountsMinor", std::move(amounts)}};
+}
+
 void BM_Xirr50Holdings200Flows(benchmark::State& state) {
   const auto each = holdings();
   std::vector<CashFlow> together;
@@ -207,10 +218,10 @@ void BM_Xirr50Holdings200FlowsOneCommand(benchmark::State& state) {
   Json sets = Json::array();
   std::vector<CashFlow> together;
   for (const auto& h : holdings()) {
-    sets.push_back(Json{{"flows", flows_json(h).at("input").at("flows")}});
+    sets.push_back(set_json(h));
     together.insert(together.end(), h.begin(), h.end());
   }
-  sets.push_back(Json{{"flows", flows_json(together).at("input").at("flows")}});
+  sets.push_back(set_json(together));
   const std::string body = Json{{"input", {{"sets", sets}}}}.dump();
   for (auto _ : state) {
     const auto args = parse_json_body(body);

@@ -54,7 +54,17 @@ describe('xirrEach', () => {
     expect(fake.calls).toEqual([
       {
         name: 'compute_xirr_sets',
-        args: { input: { sets: [{ flows: worked }, { flows: worked.slice(0, 1) }] } },
+        args: {
+          input: {
+            sets: [
+              {
+                dates: ['2024-04-01', '2024-10-01', '2025-03-31'],
+                amountsMinor: [-1_000_000, -1_000_000, 2_200_000],
+              },
+              { dates: ['2024-04-01'], amountsMinor: [-1_000_000] },
+            ],
+          },
+        },
       },
     ]);
   });

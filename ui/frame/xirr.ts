@@ -24,12 +24,24 @@ interface SetAnswer {
   error?: string;
 }
 
+// Each set's dates and amounts as two lists: ten thousand flows as objects cost several times
+// what solving them does.
+function columns(flows: readonly CashFlow[]): { dates: string[]; amountsMinor: number[] } {
+  const dates = new Array<string>(flows.length);
+  const amountsMinor = new Array<number>(flows.length);
+  flows.forEach((f, i) => {
+    dates[i] = f.date;
+    amountsMinor[i] = f.amountMinor;
+  });
+  return { dates, amountsMinor };
+}
+
 /** Many rates in one call (a list of holdings): each set answers for itself, in order. */
 export async function xirrEach(sets: ReadonlyArray<readonly CashFlow[]>): Promise<XirrResult[]> {
   if (sets.length === 0) return [];
   try {
     const answers = await callCommand<SetAnswer[]>('compute_xirr_sets', {
-      input: { sets: sets.map((flows) => ({ flows })) },
+      input: { sets: sets.map(columns) },
     });
     return answers.map((a) =>
       typeof a.ratePct === 'number' ? { ok: true, ratePct: a.ratePct } : { ok: false, reason: a.error ?? '' },

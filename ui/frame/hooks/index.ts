@@ -5,3 +5,4 @@ export { useElementWidth } from './useElementWidth';
 export { useConfirmedDelete, type ConfirmedDelete } from './useConfirmedDelete';
 export { useConfirmBoxDelete, type ConfirmBoxDelete } from './useConfirmBoxDelete';
 export { useRename, type Rename } from './useRename';
+export { useSettled } from './useSettled';

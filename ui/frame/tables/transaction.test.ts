@@ -5,6 +5,7 @@ vi.mock('../db', () => import('../testing/fakeDb').then((m) => m.fakeDbModule));
 
 import {
   listBookInvestmentFlows,
+  listPageAndSummary,
   accountRunningBalances,
   accountSign,
   signedAmountSql,
@@ -26,6 +27,7 @@ import {
   softDeleteTransactionsAtOnce,
   transactionState,
   updateTransaction,
+  type TransactionFilters,
 } from './transaction';
 
 const oneLine = (sql: string) => sql.replace(/\s+/g, ' ').trim();
@@ -502,6 +504,47 @@ describe('listBookInvestmentFlows', () => {
     ]);
     expect(fake.calls[0]?.params).toEqual(['book_1']);
     expect(fake.calls[0]?.sql).toMatch(/deleted_at IS NULL/);
+  });
+});
+
+describe('listPageAndSummary', () => {
+  const row = { id: 'txn_1', date: '2025-01-02', amountMinor: 500, type: 'expense' };
+
+  it('reads a search page with its count and total in one pass, and hands back plain rows', async () => {
+    fake.answers = [[{ ...row, matchCount: 37, matchTotal: -4821000 }]];
+    expect(await listPageAndSummary('book_1', { words: ['dentist'] }, 100, 0)).toEqual({
+      rows: [row],
+      summary: { count: 37, totalMinor: -4821000 },
+    });
+    expect(fake.calls).toHaveLength(1);
+    expect(lastCall().sql).toMatch(/WHERE \+book_id = \$1 .* LIMIT \$3 OFFSET \$4\)/);
+    expect(lastCall().params).toEqual(['book_1', '%dentist%', 100, 0]);
+  });
+
+  it.each([
+    ['nothing matches', { count: 0, totalMinor: 0 }],
+    ['the page is past the last match', { count: 150, totalMinor: 99 }],
+  ])('gives no rows and the summary when %s', async (_, summary) => {
+    fake.answers = [[{ id: null, date: null, matchCount: summary.count, matchTotal: summary.totalMinor }]];
+    expect(await listPageAndSummary('book_1', { words: ['zebra'] }, 100, 200)).toEqual({ rows: [], summary });
+    expect(fake.calls).toHaveLength(1);
+  });
+
+  it.each<[string, TransactionFilters]>([
+    ['no search', { type: 'expense' }],
+    ['a search inside one account', { words: ['dentist'], accountId: 'acc_1' }],
+    ['a search inside a date range', { words: ['dentist'], dateFrom: '2025-01-01' }],
+    ['a tag alone', { tag: 'food' }],
+  ])('walks an index for the page and counts apart with %s', async (_, filters) => {
+    fake.answers = [[row], [{ c: 1, total: -500 }]];
+    expect(await listPageAndSummary('book_1', filters, 100, 0)).toEqual({
+      rows: [row],
+      summary: { count: 1, totalMinor: -500 },
+    });
+    expect(fake.calls.map((c) => c.sql)).toEqual([
+      buildListTransactions('book_1', filters).sql,
+      buildSummariseTransactions('book_1', filters).sql,
+    ]);
   });
 });
 

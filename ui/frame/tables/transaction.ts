@@ -147,6 +147,14 @@ const FILTER_CONDITIONS: ReadonlyArray<
 const narrowed = (f: TransactionFilters) => isSet(f.dateFrom) || isSet(f.dateTo) || isSet(f.accountId);
 
 /**
+ * A search or a tag with nothing to narrow it is a test of every row's text: the book's rows in
+ * date order would stop early only when most rows match, so the list scans the table and sorts
+ * what matched, as its count does.
+ */
+const searchesWords = (f: TransactionFilters) => (f.words ?? []).some((w) => w !== '');
+const scansBook = (f: TransactionFilters) => (searchesWords(f) || isSet(f.tag)) && !narrowed(f);
+
+/**
  * How a read meets the book's rows: 'book' through the index of the book's live rows, in date
  * order; 'scan' through the table itself (the unary plus keeps the planner off that index). A
  * read that needs most rows' own columns is several times faster as a scan (100,000 rows: a
@@ -181,10 +189,7 @@ export function buildListTransactions(
   offset: number = 0,
   columns: string = TRANSACTION_COLUMNS,
 ): Statement {
-  // A search or a tag is a test of each row's text: the book's rows in date order would stop
-  // early only when most rows match, so the list scans the table and sorts what matched.
-  const searching = (filters.words ?? []).some((w) => w !== '') || isSet(filters.tag);
-  const where = filteredWhere(bookId, filters, searching && !narrowed(filters) ? 'scan' : 'book');
+  const where = filteredWhere(bookId, filters, scansBook(filters) ? 'scan' : 'book');
   const params = [...where.params, limit, offset];
   return {
     sql: `SELECT ${columns} FROM transaction_ ${where.sql} ORDER BY ${LIST_ORDER} LIMIT $${params.length - 1} OFFSET $${params.length}`,
@@ -286,6 +291,65 @@ export async function summariseTransactions(
   const db = await getDb();
   const [row] = await db.select<{ c: number; total: number }>(sql, params);
   return { count: row?.c ?? 0, totalMinor: row?.total ?? 0 };
+}
+
+/**
+ * A page of a book-wide search with the count and total of every match, from one scan: the
+ * matches' sort keys and amounts are kept aside once, then counted and summed, and the page is
+ * cut from them and read whole. Always one row: with no page, its columns are null and only
+ * `matchCount` and `matchTotal` say anything.
+ */
+export function buildSearchPage(
+  bookId: string,
+  filters: TransactionFilters,
+  limit: number = TRANSACTION_PAGE_SIZE,
+  offset: number = 0,
+): Statement {
+  const where = filteredWhere(bookId, filters, 'scan');
+  const params = [...where.params, limit, offset];
+  return {
+    sql: `WITH m AS MATERIALIZED (
+       SELECT date, created_at, id, ${bookFlowSql('t')} AS flow FROM transaction_ t ${where.sql}),
+     s AS (SELECT COUNT(*) AS matchCount, COALESCE(SUM(flow), 0) AS matchTotal FROM m),
+     pg AS (SELECT id FROM m ORDER BY ${LIST_ORDER} LIMIT $${params.length - 1} OFFSET $${params.length})
+SELECT x.*, s.matchCount, s.matchTotal
+  FROM s LEFT JOIN (SELECT ${TRANSACTION_COLUMNS} FROM transaction_ WHERE id IN (SELECT id FROM pg)) x
+ ORDER BY x.date DESC, x.createdAt DESC, x.id DESC`,
+    params,
+  };
+}
+
+/**
+ * A page of the filtered rows with the count and total of all of them. A book-wide search for
+ * words folds every row's text once for both (folding is most of the scan); other filters walk
+ * an index for the page and stop at its end, and a tag alone tests rows more cheaply than the
+ * matches can be kept aside, so their count is its own read.
+ */
+export async function listPageAndSummary(
+  bookId: string,
+  filters: TransactionFilters,
+  limit: number = TRANSACTION_PAGE_SIZE,
+  offset: number = 0,
+): Promise<{ rows: Transaction[]; summary: TransactionsSummary }> {
+  if (!searchesWords(filters) || narrowed(filters)) {
+    const [rows, summary] = await Promise.all([
+      listTransactions(bookId, filters, limit, offset),
+      summariseTransactions(bookId, filters),
+    ]);
+    return { rows, summary };
+  }
+  const { sql, params } = buildSearchPage(bookId, filters, limit, offset);
+  const db = await getDb();
+  const found = await db.select<Transaction & { matchCount: number; matchTotal: number }>(sql, params);
+  const summary = { count: found[0]?.matchCount ?? 0, totalMinor: found[0]?.matchTotal ?? 0 };
+  const rows: Transaction[] = [];
+  for (const row of found) {
+    if (row.id === null) continue;
+    delete (row as Partial<typeof row>).matchCount;
+    delete (row as Partial<typeof row>).matchTotal;
+    rows.push(row);
+  }
+  return { rows, summary };
 }
 
 export interface BookTag {

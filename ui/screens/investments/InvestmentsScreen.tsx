@@ -1,7 +1,7 @@
 import { Link, useNavigate } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { Button, Chip, MoneyText } from '../../frame/elements';
-import { useConfirmBoxDelete, useKeyedLoad } from '../../frame/hooks';
+import { useConfirmBoxDelete, useKeyedLoad, useSettled } from '../../frame/hooks';
 import { AddHolding } from './AddHolding';
 import { AllocationDonut } from './AllocationDonut';
 import { listInvestments, softDeleteInvestment, type Investment } from '../../frame/tables/investment';
@@ -25,7 +25,8 @@ interface Rates {
 interface Loaded {
   holdings: Investment[];
   invested: Map<string, Invested>;
-  rates: Rates;
+  /** Asked with the read and drawn when it comes: the table does not wait for the rates. */
+  rates: Promise<Rates>;
 }
 
 // Every rate in one ask of the back end: a list of fifty holdings is one round trip, not fifty-one.
@@ -39,12 +40,30 @@ async function loadRates(holdings: Investment[], rows: FlowRow[]): Promise<Rates
 // The sums and the rates come from one read of the holdings' rows, not two of the same index.
 async function loadHoldings(bookId: string): Promise<Loaded> {
   const [holdings, rows] = await Promise.all([listInvestments(bookId), listBookInvestmentFlows(bookId)]);
-  return { holdings, invested: investedFromFlows(rows), rates: await loadRates(holdings, rows) };
+  return { holdings, invested: investedFromFlows(rows), rates: loadRates(holdings, rows) };
 }
 
 const tone = (minor: number) => (minor >= 0 ? 'positive' : 'negative');
 
-function SummaryTiles({ holdings, invested, rates }: Loaded) {
+/** The rate's place while it is being worked out: as tall as a figure, and named for a screen reader. */
+function XirrPending() {
+  return (
+    <span className="inv-xirr-pending">
+      <span aria-hidden="true">…</span>
+      <span className="sr-only">Working out</span>
+    </span>
+  );
+}
+
+function SummaryTiles({
+  holdings,
+  invested,
+  portfolio,
+}: {
+  holdings: Investment[];
+  invested: Map<string, Invested>;
+  portfolio: XirrResult | null;
+}) {
   const s = summarize(holdings, invested);
   const counted = `${s.known} of ${s.total}`;
   return (
@@ -70,9 +89,7 @@ function SummaryTiles({ holdings, invested, rates }: Loaded) {
             <span className={`money amount-${tone(s.gainMinor)}`}>{signedMoney(s.gainMinor)}</span>
           )}
         </Tile>
-        <Tile label="Portfolio XIRR">
-          <XirrFigure result={rates.portfolio} />
-        </Tile>
+        <Tile label="Portfolio XIRR">{portfolio ? <XirrFigure result={portfolio} /> : <XirrPending />}</Tile>
       </div>
       <AllocationDonut slices={allocationSlices(holdings)} />
     </section>
@@ -87,6 +104,7 @@ function HoldingRow({
 }: {
   holding: Investment;
   invested: Invested | undefined;
+  /** Undefined while the rates are being worked out. */
   rate: XirrResult | undefined;
   onDelete(holding: Investment): void;
 }) {
@@ -125,7 +143,7 @@ function HoldingRow({
       <td className={f.gainPct === null ? 'amount' : `amount amount-${tone(f.gainPct)}`}>
         {f.gainPct === null ? '—' : signedPct(f.gainPct)}
       </td>
-      <td className="amount">{rate ? <XirrFigure result={rate} /> : '—'}</td>
+      <td className="amount">{rate ? <XirrFigure result={rate} /> : <XirrPending />}</td>
       <td className="inv-action">
         <Button size="small" aria-label={`Delete ${holding.name}`} onClick={() => onDelete(holding)}>
           Delete
@@ -140,6 +158,7 @@ const DELETE_QUESTION =
 
 function InvestmentsForBook({ bookId }: { bookId: string }) {
   const { data, error, setError, reload } = useKeyedLoad(() => loadHoldings(bookId), [bookId]);
+  const rates = useSettled(data?.rates);
   const deleting = useConfirmBoxDelete<Investment>(
     DELETE_QUESTION,
     (h) => softDeleteInvestment(h.id),
@@ -154,7 +173,13 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
           {error}
         </div>
       )}
-      {data && data.holdings.length > 0 && <SummaryTiles {...data} />}
+      {data && data.holdings.length > 0 && (
+        <SummaryTiles
+          holdings={data.holdings}
+          invested={data.invested}
+          portfolio={rates?.portfolio ?? null}
+        />
+      )}
       <AddHolding bookId={bookId} onAdded={() => reload(true)} onError={setError} />
       {data === null ? (
         <p className="list-note" aria-busy="true">
@@ -180,7 +205,7 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
                 <th scope="col" className="amount">
                   Gain %
                 </th>
-                <th scope="col" className="amount">
+                <th scope="col" className="amount inv-xirr-col">
                   XIRR
                 </th>
                 <th scope="col" className="inv-action">
@@ -194,7 +219,7 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
                   key={holding.id}
                   holding={holding}
                   invested={data.invested.get(holding.id)}
-                  rate={data.rates.perHolding.get(holding.id)}
+                  rate={rates?.perHolding.get(holding.id)}
                   onDelete={deleting.ask}
                 />
               ))}

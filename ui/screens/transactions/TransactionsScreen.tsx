@@ -1,4 +1,13 @@
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+} from 'react';
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { listCategories, type Category } from '../../frame/tables/category';
@@ -9,8 +18,7 @@ import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import {
   accountRunningBalances,
-  listTransactions,
-  summariseTransactions,
+  listPageAndSummary,
   TRANSACTION_PAGE_SIZE,
   type Transaction,
 } from '../../frame/tables/transaction';
@@ -41,8 +49,10 @@ const TYPING_TAGS = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
 /** The category drop-down's value for rows with no category. */
 const NO_CATEGORY = '(none)';
 
-function TransactionRow({
+// Kept as drawn while a new filter loads: only the rows of the answer are drawn again.
+const TransactionRow = memo(function TransactionRow({
   row,
+  index,
   account,
   category,
   balance,
@@ -51,11 +61,12 @@ function TransactionRow({
   onTag,
 }: {
   row: Transaction;
+  index: number;
   account: Account | undefined;
   category: Category | undefined;
   balance: number | undefined;
   showBalance: boolean;
-  onEdit(row: Transaction): void;
+  onEdit(row: Transaction, index: number): void;
   onTag(tag: string): void;
 }) {
   const meta = typeMeta(row.type);
@@ -67,11 +78,11 @@ function TransactionRow({
       tabIndex={0}
       aria-label="Edit transaction"
       title="Click to edit"
-      onClick={() => onEdit(row)}
+      onClick={() => onEdit(row, index)}
       onKeyDown={(e: ReactKeyboardEvent) => {
         if (e.key === 'Enter' || e.key === ' ') {
           e.preventDefault();
-          onEdit(row);
+          onEdit(row, index);
         }
       }}
     >
@@ -127,7 +138,7 @@ function TransactionRow({
       </td>
     </tr>
   );
-}
+});
 
 function TransactionsForBook({ bookId }: { bookId: string }) {
   const { address, search, change, setSearch, typing } = useTransactionsAddress();
@@ -157,6 +168,32 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
 
   const filter = useMemo(() => screenFilter(address), [address]);
 
+  // The rows' handlers stay the same across renders, so a row is drawn again only when it changed.
+  const latestChange = useRef(change);
+  useLayoutEffect(() => {
+    latestChange.current = change;
+  }, [change]);
+  const editRow = useCallback((row: Transaction, index: number) => {
+    editedAt.current = index;
+    setDialog({ mode: 'edit', row });
+  }, []);
+  const filterByTag = useCallback((tag: string) => latestChange.current({ tag }), []);
+
+  // The lists behind the drop-downs, read once per book and again after a save: a new filter
+  // or page reads only its rows.
+  const lists = useRef<{ bookId: string; read: Promise<[Account[], Category[]]> } | null>(null);
+  const readLists = () => {
+    if (lists.current?.bookId !== bookId) {
+      const read = Promise.all([listAccounts(bookId), listCategories(bookId)]);
+      lists.current = { bookId, read };
+      // A failed read is not kept: the next load asks again.
+      read.catch(() => {
+        if (lists.current?.read === read) lists.current = null;
+      });
+    }
+    return lists.current.read;
+  };
+
   const {
     data: loaded,
     loading,
@@ -165,13 +202,16 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     reload,
   } = useKeyedLoad(async (): Promise<Loaded> => {
     // A filter that cannot match reads no rows; the lists behind the drop-downs still load.
-    const [rows, accounts, categories, summary] = await Promise.all([
+    const [{ rows, summary }, [accounts, categories]] = await Promise.all([
       filter.ok
-        ? listTransactions(bookId, filter.filters, TRANSACTION_PAGE_SIZE, (page - 1) * TRANSACTION_PAGE_SIZE)
-        : [],
-      listAccounts(bookId),
-      listCategories(bookId),
-      filter.ok ? summariseTransactions(bookId, filter.filters) : { count: 0, totalMinor: 0 },
+        ? listPageAndSummary(
+            bookId,
+            filter.filters,
+            TRANSACTION_PAGE_SIZE,
+            (page - 1) * TRANSACTION_PAGE_SIZE,
+          )
+        : { rows: [], summary: { count: 0, totalMinor: 0 } },
+      readLists(),
     ]);
     // The running balance follows the account filter and every fresh load (account list,
     // page). Read with the rows, so the page is drawn once, balances and all.
@@ -234,8 +274,9 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
   const shownPage = Math.min(page, pages);
   const accountById = new Map((loaded?.accounts ?? []).map((a) => [a.id, a]));
   const categoryById = new Map((loaded?.categories ?? []).map((c) => [c.id, c]));
-  const showBalance = address.accountId !== '';
-  const balanceMap = loaded?.balances?.accountId === address.accountId ? loaded.balances.map : undefined;
+  // The column comes and goes with the rows it belongs to, not ahead of them with the filter.
+  const balanceMap = loaded?.balances?.map;
+  const showBalance = balanceMap !== undefined;
   const categoryValue = address.uncategorised ? NO_CATEGORY : address.categoryId;
   const hasChildren = (loaded?.categories ?? []).some((c) => c.parentId === address.categoryId);
   const years = month ? Array.from({ length: 11 }, (_, i) => month.year - 5 + i) : [];
@@ -428,15 +469,13 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
                 <TransactionRow
                   key={row.id}
                   row={row}
+                  index={i}
                   account={accountById.get(row.accountId)}
                   category={row.categoryId ? categoryById.get(row.categoryId) : undefined}
                   balance={balanceMap?.get(row.id)}
                   showBalance={showBalance}
-                  onEdit={(r) => {
-                    editedAt.current = i;
-                    setDialog({ mode: 'edit', row: r });
-                  }}
-                  onTag={(tag) => change({ tag })}
+                  onEdit={editRow}
+                  onTag={filterByTag}
                 />
               ))}
             </tbody>
@@ -468,7 +507,10 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
           row={dialog.mode === 'edit' ? dialog.row : undefined}
           accounts={loaded?.accounts ?? []}
           categories={loaded?.categories ?? []}
-          onSaved={() => reload(true)}
+          onSaved={() => {
+            lists.current = null;
+            return reload(true);
+          }}
           onClose={() => setDialog(null)}
         />
       )}
