@@ -117,10 +117,15 @@ TEST_F(ExportTransactionsCsv, RefusesWhatWriteTextFileRefusesAndWritesNothing) {
   const fs::path inside = dir_ / "data" / "out.csv";
   EXPECT_EQ(run(args(inside)), std::string("error: ") + kInsideDataFolder);
   EXPECT_FALSE(fs::exists(inside));
+  EXPECT_EQ(run(args("  ")), "error: no file path provided");
+}
+
+TEST_F(ExportTransactionsCsv, RefusesTheDataFolderReachedThroughALink) {
+  open();
+  const fs::path inside = dir_ / "data" / "out.csv";
   fs::create_symlink(dir_ / "data", dir_ / "link");
   EXPECT_EQ(run(args(dir_ / "link" / "out.csv")), std::string("error: ") + kInsideDataFolder);
   EXPECT_FALSE(fs::exists(inside));
-  EXPECT_EQ(run(args("  ")), "error: no file path provided");
 }
 
 TEST_F(ExportTransactionsCsv, FailsWithASentenceAndLeavesAnEarlierFileWhole) {
