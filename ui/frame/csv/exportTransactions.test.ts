@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { answerPathDialog } from '../dialogs/answerPathDialog';
 import { pathDialogStore } from '../dialogs/fileDialogs';
 import { buildExportTransactions } from '../tables/transaction';
 import { exportTransactionsCsv } from './exportTransactions';
@@ -8,13 +9,6 @@ afterEach(() => {
   vi.restoreAllMocks();
   pathDialogStore.setState({ request: null });
 });
-
-function answerPathDialog(path: string | null) {
-  const request = pathDialogStore.getState().request;
-  if (!request) throw new Error('no path dialog open');
-  request.resolve(path);
-  return request;
-}
 
 const account = { id: 'acc_1', name: 'Savings', kind: 'bank', openingBalanceMinor: 5, archived: 0 };
 const category = { id: 'cat_1', name: 'Food', kind: 'expense', color: '#fff' };

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { answerPathDialog } from './answerPathDialog';
 import { openFileDialog, pathDialogStore, saveCsvFile, saveFileDialog } from './fileDialogs';
 
 afterEach(() => {
@@ -7,13 +8,6 @@ afterEach(() => {
   delete window.webkit;
   pathDialogStore.setState({ request: null });
 });
-
-function answerPathDialog(path: string | null) {
-  const request = pathDialogStore.getState().request;
-  if (!request) throw new Error('no path dialog open');
-  request.resolve(path);
-  return request;
-}
 
 describe('saveCsvFile in a plain browser', () => {
   it('asks with the suggested name and a CSV filter, then writes the chosen path', async () => {
