@@ -33,6 +33,7 @@ TEST(CommandTable, HoldsEveryCommandOfThePageWithItsStorageFlag) {
       {"revert_to_snapshot", true},
       {"write_text_file", true},
       {"export_transactions_csv", true},
+      {"compute_xirr_of_rows", true},
       {"generate_loan_schedule", false},
       {"simulate_loan_prepayment", false},
       {"recurrence_to_rrule_string", false},

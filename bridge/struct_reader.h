@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/args.h"
 
@@ -145,6 +146,20 @@ class StructReader {
 inline std::expected<void, std::string> expect_struct(const Json& v, std::string_view name) {
   if (v.is_object()) return {};
   return std::unexpected(invalid_type_text(v, "struct " + std::string(name)));
+}
+
+// A JSON array read item by item; the first item's refusal is the whole reason.
+template <class T, class Reader>
+Read<std::vector<T>> read_sequence(const Json& value, Reader read) {
+  if (!value.is_array()) return std::unexpected(invalid_type_text(value, "a sequence"));
+  std::vector<T> out;
+  out.reserve(value.size());
+  for (const Json& item : value) {
+    auto one = read(item);
+    if (!one) return std::unexpected(std::move(one.error()));
+    out.push_back(std::move(*one));
+  }
+  return out;
 }
 
 }  // namespace varnel

@@ -1,8 +1,9 @@
-// Times the Investments list with its XIRR column on 50 holdings of 200 contributions each: one
-// read of every holding's flows and a rate asked of the back end per holding and for the whole.
-// Prints the read's median and plan, then the list until every rate is drawn.
+// Times the Investments list with its XIRR column on 50 holdings of 200 contributions each: the
+// back end reads every holding's flows itself and answers a rate per holding and for the whole.
+// Prints the read's median and plan, the rates asked as the page once sent them (every flow in
+// the call) against the back end's own read, then the list until every rate is drawn.
 import { expect, test } from '@playwright/test';
-import { BOOK_INVESTMENT_FLOWS_SQL, unpackInvestmentFlows } from '../ui/frame/tables/transaction';
+import { BOOK_INVESTMENT_FLOWS_SQL } from '../ui/frame/tables/transaction';
 import { openShell, seed, serverPerFile } from './harness';
 import { median, timeReads } from './perfReads';
 
@@ -41,17 +42,22 @@ test.beforeAll(async () => {
 test('Investments list with XIRR: 50 holdings of 200 contributions', async ({ page }) => {
   await timeReads(select, [["every holding's flows", BOOK_INVESTMENT_FLOWS_SQL, [bookId]]]);
 
-  // The rates asked one command per holding against all in one command, side by side.
-  const packed = await select<{ investmentId: string; packed: string }>(BOOK_INVESTMENT_FLOWS_SQL, [bookId]);
-  const sets = packed.map((r) => ({
-    flows: [
-      ...unpackInvestmentFlows(r.investmentId, r.packed).map((f) => ({
-        date: f.date,
-        amountMinor: f.type === 'investment_out' ? -f.amountMinor : f.amountMinor,
-      })),
-      { date: '2026-01-01', amountMinor: CONTRIBUTIONS * 120 * 5000 },
-    ],
+  // Every flow sent in the call against the back end reading them, side by side.
+  const rows = await select<{ key: string; date: string; amountMinor: number }>(BOOK_INVESTMENT_FLOWS_SQL, [
+    bookId,
+  ]);
+  const closing = Array.from({ length: HOLDINGS }, (_, i) => ({
+    key: `inv_${String(i).padStart(2, '0')}`,
+    date: '2026-01-01',
+    amountMinor: CONTRIBUTIONS * 120 * 5000,
   }));
+  const columns = closing.map((c) => {
+    const own = rows.filter((r) => r.key === c.key);
+    return {
+      dates: [...own.map((r) => r.date), c.date],
+      amountsMinor: [...own.map((r) => r.amountMinor), c.amountMinor],
+    };
+  });
   const timed = async (ask: () => Promise<unknown>) => {
     const times: number[] = [];
     for (let i = 0; i < 5; i++) {
@@ -62,13 +68,11 @@ test('Investments list with XIRR: 50 holdings of 200 contributions', async ({ pa
     return median(times).toFixed(1);
   };
   const call = files.server().call;
-  const perHolding = await timed(() => Promise.all(sets.map((set) => call('compute_xirr', { input: set }))));
-  const columns = sets.map(({ flows }) => ({
-    dates: flows.map((f) => f.date),
-    amountsMinor: flows.map((f) => f.amountMinor),
-  }));
-  const together = await timed(() => call('compute_xirr_sets', { input: { sets: columns } }));
-  console.log(`  ${sets.length} rates: a command each ${perHolding} ms, one command ${together} ms`);
+  const sent = await timed(() => call('compute_xirr_sets', { input: { sets: columns } }));
+  const read = await timed(() =>
+    call('compute_xirr_of_rows', { sql: BOOK_INVESTMENT_FLOWS_SQL, params: [bookId], closing }),
+  );
+  console.log(`  ${HOLDINGS} rates: every flow sent ${sent} ms, read by the back end ${read} ms`);
 
   await openShell(page, files.server(), '/overview', { activeBook: bookId });
   const nav = page.getByRole('navigation', { name: 'Main' });

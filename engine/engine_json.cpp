@@ -171,19 +171,6 @@ std::expected<NextOccurrencesFields, std::string> read_next_occurrences_args(con
 
 namespace {
 
-template <class T, class Reader>
-Read<std::vector<T>> read_sequence(const Json& value, Reader read) {
-  if (!value.is_array()) return std::unexpected(invalid_type_text(value, "a sequence"));
-  std::vector<T> out;
-  out.reserve(value.size());
-  for (const Json& item : value) {
-    auto one = read(item);
-    if (!one) return std::unexpected(std::move(one.error()));
-    out.push_back(std::move(*one));
-  }
-  return out;
-}
-
 Read<CashFlowFields> read_cash_flow(const Json& value) {
   auto object = expect_struct(value, "CashFlow");
   if (!object) return std::unexpected(object.error());

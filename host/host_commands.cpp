@@ -4,8 +4,10 @@
 
 #include "bridge/args.h"
 #include "bridge/fail.h"
+#include "bridge/struct_reader.h"
 #include "host/csv_export.h"
 #include "host/write_text_file.h"
+#include "host/xirr_rows.h"
 #include "storage/storage_state.h"
 
 namespace varnel {
@@ -70,12 +72,42 @@ CommandOutcome export_transactions_csv_command(const CommandCall& call) {
   return Json(nullptr);
 }
 
+Read<ClosingFlow> read_closing_flow(const Json& value) {
+  auto object = expect_struct(value, "ClosingFlow");
+  if (!object) return std::unexpected(object.error());
+  ClosingFlow f;
+  StructReader r(value, {"key", "date", "amountMinor"});
+  r.required("key", f.key, read_string);
+  r.required("date", f.date, read_string);
+  r.required("amountMinor", f.amount_minor, read_i64);
+  if (auto done = r.finish(); !done) return std::unexpected(done.error());
+  return f;
+}
+
+// The rates of a list of holdings: their rows are read here and only the rates go back.
+CommandOutcome compute_xirr_of_rows_command(const CommandCall& call) {
+  auto sql = arg_string(call, "sql");
+  if (!sql) return std::unexpected(sql.error());
+  auto params = arg_array(call, "params");
+  if (!params) return std::unexpected(params.error());
+  auto list = arg_array(call, "closing");
+  if (!list) return std::unexpected(list.error());
+  auto closing = read_sequence<ClosingFlow>(*list, read_closing_flow);
+  if (!closing) return std::unexpected(invalid_args_text(call.command, "closing", closing.error()));
+  auto connection = lock_open_connection(*call.storage);
+  if (!connection) return std::unexpected(connection.error());
+  auto answer = xirr_of_rows((**connection)->get(), *sql, *params, *closing);
+  if (!answer) return std::unexpected(answer.error());
+  return xirr_rows_json(*answer);
+}
+
 }  // namespace
 
 void register_host_commands(CommandTable& table) {
   // Both take the storage for the data folder's place, which no export may write into.
   table.add({"write_text_file", true, &write_text_file_command});
   table.add({"export_transactions_csv", true, &export_transactions_csv_command});
+  table.add({"compute_xirr_of_rows", true, &compute_xirr_of_rows_command});
 }
 
 }  // namespace varnel

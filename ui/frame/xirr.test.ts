@@ -11,7 +11,7 @@ vi.mock('./commands', () => ({
   },
 }));
 
-import { xirr, xirrEach, type CashFlow } from './xirr';
+import { xirr, xirrOfRows, type CashFlow } from './xirr';
 
 // ₹10,000 on 2024-04-01 and on 2024-10-01, valued ₹22,000 on 2025-03-31.
 const worked: CashFlow[] = [
@@ -43,40 +43,36 @@ describe('xirr', () => {
   });
 });
 
-describe('xirrEach', () => {
-  it('asks compute_xirr_sets once and answers each set in order, rate or reason', async () => {
+describe('xirrOfRows', () => {
+  const closing = [
+    { key: 'inv_a', date: '2025-03-31', amountMinor: 2_200_000 },
+    { key: 'inv_b', date: '2025-01-01', amountMinor: 5 },
+  ];
+
+  it('asks compute_xirr_of_rows once with the statement and the closing flows, and answers each set and the whole', async () => {
     fake.answer = () =>
-      Promise.resolve([{ ratePct: 13.54 }, { error: 'XIRR needs at least two cash flows' }]);
-    await expect(xirrEach([worked, worked.slice(0, 1)])).resolves.toEqual([
-      { ok: true, ratePct: 13.54 },
-      { ok: false, reason: 'XIRR needs at least two cash flows' },
-    ]);
+      Promise.resolve({
+        sets: [{ ratePct: 13.54 }, { error: 'XIRR needs at least two cash flows' }],
+        together: { ratePct: 9.5 },
+      });
+    await expect(xirrOfRows('SELECT …', ['book_1'], closing)).resolves.toEqual({
+      sets: [
+        { ok: true, ratePct: 13.54 },
+        { ok: false, reason: 'XIRR needs at least two cash flows' },
+      ],
+      together: { ok: true, ratePct: 9.5 },
+    });
     expect(fake.calls).toEqual([
-      {
-        name: 'compute_xirr_sets',
-        args: {
-          input: {
-            sets: [
-              {
-                dates: ['2024-04-01', '2024-10-01', '2025-03-31'],
-                amountsMinor: [-1_000_000, -1_000_000, 2_200_000],
-              },
-              { dates: ['2024-04-01'], amountsMinor: [-1_000_000] },
-            ],
-          },
-        },
-      },
+      { name: 'compute_xirr_of_rows', args: { sql: 'SELECT …', params: ['book_1'], closing } },
     ]);
   });
 
-  it('gives every set the reason when the call itself fails, and asks nothing for no sets', async () => {
+  it('gives every set and the whole the reason when the call itself fails', async () => {
     fake.answer = () => Promise.reject(new Error('The program stopped answering.'));
-    await expect(xirrEach([worked, worked])).resolves.toEqual([
-      { ok: false, reason: 'The program stopped answering.' },
-      { ok: false, reason: 'The program stopped answering.' },
-    ]);
-    fake.calls.length = 0;
-    await expect(xirrEach([])).resolves.toEqual([]);
-    expect(fake.calls).toEqual([]);
+    const failed = { ok: false, reason: 'The program stopped answering.' };
+    await expect(xirrOfRows('SELECT …', [], closing)).resolves.toEqual({
+      sets: [failed, failed],
+      together: failed,
+    });
   });
 });

@@ -24,30 +24,42 @@ interface SetAnswer {
   error?: string;
 }
 
-// Each set's dates and amounts as two lists: ten thousand flows as objects cost several times
-// what solving them does.
-function columns(flows: readonly CashFlow[]): { dates: string[]; amountsMinor: number[] } {
-  const dates = new Array<string>(flows.length);
-  const amountsMinor = new Array<number>(flows.length);
-  flows.forEach((f, i) => {
-    dates[i] = f.date;
-    amountsMinor[i] = f.amountMinor;
-  });
-  return { dates, amountsMinor };
+const fromAnswer = (a: SetAnswer): XirrResult =>
+  typeof a.ratePct === 'number' ? { ok: true, ratePct: a.ratePct } : { ok: false, reason: a.error ?? '' };
+
+/** A set's last flow (a holding's value on its date), named by the key its rows carry. */
+export interface ClosingFlow {
+  key: string;
+  date: string;
+  amountMinor: number;
 }
 
-/** Many rates in one call (a list of holdings): each set answers for itself, in order. */
-export async function xirrEach(sets: ReadonlyArray<readonly CashFlow[]>): Promise<XirrResult[]> {
-  if (sets.length === 0) return [];
+export interface RowsRates {
+  /** One per closing flow, in order. */
+  sets: XirrResult[];
+  /** Every set's flows at once. */
+  together: XirrResult;
+}
+
+/**
+ * Rates of many sets whose flows the back end reads itself with the statement `sql` (columns
+ * key, date, amountMinor): a list of fifty holdings sends fifty closing flows, not their
+ * thousands of rows, and gets back only the rates.
+ */
+export async function xirrOfRows(
+  sql: string,
+  params: unknown[],
+  closing: readonly ClosingFlow[],
+): Promise<RowsRates> {
   try {
-    const answers = await callCommand<SetAnswer[]>('compute_xirr_sets', {
-      input: { sets: sets.map(columns) },
+    const answer = await callCommand<{ sets: SetAnswer[]; together: SetAnswer }>('compute_xirr_of_rows', {
+      sql,
+      params,
+      closing,
     });
-    return answers.map((a) =>
-      typeof a.ratePct === 'number' ? { ok: true, ratePct: a.ratePct } : { ok: false, reason: a.error ?? '' },
-    );
+    return { sets: answer.sets.map(fromAnswer), together: fromAnswer(answer.together) };
   } catch (e) {
-    const reason = errorText(e);
-    return sets.map(() => ({ ok: false, reason }));
+    const failed: XirrResult = { ok: false, reason: errorText(e) };
+    return { sets: closing.map(() => failed), together: failed };
   }
 }

@@ -4,7 +4,6 @@ import { fakeDb as fake } from '../testing/fakeDb';
 vi.mock('../db', () => import('../testing/fakeDb').then((m) => m.fakeDbModule));
 
 import {
-  listBookInvestmentFlows,
   listPageAndSummary,
   accountRunningBalances,
   accountSign,
@@ -488,22 +487,6 @@ describe('the CSV roads', () => {
     );
     expect(params.slice(0, 2)).toEqual(['book_1', 9]);
     expect(JSON.parse(params[2] as string)[1]).toMatchObject({ id: 'b', currencyCode: 'INR', notes: null });
-  });
-});
-
-describe('listBookInvestmentFlows', () => {
-  it('reads one packed row per holding and gives back every row', async () => {
-    fake.rows = [
-      { investmentId: 'inv_a', packed: '2024-04-01 investment_out 1000000,2024-07-01 investment_in 500000' },
-      { investmentId: 'inv_b', packed: '2024-05-01 investment_out 7' },
-    ];
-    expect(await listBookInvestmentFlows('book_1')).toEqual([
-      { investmentId: 'inv_a', date: '2024-04-01', type: 'investment_out', amountMinor: 1000000 },
-      { investmentId: 'inv_a', date: '2024-07-01', type: 'investment_in', amountMinor: 500000 },
-      { investmentId: 'inv_b', date: '2024-05-01', type: 'investment_out', amountMinor: 7 },
-    ]);
-    expect(fake.calls[0]?.params).toEqual(['book_1']);
-    expect(fake.calls[0]?.sql).toMatch(/deleted_at IS NULL/);
   });
 });
 

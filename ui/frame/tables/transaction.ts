@@ -753,37 +753,14 @@ export async function accountRunningBalances(
   return new Map(rows.map((r) => [r.id, r.balanceMinor]));
 }
 
-export interface InvestmentFlowRow {
-  investmentId: string;
-  date: string;
-  type: string;
-  amountMinor: number;
-}
-
-// One row per holding, its rows packed as "date type amount" items: thousands of rows as
-// objects cost the bridge several times what the scan does. "+book_id" keeps the planner on
-// the holdings' own index, the far smaller walk.
-export const BOOK_INVESTMENT_FLOWS_SQL = `SELECT investment_id AS investmentId,
-       group_concat(date || ' ' || type || ' ' || amount_minor, ',') AS packed
+// Every live contribution (money put in, negative) and withdrawal of a book's holdings, keyed by
+// holding: the back end reads it for the list's rates, so the rows never cross to the page.
+// "+book_id" keeps the planner on the holdings' own index, the far smaller walk.
+export const BOOK_INVESTMENT_FLOWS_SQL = `SELECT investment_id AS key, date,
+       CASE type WHEN 'investment_out' THEN -amount_minor ELSE amount_minor END AS amountMinor
   FROM transaction_
  WHERE +book_id = $1 AND deleted_at IS NULL AND investment_id IS NOT NULL
-   AND type IN ('investment_out', 'investment_in')
- GROUP BY investment_id`;
-
-/** One holding's packed rows back as rows. */
-export function unpackInvestmentFlows(investmentId: string, packed: string): InvestmentFlowRow[] {
-  return packed.split(',').map((item) => {
-    const [date = '', type = '', amount = ''] = item.split(' ');
-    return { investmentId, date, type, amountMinor: Number(amount) };
-  });
-}
-
-/** Every live contribution and withdrawal of the book's holdings, in no particular order. */
-export async function listBookInvestmentFlows(bookId: string): Promise<InvestmentFlowRow[]> {
-  const db = await getDb();
-  const rows = await db.select<{ investmentId: string; packed: string }>(BOOK_INVESTMENT_FLOWS_SQL, [bookId]);
-  return rows.flatMap((r) => unpackInvestmentFlows(r.investmentId, r.packed));
-}
+   AND type IN ('investment_out', 'investment_in')`;
 
 export interface MonthSpending {
   /** "YYYY-MM". */

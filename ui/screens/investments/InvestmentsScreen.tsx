@@ -5,11 +5,11 @@ import { useConfirmBoxDelete, useKeyedLoad, useSettled } from '../../frame/hooks
 import { AddHolding } from './AddHolding';
 import { AllocationDonut } from './AllocationDonut';
 import { listInvestments, softDeleteInvestment, type Investment } from '../../frame/tables/investment';
-import { investedFromFlows, type Invested } from './data';
+import { investedByInvestment, type Invested } from './data';
 import { localToday } from '../../frame/dates';
-import { listBookInvestmentFlows } from '../../frame/tables/transaction';
-import { xirrEach, type XirrResult } from '../../frame/xirr';
-import { flowsByHolding, portfolioFlows, ratesOf, type FlowRow } from './flows';
+import { BOOK_INVESTMENT_FLOWS_SQL } from '../../frame/tables/transaction';
+import { xirrOfRows, type XirrResult } from '../../frame/xirr';
+import { listRates, type ListRates } from './flows';
 import { XirrFigure } from './XirrFigure';
 import { kindColour, kindLabel } from './kinds';
 import { allocationSlices, entriesText, holdingFigures, signedMoney, signedPct, summarize } from './figures';
@@ -17,30 +17,31 @@ import { Tile } from './Tile';
 import '../../frame/lists.css';
 import './investments.css';
 
-interface Rates {
-  perHolding: Map<string, XirrResult>;
-  portfolio: XirrResult;
-}
-
 interface Loaded {
   holdings: Investment[];
   invested: Map<string, Invested>;
   /** Asked with the read and drawn when it comes: the table does not wait for the rates. */
-  rates: Promise<Rates>;
+  rates: Promise<ListRates>;
 }
 
-// Every rate in one ask of the back end: a list of fifty holdings is one round trip, not fifty-one.
-async function loadRates(holdings: Investment[], rows: FlowRow[]): Promise<Rates> {
-  const flows = flowsByHolding(holdings, rows, localToday());
-  const ids = [...flows.keys()];
-  const [portfolio, ...each] = await ratesOf([portfolioFlows(flows.values()), ...flows.values()], xirrEach);
-  return { perHolding: new Map(ids.map((id, i) => [id, each[i]!])), portfolio: portfolio! };
+// The rates are worked out where the rows are: the back end reads the holdings' flows itself, so
+// a list of fifty holdings sends their closing values and gets back fifty-one rates.
+function loadRates(
+  bookId: string,
+  holdings: Investment[],
+  invested: Map<string, Invested>,
+): Promise<ListRates> {
+  return listRates(
+    holdings,
+    (id) => invested.get(id)?.putInCount ?? 0,
+    localToday(),
+    (closing) => xirrOfRows(BOOK_INVESTMENT_FLOWS_SQL, [bookId], closing),
+  );
 }
 
-// The sums and the rates come from one read of the holdings' rows, not two of the same index.
 async function loadHoldings(bookId: string): Promise<Loaded> {
-  const [holdings, rows] = await Promise.all([listInvestments(bookId), listBookInvestmentFlows(bookId)]);
-  return { holdings, invested: investedFromFlows(rows), rates: loadRates(holdings, rows) };
+  const [holdings, invested] = await Promise.all([listInvestments(bookId), investedByInvestment(bookId)]);
+  return { holdings, invested, rates: loadRates(bookId, holdings, invested) };
 }
 
 const tone = (minor: number) => (minor >= 0 ? 'positive' : 'negative');

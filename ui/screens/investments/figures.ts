@@ -4,6 +4,9 @@ import { fmtINR } from '../../frame/money';
 import type { Transaction } from '../../frame/tables/transaction';
 import type { Invested } from './data';
 
+/** The sums the figures stand on. */
+type Sums = Pick<Invested, 'investedMinor' | 'contributionCount'>;
+
 const MINUS = '\u2212';
 
 export interface Gain {
@@ -25,7 +28,7 @@ export interface HoldingFigures extends Gain {
 }
 
 /** One row of the list, from the grouped sums (absent = no linked rows). */
-export function holdingFigures(currentValueMinor: number, invested: Invested | undefined): HoldingFigures {
+export function holdingFigures(currentValueMinor: number, invested: Sums | undefined): HoldingFigures {
   const count = invested?.contributionCount ?? 0;
   const investedMinor = invested?.investedMinor ?? 0;
   return { count, investedMinor, ...gainOf(currentValueMinor, investedMinor, count > 0) };
@@ -68,7 +71,7 @@ export interface Summary {
 
 export function summarize(
   holdings: ReadonlyArray<{ id: string; currentValueMinor: number }>,
-  invested: ReadonlyMap<string, Invested>,
+  invested: ReadonlyMap<string, Sums>,
 ): Summary {
   let known = 0;
   let currentTotalMinor = 0;

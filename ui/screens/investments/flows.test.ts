@@ -3,11 +3,9 @@ import {
   NO_CONTRIBUTIONS,
   NO_KNOWN_HOLDING,
   NO_VALUE,
-  flowsByHolding,
   holdingFlows,
-  portfolioFlows,
+  listRates,
   rateOf,
-  ratesOf,
   valueDate,
   type FlowRow,
 } from './flows';
@@ -112,65 +110,6 @@ describe('holdingFlows', () => {
   });
 });
 
-describe('flowsByHolding and portfolioFlows', () => {
-  const holdings = [
-    { id: 'inv_a', currentValueMinor: 2200000, valueUpdatedAt: null },
-    { id: 'inv_b', currentValueMinor: 500000, valueUpdatedAt: null },
-    { id: 'inv_c', currentValueMinor: 0, valueUpdatedAt: null },
-  ];
-  const rows: FlowRow[] = [
-    out('2024-04-01', 1000000),
-    out('2024-05-01', 400000, { investmentId: 'inv_b' }),
-    out('2024-10-01', 1000000),
-    out('2024-06-01', 100, { investmentId: 'inv_c' }),
-    // A holding not in the list (deleted) brings nothing to anyone.
-    out('2024-06-01', 777, { investmentId: 'inv_gone' }),
-  ];
-
-  it('splits one read by holding, each holding with its own answer', () => {
-    const byHolding = flowsByHolding(holdings, rows, TODAY);
-    expect([...byHolding.keys()]).toEqual(['inv_a', 'inv_b', 'inv_c']);
-    expect(byHolding.get('inv_a')).toEqual({
-      ok: true,
-      flows: [
-        { date: '2024-04-01', amountMinor: -1000000 },
-        { date: '2024-10-01', amountMinor: -1000000 },
-        { date: TODAY, amountMinor: 2200000 },
-      ],
-    });
-    expect(byHolding.get('inv_c')).toEqual({ ok: false, reason: NO_VALUE });
-  });
-
-  it('puts every known holding together, one flow a day, and nothing of the others', () => {
-    const all = portfolioFlows(flowsByHolding(holdings, rows, TODAY).values());
-    expect(all).toEqual({
-      ok: true,
-      flows: [
-        { date: '2024-04-01', amountMinor: -1000000 },
-        { date: '2024-10-01', amountMinor: -1000000 },
-        { date: TODAY, amountMinor: 2700000 },
-        { date: '2024-05-01', amountMinor: -400000 },
-      ],
-    });
-    // A day whose flows cancel out leaves nothing to send.
-    const cancelled = portfolioFlows([
-      {
-        ok: true,
-        flows: [
-          { date: '2024-01-01', amountMinor: -5 },
-          { date: '2025-01-01', amountMinor: 9 },
-        ],
-      },
-      { ok: true, flows: [{ date: '2024-01-01', amountMinor: 5 }] },
-    ]);
-    expect(cancelled).toEqual({ ok: true, flows: [{ date: '2025-01-01', amountMinor: 9 }] });
-    expect(portfolioFlows([{ ok: false, reason: NO_VALUE }])).toEqual({
-      ok: false,
-      reason: NO_KNOWN_HOLDING,
-    });
-  });
-});
-
 describe('rateOf', () => {
   it('asks for a rate only when there are flows', async () => {
     const asked: unknown[] = [];
@@ -186,33 +125,52 @@ describe('rateOf', () => {
   });
 });
 
-describe('ratesOf', () => {
-  it('asks once for the sets with flows and puts each answer back in its place', async () => {
+describe('listRates', () => {
+  const holdings = [
+    { id: 'inv_a', currentValueMinor: 2200000, valueUpdatedAt: APRIL_1_0030_IST },
+    { id: 'inv_none', currentValueMinor: 500000, valueUpdatedAt: null },
+    { id: 'inv_b', currentValueMinor: 500000, valueUpdatedAt: null },
+    { id: 'inv_unvalued', currentValueMinor: 0, valueUpdatedAt: null },
+  ];
+  const putIn: Record<string, number> = { inv_a: 2, inv_b: 1, inv_unvalued: 3 };
+  const contributionsOf = (id: string) => putIn[id] ?? 0;
+
+  it('sends the closing values of the holdings that can have a rate and puts each answer in its place', async () => {
     const asked: unknown[] = [];
-    const a = [{ date: '2024-01-01', amountMinor: -1 }];
-    const b = [{ date: '2024-02-01', amountMinor: -2 }];
-    const solveEach = (sets: ReadonlyArray<readonly unknown[]>) => {
-      asked.push(sets);
-      return Promise.resolve([
-        { ok: true as const, ratePct: 1 },
-        { ok: false as const, reason: 'XIRR needs at least two cash flows' },
-      ]);
-    };
-    const answers = await ratesOf(
+    const rates = await listRates(holdings, contributionsOf, TODAY, (closing) => {
+      asked.push(closing);
+      return Promise.resolve({
+        sets: [
+          { ok: true as const, ratePct: 13.54 },
+          { ok: false as const, reason: 'XIRR needs at least two cash flows' },
+        ],
+        together: { ok: true as const, ratePct: 9.5 },
+      });
+    });
+    // The value counts on its local day; a value never typed counts today.
+    expect(asked).toEqual([
       [
-        { ok: false, reason: NO_VALUE },
-        { ok: true, flows: a },
-        { ok: false, reason: NO_CONTRIBUTIONS },
-        { ok: true, flows: b },
+        { key: 'inv_a', date: '2025-04-01', amountMinor: 2200000 },
+        { key: 'inv_b', date: TODAY, amountMinor: 500000 },
       ],
-      solveEach,
-    );
-    expect(asked).toEqual([[a, b]]);
-    expect(answers).toEqual([
-      { ok: false, reason: NO_VALUE },
-      { ok: true, ratePct: 1 },
-      { ok: false, reason: NO_CONTRIBUTIONS },
-      { ok: false, reason: 'XIRR needs at least two cash flows' },
     ]);
+    expect([...rates.perHolding]).toEqual([
+      ['inv_a', { ok: true, ratePct: 13.54 }],
+      ['inv_none', { ok: false, reason: NO_CONTRIBUTIONS }],
+      ['inv_b', { ok: false, reason: 'XIRR needs at least two cash flows' }],
+      ['inv_unvalued', { ok: false, reason: NO_VALUE }],
+    ]);
+    expect(rates.portfolio).toEqual({ ok: true, ratePct: 9.5 });
+  });
+
+  it('asks nothing when no holding can have a rate', async () => {
+    const asked: unknown[] = [];
+    const rates = await listRates(holdings.slice(1, 2), contributionsOf, TODAY, (closing) => {
+      asked.push(closing);
+      return Promise.reject(new Error('not asked'));
+    });
+    expect(asked).toEqual([]);
+    expect(rates.portfolio).toEqual({ ok: false, reason: NO_KNOWN_HOLDING });
+    expect(rates.perHolding.get('inv_none')).toEqual({ ok: false, reason: NO_CONTRIBUTIONS });
   });
 });

@@ -1,7 +1,7 @@
 // A holding's dated cash flows for its annualised return: each contribution as money put in
 // (negative), each withdrawal and the current value as money taken out (positive).
 import { localToday } from '../../frame/dates';
-import type { CashFlow, XirrResult } from '../../frame/xirr';
+import type { CashFlow, ClosingFlow, RowsRates, XirrResult } from '../../frame/xirr';
 
 export interface FlowRow {
   investmentId: string | null;
@@ -53,39 +53,60 @@ export function holdingFlows(
   return { ok: true, flows };
 }
 
-/** Every holding's flows from one read of the book's linked rows. */
-export function flowsByHolding(
-  holdings: readonly ValuedHolding[],
-  rows: readonly FlowRow[],
+/**
+ * What the list asks about one holding: its closing flow (the value on its day), or why there is
+ * no rate to ask for, by the same rules as holdingFlows.
+ */
+export function holdingClosing(
+  holding: ValuedHolding,
+  contributions: number,
   today: string,
-): Map<string, HoldingFlows> {
-  const byHolding = new Map<string, FlowRow[]>();
-  for (const row of rows) {
-    if (row.investmentId === null) continue;
-    const list = byHolding.get(row.investmentId);
-    if (list) list.push(row);
-    else byHolding.set(row.investmentId, [row]);
-  }
-  return new Map(holdings.map((h) => [h.id, holdingFlows(h, byHolding.get(h.id) ?? [], today)]));
+): { ok: true; closing: ClosingFlow } | { ok: false; reason: string } {
+  if (contributions === 0) return { ok: false, reason: NO_CONTRIBUTIONS };
+  if (holding.currentValueMinor <= 0) return { ok: false, reason: NO_VALUE };
+  return {
+    ok: true,
+    closing: {
+      key: holding.id,
+      date: valueDate(holding.valueUpdatedAt, today),
+      amountMinor: holding.currentValueMinor,
+    },
+  };
+}
+
+export interface ListRates {
+  perHolding: Map<string, XirrResult>;
+  portfolio: XirrResult;
 }
 
 /**
- * The flows of every holding that has them, together: the portfolio's single stream, one flow a
- * day. Summing a day's flows leaves every rate's present value as it was and keeps a book of
- * many holdings to a few hundred flows.
+ * Every holding's rate and the portfolio's in one ask: the holdings that can have a rate send
+ * their closing flows; the rest keep their reason, and the portfolio is every sent holding
+ * together.
  */
-export function portfolioFlows(perHolding: Iterable<HoldingFlows>): HoldingFlows {
-  const byDate = new Map<string, number>();
-  let any = false;
-  for (const h of perHolding) {
-    if (!h.ok) continue;
-    any = true;
-    for (const f of h.flows) byDate.set(f.date, (byDate.get(f.date) ?? 0) + f.amountMinor);
+export async function listRates(
+  holdings: readonly ValuedHolding[],
+  contributionsOf: (id: string) => number,
+  today: string,
+  solve: (closing: readonly ClosingFlow[]) => Promise<RowsRates>,
+): Promise<ListRates> {
+  const asked = holdings.map((h) => holdingClosing(h, contributionsOf(h.id), today));
+  const closing = asked.flatMap((a) => (a.ok ? [a.closing] : []));
+  if (closing.length === 0) {
+    return {
+      perHolding: new Map(holdings.map((h, i) => [h.id, asked[i] as XirrResult])),
+      portfolio: { ok: false, reason: NO_KNOWN_HOLDING },
+    };
   }
-  if (!any) return { ok: false, reason: NO_KNOWN_HOLDING };
-  const flows: CashFlow[] = [];
-  for (const [date, amountMinor] of byDate) if (amountMinor !== 0) flows.push({ date, amountMinor });
-  return { ok: true, flows };
+  const answer = await solve(closing);
+  let next = 0;
+  const perHolding = new Map(
+    holdings.map((h, i) => {
+      const a = asked[i]!;
+      return [h.id, a.ok ? answer.sets[next++]! : a] as const;
+    }),
+  );
+  return { perHolding, portfolio: answer.together };
 }
 
 /** The rate for flows that exist; the reason stands in for flows that do not. */
@@ -94,15 +115,4 @@ export async function rateOf(
   solve: (flows: readonly CashFlow[]) => Promise<XirrResult>,
 ): Promise<XirrResult> {
   return flows.ok ? solve(flows.flows) : flows;
-}
-
-/** Rates for many flow sets in one ask; sets without flows keep their reason and are not sent. */
-export async function ratesOf(
-  each: readonly HoldingFlows[],
-  solveEach: (sets: ReadonlyArray<readonly CashFlow[]>) => Promise<XirrResult[]>,
-): Promise<XirrResult[]> {
-  const asked = each.flatMap((h) => (h.ok ? [h.flows] : []));
-  const answers = await solveEach(asked);
-  let next = 0;
-  return each.map((h) => (h.ok ? answers[next++]! : h));
 }

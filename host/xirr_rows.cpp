@@ -1,0 +1,119 @@
+#include "host/xirr_rows.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "engine/engine_json.h"
+#include "engine/xirr.h"
+#include "storage/sql_bridge.h"
+
+namespace varnel {
+namespace {
+
+enum Column { kKey, kDate, kAmount, kColumnCount };
+constexpr std::array<const char*, kColumnCount> kColumnNames = {"key", "date", "amountMinor"};
+
+class FlowRowReader final : public RowReader {
+ public:
+  FlowRowReader(const std::unordered_map<std::string, std::size_t>& set_of_key, std::vector<std::vector<CashFlow>>& sets)
+      : set_of_key_(set_of_key), sets_(sets) {}
+
+  std::expected<void, std::string> start(sqlite3_stmt* stmt) override {
+    columns_.fill(-1);
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      const char* name = sqlite3_column_name(stmt, i);
+      for (std::size_t c = 0; c < kColumnCount; ++c) {
+        if (name != nullptr && std::strcmp(name, kColumnNames[c]) == 0) columns_[c] = i;
+      }
+    }
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+      if (columns_[c] < 0) return std::unexpected("the flows' statement gives no column named " + std::string(kColumnNames[c]));
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> row(sqlite3_stmt* stmt) override {
+    const auto key = text(stmt, kKey);
+    const auto set = set_of_key_.find(std::string(key));
+    if (set == set_of_key_.end()) return {};
+    const auto date = to_date("date", text(stmt, kDate));
+    if (!date) return std::unexpected(date.error());
+    if (sqlite3_column_type(stmt, columns_[kAmount]) != SQLITE_INTEGER) {
+      return std::unexpected("a flow of " + std::string(key) + " has an amount that is not a whole number of paise");
+    }
+    sets_[set->second].push_back({*date, sqlite3_column_int64(stmt, columns_[kAmount])});
+    return {};
+  }
+
+ private:
+  std::string_view text(sqlite3_stmt* stmt, Column c) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, columns_[c]));
+    return {bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, columns_[c]))};
+  }
+
+  const std::unordered_map<std::string, std::size_t>& set_of_key_;
+  std::vector<std::vector<CashFlow>>& sets_;
+  std::array<int, kColumnCount> columns_{};
+};
+
+RateAnswer solve(std::span<const CashFlow> flows) {
+  const auto rate = xirr(flows);
+  if (!rate) return {std::nullopt, rate.error().message()};
+  return {*rate * 100, {}};
+}
+
+// The sets as one stream, one flow a day: summing a day's flows leaves every rate's present value
+// as it was, and a day whose flows cancel adds nothing.
+std::vector<CashFlow> together(const std::vector<std::vector<CashFlow>>& sets) {
+  std::map<Date, std::int64_t> by_day;
+  for (const auto& set : sets) {
+    for (const CashFlow& f : set) by_day[f.date] += f.amount_minor;
+  }
+  std::vector<CashFlow> flows;
+  flows.reserve(by_day.size());
+  for (const auto& [date, amount] : by_day) {
+    if (amount != 0) flows.push_back({date, amount});
+  }
+  return flows;
+}
+
+Json rate_json(const RateAnswer& answer) {
+  return answer.rate_pct ? Json{{"ratePct", *answer.rate_pct}} : Json{{"error", answer.error}};
+}
+
+}  // namespace
+
+std::expected<XirrRowsAnswer, std::string> xirr_of_rows(sqlite3* db, std::string_view sql, const Json& params,
+                                                        const std::vector<ClosingFlow>& closing) {
+  std::unordered_map<std::string, std::size_t> set_of_key;
+  std::vector<CashFlow> last;
+  last.reserve(closing.size());
+  for (std::size_t i = 0; i < closing.size(); ++i) {
+    if (!set_of_key.emplace(closing[i].key, i).second) {
+      return std::unexpected("the set " + closing[i].key + " has two closing flows");
+    }
+    const auto date = to_date("date", closing[i].date);
+    if (!date) return std::unexpected(date.error());
+    last.push_back({*date, closing[i].amount_minor});
+  }
+  std::vector<std::vector<CashFlow>> sets(closing.size());
+  FlowRowReader reader(set_of_key, sets);
+  if (auto read = read_rows(db, sql, params, reader); !read) return std::unexpected(read.error());
+  for (std::size_t i = 0; i < sets.size(); ++i) sets[i].push_back(last[i]);
+
+  XirrRowsAnswer answer;
+  answer.sets.reserve(sets.size());
+  for (const auto& set : sets) answer.sets.push_back(solve(set));
+  answer.together = solve(together(sets));
+  return answer;
+}
+
+Json xirr_rows_json(const XirrRowsAnswer& answer) {
+  Json sets = Json::array();
+  for (const RateAnswer& set : answer.sets) sets.push_back(rate_json(set));
+  return Json{{"sets", std::move(sets)}, {"together", rate_json(answer.together)}};
+}
+
+}  // namespace varnel
