@@ -1,7 +1,6 @@
-// A build step: index.html names the code of the first drawing (the app, then the overview, and
-// what they import) for the browser to fetch while the small entry script still loads and runs.
-// The overview is the screen a start lands on ("/" goes there); without the hints this code is
-// only asked for once the entry has run.
+// A build step: index.html names the code of the first drawing (the app, with the overview a start
+// lands on inside it, and what it imports) for the browser to fetch while the small entry script
+// still loads and runs; without the hints this code is only asked for once the entry has run.
 import type { Plugin } from 'vite';
 
 interface BuiltChunk {

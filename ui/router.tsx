@@ -1,12 +1,14 @@
-// The route table. Each screen's code loads on its first visit, so the first drawing after
-// unlock needs only the shell. The router loads a screen's code before it shows the screen (the
-// screen you are on stays until then), never behind a Suspense fallback: React holds back
-// content that replaces a fallback for a fixed interval, which would be added to every first
+// The route table. The overview, where a start lands, comes in the app's own file: the first
+// drawing waits for one script, not for a dozen small ones each asked in turn. Every other
+// screen's code loads on its first visit. The router loads a screen's code before it shows the
+// screen (the screen you are on stays until then), never behind a Suspense fallback: React holds
+// back content that replaces a fallback for a fixed interval, which would be added to every first
 // visit. The router starts on the current screen's code as soon as it is made, so that code
 // travels while the storage is checked.
 import { type ComponentType } from 'react';
 import { createBrowserRouter, replace, type RouteObject } from 'react-router';
 import { NotFound, Shell } from './frame/Shell';
+import { OverviewScreen } from './screens/overview/OverviewScreen';
 
 /**
  * A route whose screen is the export `name` of the module `load` brings. Code that fails to load
@@ -44,7 +46,7 @@ export const routes: RouteObject[] = [
       { index: true, loader: () => replace('/overview') },
       {
         path: 'overview',
-        ...screen(() => import('./screens/overview/OverviewScreen'), 'OverviewScreen'),
+        Component: OverviewScreen,
       },
       {
         path: 'transactions',

@@ -9,7 +9,7 @@ const root = fileURLToPath(new URL('.', import.meta.url));
 export default defineConfig({
   root,
   base: '/',
-  plugins: [react(), preloadFirstScreen(['/app.tsx', '/screens/overview/OverviewScreen.tsx'])],
+  plugins: [react(), preloadFirstScreen(['/app.tsx'])],
   build: {
     outDir: process.env.VARNEL_UI_OUT ?? `${root}/dist`,
     emptyOutDir: true,
