@@ -1,7 +1,6 @@
 #include "host/csv_export.h"
 
 #include <array>
-#include <cstring>
 #include <optional>
 
 #include "storage/sql_bridge.h"
@@ -35,19 +34,9 @@ class CsvRowReader final : public RowReader {
   explicit CsvRowReader(TransactionCsvWriter& writer) : writer_(writer) {}
 
   std::expected<void, std::string> start(sqlite3_stmt* stmt) override {
-    columns_.fill(-1);
-    // The later of two same-named columns holds, as in the page's rows.
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-      const char* name = sqlite3_column_name(stmt, i);
-      for (std::size_t c = 0; c < kColumnCount; ++c) {
-        if (name != nullptr && std::strcmp(name, kColumnNames[c]) == 0) columns_[c] = i;
-      }
-    }
-    for (std::size_t c = 0; c < kColumnCount; ++c) {
-      if (columns_[c] < 0) {
-        return std::unexpected("the export's statement gives no column named " + std::string(kColumnNames[c]));
-      }
-    }
+    auto columns = named_columns(stmt, kColumnNames, "the export's statement");
+    if (!columns) return std::unexpected(columns.error());
+    columns_ = *columns;
     return {};
   }
 

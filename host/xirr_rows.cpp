@@ -1,7 +1,6 @@
 #include "host/xirr_rows.h"
 
 #include <array>
-#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -21,16 +20,9 @@ class FlowRowReader final : public RowReader {
       : set_of_key_(set_of_key), sets_(sets) {}
 
   std::expected<void, std::string> start(sqlite3_stmt* stmt) override {
-    columns_.fill(-1);
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-      const char* name = sqlite3_column_name(stmt, i);
-      for (std::size_t c = 0; c < kColumnCount; ++c) {
-        if (name != nullptr && std::strcmp(name, kColumnNames[c]) == 0) columns_[c] = i;
-      }
-    }
-    for (std::size_t c = 0; c < kColumnCount; ++c) {
-      if (columns_[c] < 0) return std::unexpected("the flows' statement gives no column named " + std::string(kColumnNames[c]));
-    }
+    auto columns = named_columns(stmt, kColumnNames, "the flows' statement");
+    if (!columns) return std::unexpected(columns.error());
+    columns_ = *columns;
     return {};
   }
 

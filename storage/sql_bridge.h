@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -66,6 +68,27 @@ class RowReader {
 std::expected<void, std::string> read_rows(sqlite3* db, std::string_view sql, const Json& params, RowReader& reader);
 
 inline constexpr const char* kReadOnlyStatement = "only a statement that reads rows can be used here";
+
+// Where each of `names` is among the statement's columns (the later of two same-named columns
+// wins, as in the page's rows), or "{statement} gives no column named {name}" for the first one
+// missing. For a RowReader's start().
+template <std::size_t N>
+std::expected<std::array<int, N>, std::string> named_columns(sqlite3_stmt* stmt,
+                                                            const std::array<const char*, N>& names,
+                                                            std::string_view statement) {
+  std::array<int, N> columns;
+  columns.fill(-1);
+  for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    for (std::size_t c = 0; c < N; ++c) {
+      if (name != nullptr && std::string_view(name) == names[c]) columns[c] = i;
+    }
+  }
+  for (std::size_t c = 0; c < N; ++c) {
+    if (columns[c] < 0) return std::unexpected(std::string(statement) + " gives no column named " + names[c]);
+  }
+  return columns;
+}
 
 struct ExecuteResult {
   std::int64_t rows_affected = 0;
