@@ -5,7 +5,6 @@ import { stepMonth } from '../../frame/dates';
 import { Button } from '../../frame/elements';
 import { useKeyedLoad } from '../../frame/hooks';
 import { ScreenHeader } from '../../frame/ScreenHeader';
-import { CashFlowChart } from './CashFlowChart';
 import { loadOverview } from './data';
 import { currentMonth, type Month } from '../../frame/dates';
 import { monthTitle } from './model';
@@ -16,6 +15,16 @@ import './overview.css';
 
 const EYEBROW = 'Varnel · Overview';
 
+// The chart's code (and the plotting library under it) comes with the month's figures, fetched
+// beside the reads: a first screen without a book, or before its figures arrive, does not wait
+// for it, and the figures never wait behind a placeholder.
+const loadChart = () => import('./CashFlowChart').then((m) => m.CashFlowChart);
+
+async function loadMonth(bookId: string, month: Month) {
+  const [figures, CashFlowChart] = await Promise.all([loadOverview(bookId, month), loadChart()]);
+  return { ...figures, CashFlowChart };
+}
+
 function OverviewForBook({ bookId }: { bookId: string }) {
   // Each visit starts on the current month.
   const [month, setMonth] = useState<Month>(() => currentMonth());
@@ -23,7 +32,7 @@ function OverviewForBook({ bookId }: { bookId: string }) {
 
   // Keyed on the book and month: an answer for any other pair arrives late and is dropped.
   const { data, error, loading } = useKeyedLoad(
-    () => loadOverview(bookId, month),
+    () => loadMonth(bookId, month),
     [bookId, month.year, month.month],
   );
 
@@ -63,7 +72,7 @@ function OverviewForBook({ bookId }: { bookId: string }) {
         <div className={`overview-body${loading ? ' overview-stale' : ''}`} aria-busy={loading}>
           {loading && <p className="overview-loading">Loading…</p>}
           <Tiles summary={data.summary} lending={data.lending} />
-          <CashFlowChart points={data.cashFlow} />
+          <data.CashFlowChart points={data.cashFlow} />
           <div className="overview-panels">
             <ComingUpPanel items={data.comingUp} />
             <RecentPanel rows={data.recent} />
