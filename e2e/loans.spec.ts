@@ -431,6 +431,27 @@ test('the detail shows progress, pages the schedule and simulates both strategie
   await expectAccessible(page, 'loan detail, simulated');
 });
 
+// The overview's loan rows draw their own progress fill: its rule must not reach the detail's bar.
+test('after the overview, a loan detail keeps its progress fill inside the bar', async ({ page }) => {
+  await openShell(page, files.server(), '/overview', { activeBook: main });
+  await expect(page.locator('.overview-tile').first()).toBeVisible();
+  await page
+    .getByRole('navigation', { name: 'Main' })
+    .getByRole('link', { name: 'Loans', exact: true })
+    .click();
+  await card(page, 'Home').getByRole('link', { name: 'Open Home loan detail' }).click();
+  await expect(page.getByTestId('percent')).toHaveText('16%');
+  const bar = await page.locator('.progress-bar').boundingBox();
+  const fill = await page.locator('.progress-bar .progress-fill').boundingBox();
+  expect(bar && fill).toBeTruthy();
+  expect(fill!.y).toBeGreaterThanOrEqual(bar!.y);
+  expect(fill!.y + fill!.height).toBeLessThanOrEqual(bar!.y + bar!.height);
+  expect(fill!.width).toBeCloseTo(bar!.width * 0.16, 0);
+  // Nothing lies over the way back.
+  await page.getByRole('link', { name: '← Loans' }).click();
+  await expect(page.getByRole('heading', { name: 'Loans', exact: true })).toBeVisible();
+});
+
 test('editing the loan recomputes the schedule, and the pager walks it', async ({ page }) => {
   const loanId = (await select<{ id: string }>("SELECT id FROM loan WHERE name = 'Home'"))[0]?.id ?? '';
   await openShell(page, files.server(), `/loans/${loanId}`, { activeBook: main });
