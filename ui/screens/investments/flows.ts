@@ -46,32 +46,35 @@ export function holdingFlows(
       flows.push({ date: row.date, amountMinor: row.amountMinor });
     }
   }
-  if (contributions === 0) return { ok: false, reason: NO_CONTRIBUTIONS };
-  // A value of 0 means it was never set, not that the holding is worth nothing.
-  if (holding.currentValueMinor <= 0) return { ok: false, reason: NO_VALUE };
-  flows.push({ date: valueDate(holding.valueUpdatedAt, today), amountMinor: holding.currentValueMinor });
+  const last = closingFlow(holding, contributions, today);
+  if (!last.ok) return last;
+  flows.push(last.flow);
   return { ok: true, flows };
 }
 
-/**
- * What the list asks about one holding: its closing flow (the value on its day), or why there is
- * no rate to ask for, by the same rules as holdingFlows.
- */
+/** A holding's last flow, its value on its day, or why it has no rate: the one home of these rules. */
+function closingFlow(
+  holding: Omit<ValuedHolding, 'id'>,
+  contributions: number,
+  today: string,
+): { ok: true; flow: CashFlow } | { ok: false; reason: string } {
+  if (contributions === 0) return { ok: false, reason: NO_CONTRIBUTIONS };
+  // A value of 0 means it was never set, not that the holding is worth nothing.
+  if (holding.currentValueMinor <= 0) return { ok: false, reason: NO_VALUE };
+  return {
+    ok: true,
+    flow: { date: valueDate(holding.valueUpdatedAt, today), amountMinor: holding.currentValueMinor },
+  };
+}
+
+/** What the list asks about one holding: its closing flow named by its id, or why there is none. */
 export function holdingClosing(
   holding: ValuedHolding,
   contributions: number,
   today: string,
 ): { ok: true; closing: ClosingFlow } | { ok: false; reason: string } {
-  if (contributions === 0) return { ok: false, reason: NO_CONTRIBUTIONS };
-  if (holding.currentValueMinor <= 0) return { ok: false, reason: NO_VALUE };
-  return {
-    ok: true,
-    closing: {
-      key: holding.id,
-      date: valueDate(holding.valueUpdatedAt, today),
-      amountMinor: holding.currentValueMinor,
-    },
-  };
+  const last = closingFlow(holding, contributions, today);
+  return last.ok ? { ok: true, closing: { key: holding.id, ...last.flow } } : last;
 }
 
 export interface ListRates {
