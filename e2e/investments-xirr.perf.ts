@@ -1,11 +1,12 @@
 // Times the Investments list with its XIRR column on 50 holdings of 200 contributions each: the
 // back end reads every holding's flows itself and answers a rate per holding and for the whole.
 // Prints the read's median and plan, the rates asked as the page once sent them (every flow in
-// the call) against the back end's own read, then the list until every rate is drawn.
+// the call) against the back end's own read, then the list from the click until every rate is
+// drawn.
 import { expect, test } from '@playwright/test';
 import { BOOK_INVESTMENT_FLOWS_SQL } from '../ui/frame/tables/transaction';
 import { openShell, seed, serverPerFile } from './harness';
-import { median, timeReads } from './perfReads';
+import { armClock, median, timeReads } from './perfReads';
 
 const HOLDINGS = 50;
 const CONTRIBUTIONS = 200;
@@ -77,25 +78,36 @@ test('Investments list with XIRR: 50 holdings of 200 contributions', async ({ pa
   await openShell(page, files.server(), '/overview', { activeBook: bookId });
   const nav = page.getByRole('navigation', { name: 'Main' });
   const runs: number[] = [];
+  const driver: number[] = [];
   for (let i = 0; i < 7; i++) {
     await nav.getByRole('link', { name: 'Overview', exact: true }).click();
     await expect(page.getByRole('table', { name: 'Holdings' })).toHaveCount(0);
+    await armClock(page);
     const started = await page.evaluate(() => performance.now());
     await nav.getByRole('link', { name: 'Investments', exact: true }).click();
-    // Checked every frame: an expect's retry steps would round the time up to its next try.
-    await page.waitForFunction(
-      (n) =>
-        document.querySelectorAll('table[aria-label="Holdings"] tbody td.amount .inv-xirr').length === n &&
-        document.querySelectorAll('.inv-summary .inv-xirr').length === 1,
+    // Checked every frame, in the page: an expect's retry steps would round the time up to its
+    // next try, and the driver's round trips would add theirs.
+    const handle = await page.waitForFunction(
+      (n) => {
+        const start = (window as unknown as { perfStart?: number }).perfStart;
+        const drawn =
+          document.querySelectorAll('table[aria-label="Holdings"] tbody td.amount .inv-xirr').length === n &&
+          document.querySelectorAll('.inv-summary .inv-xirr').length === 1;
+        return start !== undefined && drawn ? performance.now() - start : false;
+      },
       HOLDINGS,
       { polling: 'raf' },
     );
-    runs.push((await page.evaluate(() => performance.now())) - started);
+    runs.push((await handle.jsonValue()) as number);
+    driver.push((await page.evaluate(() => performance.now())) - started);
   }
   const rates = page.getByRole('table', { name: 'Holdings' }).locator('tbody td.amount .inv-xirr');
   await expect(rates).toHaveCount(HOLDINGS);
   await expect(rates.first()).toHaveText(/%/);
   console.log(
-    `Investments list with XIRR until drawn: median ${Math.round(median(runs))} ms, runs ${runs.map(Math.round).join(', ')}`,
+    `Investments list with XIRR, from the click until every rate is drawn: median ${Math.round(median(runs))} ms, runs ${runs.map(Math.round).join(', ')}`,
+  );
+  console.log(
+    `  as the test driver sees it (its checks before the click and its round trips after): median ${Math.round(median(driver))} ms`,
   );
 });

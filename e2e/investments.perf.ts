@@ -7,7 +7,7 @@ import { expect, test, type Page } from '@playwright/test';
 import { BOOK_INVESTMENT_FLOWS_SQL, INVESTMENT_TRANSACTIONS_SQL } from '../ui/frame/tables/transaction';
 import { INVESTED_BY_INVESTMENT_SQL } from '../ui/screens/investments/data';
 import { openShell, seed, serverPerFile } from './harness';
-import { median, timeReads } from './perfReads';
+import { armClock, median, timeReads } from './perfReads';
 
 const ROWS = 100_000;
 const HOLDINGS = 8;
@@ -39,15 +39,6 @@ test.beforeAll(async () => {
     [ROWS, bookId, HOLDINGS],
   );
 });
-
-/** Starts a clock in the page at the next click (capture phase). */
-async function armClock(page: Page) {
-  await page.evaluate(() => {
-    const w = window as unknown as { perfStart?: number };
-    w.perfStart = undefined;
-    window.addEventListener('click', () => (w.perfStart = performance.now()), { capture: true, once: true });
-  });
-}
 
 // Both waits below are checked every frame: an expect's retry steps would round a time up to its
 // next try. Each answers the milliseconds since the armed click once the screen is drawn.

@@ -1,3 +1,4 @@
+import { createContext, useContext, type ReactNode } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { Button, Chip, MoneyText } from '../../frame/elements';
@@ -8,7 +9,7 @@ import { listInvestments, softDeleteInvestment, type Investment } from '../../fr
 import { investedByInvestment, type Invested } from './data';
 import { localToday } from '../../frame/dates';
 import { BOOK_INVESTMENT_FLOWS_SQL } from '../../frame/tables/transaction';
-import { xirrOfRows, type XirrResult } from '../../frame/xirr';
+import { xirrOfRows } from '../../frame/xirr';
 import { listRates, type ListRates } from './flows';
 import { XirrFigure } from './XirrFigure';
 import { kindColour, kindLabel } from './kinds';
@@ -56,15 +57,25 @@ function XirrPending() {
   );
 }
 
-function SummaryTiles({
-  holdings,
-  invested,
-  portfolio,
-}: {
-  holdings: Investment[];
-  invested: Map<string, Invested>;
-  portfolio: XirrResult | null;
-}) {
+// The rates come after the table is drawn. Held here, their arrival redraws only the figures
+// that show them, not every row, the tiles and the donut.
+const RatesContext = createContext<ListRates | null>(null);
+
+function RatesOf({ rates, children }: { rates: Promise<ListRates> | undefined; children: ReactNode }) {
+  return <RatesContext value={useSettled(rates)}>{children}</RatesContext>;
+}
+
+function HoldingRate({ id }: { id: string }) {
+  const rate = useContext(RatesContext)?.perHolding.get(id);
+  return rate ? <XirrFigure result={rate} /> : <XirrPending />;
+}
+
+function PortfolioRate() {
+  const portfolio = useContext(RatesContext)?.portfolio;
+  return portfolio ? <XirrFigure result={portfolio} /> : <XirrPending />;
+}
+
+function SummaryTiles({ holdings, invested }: { holdings: Investment[]; invested: Map<string, Invested> }) {
   const s = summarize(holdings, invested);
   const counted = `${s.known} of ${s.total}`;
   return (
@@ -90,7 +101,9 @@ function SummaryTiles({
             <span className={`money amount-${tone(s.gainMinor)}`}>{signedMoney(s.gainMinor)}</span>
           )}
         </Tile>
-        <Tile label="Portfolio XIRR">{portfolio ? <XirrFigure result={portfolio} /> : <XirrPending />}</Tile>
+        <Tile label="Portfolio XIRR">
+          <PortfolioRate />
+        </Tile>
       </div>
       <AllocationDonut slices={allocationSlices(holdings)} />
     </section>
@@ -100,13 +113,10 @@ function SummaryTiles({
 function HoldingRow({
   holding,
   invested,
-  rate,
   onDelete,
 }: {
   holding: Investment;
   invested: Invested | undefined;
-  /** Undefined while the rates are being worked out. */
-  rate: XirrResult | undefined;
   onDelete(holding: Investment): void;
 }) {
   const navigate = useNavigate();
@@ -144,7 +154,9 @@ function HoldingRow({
       <td className={f.gainPct === null ? 'amount' : `amount amount-${tone(f.gainPct)}`}>
         {f.gainPct === null ? '—' : signedPct(f.gainPct)}
       </td>
-      <td className="amount">{rate ? <XirrFigure result={rate} /> : <XirrPending />}</td>
+      <td className="amount">
+        <HoldingRate id={holding.id} />
+      </td>
       <td className="inv-action">
         <Button size="small" aria-label={`Delete ${holding.name}`} onClick={() => onDelete(holding)}>
           Delete
@@ -159,7 +171,6 @@ const DELETE_QUESTION =
 
 function InvestmentsForBook({ bookId }: { bookId: string }) {
   const { data, error, setError, reload } = useKeyedLoad(() => loadHoldings(bookId), [bookId]);
-  const rates = useSettled(data?.rates);
   const deleting = useConfirmBoxDelete<Investment>(
     DELETE_QUESTION,
     (h) => softDeleteInvestment(h.id),
@@ -168,19 +179,13 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
   );
 
   return (
-    <>
+    <RatesOf rates={data?.rates}>
       {error && (
         <div className="error-box screen-error" role="alert">
           {error}
         </div>
       )}
-      {data && data.holdings.length > 0 && (
-        <SummaryTiles
-          holdings={data.holdings}
-          invested={data.invested}
-          portfolio={rates?.portfolio ?? null}
-        />
-      )}
+      {data && data.holdings.length > 0 && <SummaryTiles holdings={data.holdings} invested={data.invested} />}
       <AddHolding bookId={bookId} onAdded={() => reload(true)} onError={setError} />
       {data === null ? (
         <p className="list-note" aria-busy="true">
@@ -220,7 +225,6 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
                   key={holding.id}
                   holding={holding}
                   invested={data.invested.get(holding.id)}
-                  rate={rates?.perHolding.get(holding.id)}
                   onDelete={deleting.ask}
                 />
               ))}
@@ -228,7 +232,7 @@ function InvestmentsForBook({ bookId }: { bookId: string }) {
           </table>
         </div>
       )}
-    </>
+    </RatesOf>
   );
 }
 
