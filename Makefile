@@ -63,8 +63,14 @@ $(BUILD)/CMakeCache.txt: | node
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
+# The sanitizer build is Clang's, its files compiled a few at a time as one (a unity build): a cold
+# build takes under a third of GCC's file-by-file time, and Clang's warnings are a second opinion.
+# GCC builds the program file by file, runs every test once more, and makes the Windows build.
+SANITIZE_CC  ?= clang-19
+SANITIZE_CXX ?= clang++-19
 $(ASAN_BUILD)/CMakeCache.txt: | node
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON \
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON \
+	  -DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
 	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 build: deps node $(BUILD)/CMakeCache.txt

@@ -259,25 +259,14 @@ TEST(BackupExport, FileAddressIsAPathNeverAnAddress) {
 
 // Killing a forked child mid-backup is a POSIX process test.
 #ifndef _WIN32
-struct StepCounter {
-  long steps = 0;
-  long kill_at = 0;  // 0 = never
-};
-
-int count_or_kill(void* arg) {
-  auto* counter = static_cast<StepCounter*>(arg);
-  if (++counter->steps == counter->kill_at) ::kill(::getpid(), SIGKILL);
-  return 0;
-}
-
 // A backup through a connection of its own, counting the engine's steps.
 long backup_counting(const fs::path& db_path, const fs::path& dest, long kill_at) {
   StorageState state;
   state.db_path = db_path;
   auto opened = open_database(db_path, test::kLiveKey);
   if (!opened) return -1;
-  StepCounter counter{0, kill_at};
-  sqlite3_progress_handler(opened->get(), 10, &count_or_kill, &counter);
+  test::StepCounter counter{0, kill_at};
+  sqlite3_progress_handler(opened->get(), 10, &test::count_or_kill, &counter);
   **state.connection.lock() = std::move(*opened);
   if (!backup_database(state, dest.string(), SecretText(test::kPassphrase))) return -1;
   return counter.steps;

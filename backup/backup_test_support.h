@@ -3,6 +3,10 @@
 // a seeded set of books covering every table the import reads, and plain queries.
 
 #include <sqlite3.h>
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +21,20 @@ namespace varnel::test {
 
 inline constexpr const char* kLiveKey = "3f1c0a9b8e7d6c5b4a39281706f5e4d3c2b1a09f8e7d6c5b4a3928170615243a";
 inline constexpr const char* kPassphrase = "correct horse battery";
+
+#ifndef _WIN32
+// A progress handler's count of the engine's steps, killing the process at step kill_at (0: never).
+struct StepCounter {
+  long steps = 0;
+  long kill_at = 0;
+};
+
+inline int count_or_kill(void* arg) {
+  auto* counter = static_cast<StepCounter*>(arg);
+  if (++counter->steps == counter->kill_at) ::kill(::getpid(), SIGKILL);
+  return 0;
+}
+#endif
 
 class ScratchDir {
  public:

@@ -18,27 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct StepCounter {
-  long steps = 0;
-  long kill_at = 0;  // 0 = never
-};
-
-int count_or_kill(void* arg) {
-  auto* counter = static_cast<StepCounter*>(arg);
-  if (++counter->steps == counter->kill_at) ::kill(::getpid(), SIGKILL);
-  return 0;
-}
-
 constexpr int kStepsPerCall = 20;
 
 // Imports into the database at `db_path` with a fresh connection, counting engine steps.
 std::expected<std::int64_t, std::string> import_counting(const fs::path& db_path, const fs::path& backup,
-                                                         StepCounter& counter) {
+                                                         test::StepCounter& counter) {
   StorageState state;
   state.db_path = db_path;
   auto opened = open_database(db_path, test::kLiveKey);
   if (!opened) return std::unexpected(opened.error());
-  sqlite3_progress_handler(opened->get(), kStepsPerCall, &count_or_kill, &counter);
+  sqlite3_progress_handler(opened->get(), kStepsPerCall, &test::count_or_kill, &counter);
   **state.connection.lock() = std::move(*opened);
   return import_database(state, backup.string(), SecretText(test::kPassphrase), " (imported)");
 }
@@ -67,7 +56,7 @@ TEST(ImportKilled, DatabaseOpensWithAllOrNoneOfTheImport) {
   fs::copy_file(target.state->db_path, pristine);
 
   // A full run in this process tells how many steps the import takes and what "all" looks like.
-  StepCounter full;
+  test::StepCounter full;
   const auto imported = import_counting(target.state->db_path, backup, full);
   ASSERT_TRUE(imported.has_value()) << imported.error();
   ASSERT_EQ(*imported, 3);
@@ -88,7 +77,7 @@ TEST(ImportKilled, DatabaseOpensWithAllOrNoneOfTheImport) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      StepCounter counter;
+      test::StepCounter counter;
       counter.kill_at = static_cast<long>(fraction * static_cast<double>(full.steps));
       (void)import_counting(target.state->db_path, backup, counter);
       ::_exit(0);

@@ -6,18 +6,17 @@
 #include <limits>
 #include <numeric>
 
+#include "engine/engine_test_support.h"
+
 namespace varnel {
 namespace {
 
 using namespace std::chrono;
+using test::example_loan;
+using test::ymd;
 
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
-
-Date ymd(int y, unsigned m, unsigned d) { return Date{year{y}, month{m}, day{d}}; }
-
-// The loan every worked example uses: 10,000.00 at 12 % over a year, EMI 888.49.
-LoanScheduleArgs example_loan() { return {1000000, 12, 12, 88849, ymd(2024, 1, 31)}; }
 
 std::int64_t interest_of(const Schedule& rows) {
   return std::accumulate(rows.begin(), rows.end(), std::int64_t{0},
@@ -110,7 +109,7 @@ TEST(AmortSchedule, EmiLeavingOnePaisaOfPrincipalPassesAndOneLessFails) {
             "EMI 1000 paise is too small to cover interest at period 1; need at least 1001 paise");
 }
 
-struct RefusalCase {
+struct ScheduleRefusal {
   const char* name;
   LoanScheduleArgs terms;
   const char* message;
@@ -120,7 +119,7 @@ TEST(AmortSchedule, ValidationRefusesInOrderWithExactMessages) {
   const Date start = ymd(2024, 1, 31);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const RefusalCase cases[] = {
+  const ScheduleRefusal cases[] = {
       {"principal zero", {0, 12, 12, 100, start}, "principal must be > 0"},
       {"principal negative", {-5, 12, 12, 100, start}, "principal must be > 0"},
       {"principal zero beats tenure zero", {0, 12, 0, 100, start}, "principal must be > 0"},
@@ -137,7 +136,7 @@ TEST(AmortSchedule, ValidationRefusesInOrderWithExactMessages) {
        {1000, 0, 12, 1, ymd(9999, 6, 15)},
        "date overflow while computing due date for period 7"},
   };
-  for (const RefusalCase& c : cases) {
+  for (const ScheduleRefusal& c : cases) {
     const auto rows = generate_schedule(c.terms);
     ASSERT_FALSE(rows) << c.name;
     EXPECT_EQ(rows.error().message(), c.message) << c.name;

@@ -3,15 +3,14 @@
 #include <limits>
 
 #include "engine/amort.h"
+#include "engine/engine_test_support.h"
 
 namespace varnel {
 namespace {
 
 using namespace std::chrono;
-
-Date ymd(int y, unsigned m, unsigned d) { return Date{year{y}, month{m}, day{d}}; }
-
-LoanScheduleArgs example_loan() { return {1000000, 12, 12, 88849, ymd(2024, 1, 31)}; }
+using test::example_loan;
+using test::ymd;
 
 PrepaymentResult simulate_ok(const PrepaymentArgs& args) {
   auto result = simulate_prepayment(args);
@@ -71,7 +70,7 @@ TEST(Prepayment, WorkedExampleReduceEmiKeepsTheEndAndLowersTheEmi) {
   EXPECT_EQ(r.new_payoff_date, ymd(2025, 1, 30));
 }
 
-struct RefusalCase {
+struct PrepaymentRefusal {
   const char* name;
   PrepaymentArgs args;
   const char* message;
@@ -84,7 +83,7 @@ TEST(Prepayment, RefusesInOrderWithExactMessages) {
   auto no_tenure = loan;
   no_tenure.tenure_months = 0;
   const auto tenure = PrepaymentStrategy::ReduceTenure;
-  const RefusalCase cases[] = {
+  const PrepaymentRefusal cases[] = {
       {"extra zero", {loan, 0, 3, tenure}, "extra must be > 0"},
       {"extra negative", {loan, -1, 3, tenure}, "extra must be > 0"},
       {"extra zero beats period out of range", {loan, 0, 0, tenure}, "extra must be > 0"},
@@ -99,7 +98,7 @@ TEST(Prepayment, RefusesInOrderWithExactMessages) {
        {loan, 1, 12, PrepaymentStrategy::ReduceEmi},
        "extra payment 1 paise exceeds remaining balance 0 paise at period 12"},
   };
-  for (const RefusalCase& c : cases) {
+  for (const PrepaymentRefusal& c : cases) {
     const auto result = simulate_prepayment(c.args);
     ASSERT_FALSE(result) << c.name;
     EXPECT_EQ(result.error().message(), c.message) << c.name;

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/engine_test_support.h"
+
 namespace varnel {
 namespace {
 
 using namespace std::chrono;
+using test::ymd;
 using namespace weekday_bits;
-
-Date ymd(int y, unsigned m, unsigned d) { return Date{year{y}, month{m}, day{d}}; }
 
 std::vector<std::string> texts(const std::vector<Date>& dates) {
   std::vector<std::string> out;

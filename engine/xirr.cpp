@@ -9,7 +9,7 @@ namespace varnel {
 
 namespace {
 
-using Kind = XirrError::Kind;
+using XirrKind = XirrError::Kind;
 
 // The search runs over x = ln(1 + r): there the sum is a plain sum of exponentials, smooth over
 // the whole range, with both bounds at finite places.
@@ -135,41 +135,41 @@ double refine(const PresentValue& pv, Point lo, Point hi) {
   return lo.x + (hi.x - lo.x) / 2;
 }
 
-std::unexpected<XirrError> fail(Kind kind) { return std::unexpected(XirrError{kind}); }
+std::unexpected<XirrError> fail(XirrKind kind) { return std::unexpected(XirrError{kind}); }
 
 }  // namespace
 
 std::string XirrError::message() const {
   switch (kind) {
-    case Kind::TooFewFlows:
+    case XirrKind::TooFewFlows:
       return "XIRR needs at least two cash flows";
-    case Kind::NoSignChange:
+    case XirrKind::NoSignChange:
       return "XIRR needs money both put in and taken out: at least one negative and one positive cash flow";
-    case Kind::OneDay:
+    case XirrKind::OneDay:
       return "XIRR needs cash flows on at least two different days";
-    case Kind::NoRate:
+    case XirrKind::NoRate:
       return "no yearly rate between \u221299.99 % and +10,000 % fits these cash flows";
   }
   return {};
 }
 
 std::expected<double, XirrError> xirr(std::span<const CashFlow> flows) {
-  if (flows.size() < 2) return fail(Kind::TooFewFlows);
+  if (flows.size() < 2) return fail(XirrKind::TooFewFlows);
   const bool any_in = std::any_of(flows.begin(), flows.end(), [](const CashFlow& f) { return f.amount_minor < 0; });
   const bool any_out = std::any_of(flows.begin(), flows.end(), [](const CashFlow& f) { return f.amount_minor > 0; });
-  if (!any_in || !any_out) return fail(Kind::NoSignChange);
+  if (!any_in || !any_out) return fail(XirrKind::NoSignChange);
   const auto first_moving =
       std::find_if(flows.begin(), flows.end(), [](const CashFlow& f) { return f.amount_minor != 0; });
   const bool one_day = std::all_of(flows.begin(), flows.end(), [&](const CashFlow& f) {
     return f.amount_minor == 0 || f.date == first_moving->date;
   });
-  if (one_day) return fail(Kind::OneDay);
+  if (one_day) return fail(XirrKind::OneDay);
 
   // Flows that cancel out within their days can leave no change of sign at all: nothing fits.
   std::vector<Term> terms = net_terms(flows);
   const bool mixed = std::any_of(terms.begin(), terms.end(), [](const Term& t) { return t.amount < 0; }) &&
                      std::any_of(terms.begin(), terms.end(), [](const Term& t) { return t.amount > 0; });
-  if (!mixed) return fail(Kind::NoRate);
+  if (!mixed) return fail(XirrKind::NoRate);
   const PresentValue pv(std::move(terms));
 
   const Point zero = pv.at(0);
@@ -178,7 +178,7 @@ std::expected<double, XirrError> xirr(std::span<const CashFlow> flows) {
   const bool upwards_first = !(zero.value / zero.slope > 0);
   auto found = bracket_from_zero(pv, zero, upwards_first ? max_x() : min_x());
   if (!found) found = bracket_from_zero(pv, zero, upwards_first ? min_x() : max_x());
-  if (!found) return fail(Kind::NoRate);
+  if (!found) return fail(XirrKind::NoRate);
   const double x = found->first.x == found->second.x ? found->first.x : refine(pv, found->first, found->second);
   return std::clamp(std::expm1(x), kXirrMinRate, kXirrMaxRate);
 }

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "engine/amort.h"
+#include "engine/engine_test_support.h"
 
 namespace varnel {
 namespace {
 
 using namespace std::chrono;
-
-Date ymd(int y, unsigned m, unsigned d) { return Date{year{y}, month{m}, day{d}}; }
+using test::ymd;
 
 using Flows = std::vector<CashFlow>;
 
@@ -135,19 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
                    1e-9}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct RefusalCase {
+struct XirrRefusal {
   const char* name;
   Flows flows;
   XirrError::Kind kind;
   const char* message;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const XirrRefusal& c, std::ostream* os) { *os << c.name; }
 
-class XirrRefuses : public ::testing::TestWithParam<RefusalCase> {};
+class XirrRefuses : public ::testing::TestWithParam<XirrRefusal> {};
 
 TEST_P(XirrRefuses, WithItsOwnSentence) {
-  const RefusalCase& c = GetParam();
+  const XirrRefusal& c = GetParam();
   const auto rate = xirr(c.flows);
   ASSERT_FALSE(rate) << *rate;
   EXPECT_EQ(rate.error(), XirrError{c.kind});
@@ -162,47 +162,47 @@ constexpr const char* kNoRate = "no yearly rate between \u221299.99 % and +10,00
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XirrRefuses,
-    ::testing::Values(RefusalCase{"no_flows", {}, XirrError::Kind::TooFewFlows, kTooFew},
-                      RefusalCase{"one_flow", {{ymd(2024, 1, 1), -1000000}}, XirrError::Kind::TooFewFlows, kTooFew},
-                      RefusalCase{"only_contributions",
+    ::testing::Values(XirrRefusal{"no_flows", {}, XirrError::Kind::TooFewFlows, kTooFew},
+                      XirrRefusal{"one_flow", {{ymd(2024, 1, 1), -1000000}}, XirrError::Kind::TooFewFlows, kTooFew},
+                      XirrRefusal{"only_contributions",
                                   {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 6, 1), -1000000}},
                                   XirrError::Kind::NoSignChange,
                                   kNoSignChange},
-                      RefusalCase{"only_money_out",
+                      XirrRefusal{"only_money_out",
                                   {{ymd(2024, 1, 1), 1000000}, {ymd(2024, 6, 1), 0}},
                                   XirrError::Kind::NoSignChange,
                                   kNoSignChange},
-                      RefusalCase{"all_zero",
+                      XirrRefusal{"all_zero",
                                   {{ymd(2024, 1, 1), 0}, {ymd(2024, 6, 1), 0}},
                                   XirrError::Kind::NoSignChange,
                                   kNoSignChange},
                       // Checked in order: one flow alone is too few, whatever else is wrong with it.
-                      RefusalCase{"too_few_before_sign", {{ymd(2024, 1, 1), 0}}, XirrError::Kind::TooFewFlows, kTooFew},
-                      RefusalCase{"all_on_one_day",
+                      XirrRefusal{"too_few_before_sign", {{ymd(2024, 1, 1), 0}}, XirrError::Kind::TooFewFlows, kTooFew},
+                      XirrRefusal{"all_on_one_day",
                                   {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 1, 1), 1100000}},
                                   XirrError::Kind::OneDay,
                                   kOneDay},
-                      RefusalCase{"one_day_apart_from_empty_flows",
+                      XirrRefusal{"one_day_apart_from_empty_flows",
                                   {{ymd(2023, 1, 1), 0}, {ymd(2024, 1, 1), -1000000}, {ymd(2024, 1, 1), 1100000}},
                                   XirrError::Kind::OneDay,
                                   kOneDay},
                       // 10 % in 3 days is about 108,000 times a year.
-                      RefusalCase{"gain_past_the_upper_bound",
+                      XirrRefusal{"gain_past_the_upper_bound",
                                   {{ymd(2024, 3, 1), -1000000}, {ymd(2024, 3, 4), 1100000}},
                                   XirrError::Kind::NoRate,
                                   kNoRate},
                       // 50 paise back on ₹10,000 after a year is −99.995 %.
-                      RefusalCase{"loss_past_the_lower_bound",
+                      XirrRefusal{"loss_past_the_lower_bound",
                                   {{ymd(2023, 1, 1), -1000000}, {ymd(2024, 1, 1), 50}},
                                   XirrError::Kind::NoRate,
                                   kNoRate},
                       // Out and back on the first day, then a contribution alone: no rate makes that sum zero.
-                      RefusalCase{"cancelled_within_a_day",
+                      XirrRefusal{"cancelled_within_a_day",
                                   {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 1, 1), 1000000}, {ymd(2024, 6, 1), -500000}},
                                   XirrError::Kind::NoRate,
                                   kNoRate},
                       // Paid in at both ends with a positive flow between: the sum stays below zero everywhere.
-                      RefusalCase{"negative_at_every_rate",
+                      XirrRefusal{"negative_at_every_rate",
                                   {{ymd(2024, 1, 1), -1000000}, {ymd(2024, 7, 1), 100}, {ymd(2025, 1, 1), -1000000}},
                                   XirrError::Kind::NoRate,
                                   kNoRate}),

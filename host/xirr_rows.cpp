@@ -11,8 +11,8 @@
 namespace varnel {
 namespace {
 
-enum Column { kKey, kDate, kAmount, kColumnCount };
-constexpr std::array<const char*, kColumnCount> kColumnNames = {"key", "date", "amountMinor"};
+enum FlowColumn { kFlowKey, kFlowDate, kFlowAmount, kFlowColumnCount };
+constexpr std::array<const char*, kFlowColumnCount> kFlowColumnNames = {"key", "date", "amountMinor"};
 
 class FlowRowReader final : public RowReader {
  public:
@@ -20,34 +20,34 @@ class FlowRowReader final : public RowReader {
       : set_of_key_(set_of_key), sets_(sets) {}
 
   std::expected<void, std::string> start(sqlite3_stmt* stmt) override {
-    auto columns = named_columns(stmt, kColumnNames, "the flows' statement");
+    auto columns = named_columns(stmt, kFlowColumnNames, "the flows' statement");
     if (!columns) return std::unexpected(columns.error());
     columns_ = *columns;
     return {};
   }
 
   std::expected<void, std::string> row(sqlite3_stmt* stmt) override {
-    const auto key = text(stmt, kKey);
+    const auto key = text(stmt, kFlowKey);
     const auto set = set_of_key_.find(std::string(key));
     if (set == set_of_key_.end()) return {};
-    const auto date = to_date("date", text(stmt, kDate));
+    const auto date = to_date("date", text(stmt, kFlowDate));
     if (!date) return std::unexpected(date.error());
-    if (sqlite3_column_type(stmt, columns_[kAmount]) != SQLITE_INTEGER) {
+    if (sqlite3_column_type(stmt, columns_[kFlowAmount]) != SQLITE_INTEGER) {
       return std::unexpected("a flow of " + std::string(key) + " has an amount that is not a whole number of paise");
     }
-    sets_[set->second].push_back({*date, sqlite3_column_int64(stmt, columns_[kAmount])});
+    sets_[set->second].push_back({*date, sqlite3_column_int64(stmt, columns_[kFlowAmount])});
     return {};
   }
 
  private:
-  std::string_view text(sqlite3_stmt* stmt, Column c) const {
+  std::string_view text(sqlite3_stmt* stmt, FlowColumn c) const {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, columns_[c]));
     return {bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, columns_[c]))};
   }
 
   const std::unordered_map<std::string, std::size_t>& set_of_key_;
   std::vector<std::vector<CashFlow>>& sets_;
-  std::array<int, kColumnCount> columns_{};
+  std::array<int, kFlowColumnCount> columns_{};
 };
 
 RateAnswer solve(std::span<const CashFlow> flows) {

@@ -15,6 +15,7 @@ namespace varnel {
 namespace {
 
 using test::exec;
+using test::make_migrated_by_hand;
 using test::one;
 using test::rows;
 using test::TempDir;
@@ -24,16 +25,6 @@ const std::vector<std::string> kBudgetObjects = {
 
 std::vector<std::string> budget_objects(sqlite3* db) {
   return rows(db, "SELECT name FROM sqlite_master WHERE name LIKE 'budget%' ORDER BY name");
-}
-
-// A file as the migrations alone leave it (an older copy of the program made it).
-void make_migrated_by_hand(const std::filesystem::path& path, const std::string& then_sql = "") {
-  Connection db = test::open_keyed_by_hand(path);
-  for (const Migration& m : MIGRATIONS) {
-    for (std::string_view statement : m.statements) exec(db.get(), std::string(statement));
-  }
-  exec(db.get(), "PRAGMA user_version = 8");
-  if (!then_sql.empty()) exec(db.get(), then_sql);
 }
 
 constexpr const char* kBookAndCategory =

@@ -21,8 +21,6 @@ using test::call;
 using test::error;
 using test::ok;
 
-constexpr const char* kPassphrase = "river stone 42";
-
 Json status(bool portable, bool locked, bool needs_setup, bool remembered) {
   return ok(Json{{"mode", portable ? "portable" : "installed"},
                  {"locked", locked},
@@ -72,7 +70,7 @@ TEST_F(KeyCommands, PortableCommandsRefuseInstalledMode) {
   store_.set("portable-dek-00112233445566778899aabbccddeeff", std::string(64, 'a'));
   EXPECT_EQ(call(*installed, "db_status"), status(false, true, false, false));
   for (const char* name : {"db_unlock", "db_setup_portable"}) {
-    EXPECT_EQ(call(*installed, name, pass(kPassphrase, true)), error("this build is not in portable mode")) << name;
+    EXPECT_EQ(call(*installed, name, pass(test::kStorePassphrase, true)), error("this build is not in portable mode")) << name;
   }
   EXPECT_EQ(call(*installed, "db_forget_on_this_machine"), error("this build is not in portable mode"));
   EXPECT_TRUE(store_.peek("portable-dek-00112233445566778899aabbccddeeff").has_value());
@@ -157,7 +155,7 @@ TEST_F(KeyCommands, SetupOverADatabaseOfAnotherKeyLeavesTheFolderAsItWas) {
   const std::string open_error = open_database(dir_ / "varnel.db", test::kKey).error();
 
   // The open's own text, not the unlock sentence.
-  EXPECT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, true)), error(open_error));
+  EXPECT_EQ(call(*state_, "db_setup_portable", pass(test::kStorePassphrase, true)), error(open_error));
   EXPECT_FALSE(fs::exists(dir_ / "varnel.portable.json"));
   EXPECT_EQ(test::file_bytes(dir_ / "varnel.db"), before);
   EXPECT_EQ(store_.size(), 0u);
@@ -165,7 +163,7 @@ TEST_F(KeyCommands, SetupOverADatabaseOfAnotherKeyLeavesTheFolderAsItWas) {
 }
 
 TEST_F(KeyCommands, UnlockOpensWithTheRightPassphraseOnly) {
-  ASSERT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, false)), ok(nullptr));
+  ASSERT_EQ(call(*state_, "db_setup_portable", pass(test::kStorePassphrase, false)), ok(nullptr));
   const auto setup_key = current_key(*state_);
   EXPECT_EQ(store_.size(), 0u);
 
@@ -179,7 +177,7 @@ TEST_F(KeyCommands, UnlockOpensWithTheRightPassphraseOnly) {
   EXPECT_EQ(store_.size(), 0u);
   EXPECT_FALSE(current_key(*later).has_value());
 
-  EXPECT_EQ(call(*later, "db_unlock", pass(kPassphrase, false)), ok(nullptr));
+  EXPECT_EQ(call(*later, "db_unlock", pass(test::kStorePassphrase, false)), ok(nullptr));
   EXPECT_EQ(call(*later, "db_status"), status(true, false, false, false));
   EXPECT_EQ(current_key(*later), setup_key);
 
@@ -190,13 +188,13 @@ TEST_F(KeyCommands, UnlockOpensWithTheRightPassphraseOnly) {
 }
 
 TEST_F(KeyCommands, RememberedKeySurvivesAnUnlockWithoutRememberUntilForgotten) {
-  ASSERT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, false)), ok(nullptr));
+  ASSERT_EQ(call(*state_, "db_setup_portable", pass(test::kStorePassphrase, false)), ok(nullptr));
   auto second = restart();
-  ASSERT_EQ(call(*second, "db_unlock", pass(kPassphrase, true)), ok(nullptr));
+  ASSERT_EQ(call(*second, "db_unlock", pass(test::kStorePassphrase, true)), ok(nullptr));
   EXPECT_EQ(call(*second, "db_status"), status(true, false, false, true));
 
   auto third = restart();
-  ASSERT_EQ(call(*third, "db_unlock", pass(kPassphrase, false)), ok(nullptr));
+  ASSERT_EQ(call(*third, "db_unlock", pass(test::kStorePassphrase, false)), ok(nullptr));
   EXPECT_EQ(call(*third, "db_status"), status(true, false, false, true));
 
   EXPECT_EQ(call(*third, "db_forget_on_this_machine"), ok(nullptr));
@@ -207,13 +205,13 @@ TEST_F(KeyCommands, RememberedKeySurvivesAnUnlockWithoutRememberUntilForgotten) 
 
 // Only set-up makes a new store: a passphrase typed at the lock screen never does.
 TEST_F(KeyCommands, UnlockWithAKeyFileButAMissingOrEmptyDatabaseSaysSoAndCreatesNothing) {
-  ASSERT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, false)), ok(nullptr));
+  ASSERT_EQ(call(*state_, "db_setup_portable", pass(test::kStorePassphrase, false)), ok(nullptr));
   const std::string missing = "the database file is missing from " + path_text(state_->db_path.parent_path());
   for (const bool empty_file : {false, true}) {
     SCOPED_TRACE(empty_file ? "empty file" : "no file");
     fs::remove(dir_ / "varnel.db");
     if (empty_file) std::ofstream(dir_ / "varnel.db").flush();
-    for (const char* passphrase : {kPassphrase, "some other words"}) {
+    for (const char* passphrase : {test::kStorePassphrase, "some other words"}) {
       auto later = restart();
       EXPECT_EQ(call(*later, "db_unlock", pass(passphrase, true)), error(missing)) << passphrase;
       EXPECT_EQ(call(*later, "db_status"), status(true, true, false, false));
@@ -229,7 +227,7 @@ TEST_F(KeyCommands, UnlockWithAKeyFileButAMissingOrEmptyDatabaseSaysSoAndCreates
 // A set-up killed after its key file was written but before its new database took its name:
 // the next unlock with that passphrase finishes it.
 TEST_F(KeyCommands, SetupCutShortBeforeItsDatabaseTookItsNameIsFinishedByTheUnlock) {
-  ASSERT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, false)), ok(nullptr));
+  ASSERT_EQ(call(*state_, "db_setup_portable", pass(test::kStorePassphrase, false)), ok(nullptr));
   const auto key = current_key(*state_);
   ASSERT_TRUE(key.has_value());
   {
@@ -248,7 +246,7 @@ TEST_F(KeyCommands, SetupCutShortBeforeItsDatabaseTookItsNameIsFinishedByTheUnlo
   EXPECT_FALSE(fs::exists(dir_ / "varnel.db"));
 
   auto later = restart();
-  EXPECT_EQ(call(*later, "db_unlock", pass(kPassphrase, false)), ok(nullptr));
+  EXPECT_EQ(call(*later, "db_unlock", pass(test::kStorePassphrase, false)), ok(nullptr));
   EXPECT_FALSE(fs::exists(dir_ / "varnel-setup.db"));
   auto reopened = open_database(dir_ / "varnel.db", *key);
   ASSERT_TRUE(reopened.has_value()) << reopened.error();
@@ -256,7 +254,7 @@ TEST_F(KeyCommands, SetupCutShortBeforeItsDatabaseTookItsNameIsFinishedByTheUnlo
 }
 
 TEST_F(KeyCommands, UnlockOfADamagedFileSaysItIsDamagedAndOnlyAWrongPassphraseIsCalledWrong) {
-  ASSERT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, false)), ok(nullptr));
+  ASSERT_EQ(call(*state_, "db_setup_portable", pass(test::kStorePassphrase, false)), ok(nullptr));
   {
     auto slot = state_->connection.lock();
     test::exec((**slot)->get(),
@@ -268,7 +266,7 @@ TEST_F(KeyCommands, UnlockOfADamagedFileSaysItIsDamagedAndOnlyAWrongPassphraseIs
   }
   fs::resize_file(dir_ / "varnel.db", fs::file_size(dir_ / "varnel.db") - 4096);
   auto later = restart();
-  const Json damaged = call(*later, "db_unlock", pass(kPassphrase, false));
+  const Json damaged = call(*later, "db_unlock", pass(test::kStorePassphrase, false));
   ASSERT_TRUE(damaged.contains("error")) << damaged;
   EXPECT_EQ(damaged["error"], damaged_database_text("database disk image is malformed"));
   EXPECT_EQ(call(*later, "db_unlock", pass("some other words", false)),
@@ -301,19 +299,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnlockFailureCase{"EmptyPassphrase", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddeeff"})", "",
                           "enter your passphrase"},
-        UnlockFailureCase{"NoKeyFile", std::nullopt, kPassphrase,
+        UnlockFailureCase{"NoKeyFile", std::nullopt, test::kStorePassphrase,
                           "could not read portable key file: No such file or directory"},
-        UnlockFailureCase{"KeyFileNotJson", "salt=00ff", kPassphrase,
+        UnlockFailureCase{"KeyFileNotJson", "salt=00ff", test::kStorePassphrase,
                           "portable key file is corrupt: parse error at line 1, column 1: syntax error while parsing "
                           "value - invalid literal"},
         UnlockFailureCase{"NewerKeyFormat", R"({"kdf_version":2,"salt_hex":"00112233445566778899aabbccddeeff"})",
-                          kPassphrase, "this store uses a newer key format; update Varnel first"},
+                          test::kStorePassphrase, "this store uses a newer key format; update Varnel first"},
         // Every fault of the key file's content carries the same prefix.
-        UnlockFailureCase{"OddSalt", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddeef"})", kPassphrase,
+        UnlockFailureCase{"OddSalt", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddeef"})", test::kStorePassphrase,
                           "portable key file is corrupt: invalid hex length"},
         UnlockFailureCase{"NonHexSalt", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddeexx"})",
-                          kPassphrase, "portable key file is corrupt: invalid hex: invalid digit found in string"},
-        UnlockFailureCase{"ShortSalt", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddee"})", kPassphrase,
+                          test::kStorePassphrase, "portable key file is corrupt: invalid hex: invalid digit found in string"},
+        UnlockFailureCase{"ShortSalt", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddee"})", test::kStorePassphrase,
                           "portable key file is corrupt: salt must be at least 16 bytes"},
         // A passphrase sent as a number is not echoed back.
         UnlockFailureCase{"NumberPassphrase", R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddeeff"})",
@@ -333,7 +331,7 @@ TEST_F(KeyCommands, StatusSurvivesAKeyFileItCannotUse) {
 }
 
 TEST_F(KeyCommands, DeletingTheKeyFileOfAnOpenFolderAsksForSetupWithoutLocking) {
-  ASSERT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, false)), ok(nullptr));
+  ASSERT_EQ(call(*state_, "db_setup_portable", pass(test::kStorePassphrase, false)), ok(nullptr));
   fs::remove(dir_ / "varnel.portable.json");
   EXPECT_EQ(call(*state_, "db_status"), status(true, false, true, false));
 }
@@ -355,8 +353,8 @@ TEST_F(KeyCommands, TwoFoldersKeepSeparateRememberedKeys) {
   other->db_path = other_dir / "varnel.db";
   other->key_file_path = other_dir / "varnel.portable.json";
   other->portable = true;
-  ASSERT_EQ(call(*state_, "db_setup_portable", pass(kPassphrase, true)), ok(nullptr));
-  ASSERT_EQ(call(*other, "db_setup_portable", pass(kPassphrase, true)), ok(nullptr));
+  ASSERT_EQ(call(*state_, "db_setup_portable", pass(test::kStorePassphrase, true)), ok(nullptr));
+  ASSERT_EQ(call(*other, "db_setup_portable", pass(test::kStorePassphrase, true)), ok(nullptr));
   EXPECT_EQ(store_.size(), 2u);
   EXPECT_NE(current_key(*state_), current_key(*other));  // same passphrase, different salts
 
@@ -373,7 +371,7 @@ TEST_F(KeyCommands, PoisonedConnectionLockFailsEveryCommandThatTakesIt) {
   }
   write_key_file(R"({"kdf_version":1,"salt_hex":"00112233445566778899aabbccddeeff"})");
   EXPECT_EQ(call(*state_, "db_status"), error("database lock poisoned"));
-  EXPECT_EQ(call(*state_, "db_unlock", pass(kPassphrase, true)), error("database lock poisoned"));
+  EXPECT_EQ(call(*state_, "db_unlock", pass(test::kStorePassphrase, true)), error("database lock poisoned"));
   EXPECT_FALSE(fs::exists(dir_ / "varnel.db"));
 }
 

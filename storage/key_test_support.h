@@ -15,6 +15,9 @@
 
 namespace varnel::test {
 
+// The passphrase the key and start-up tests set up and unlock with.
+inline constexpr const char* kStorePassphrase = "river stone 42";
+
 // The storage commands, as the program's table holds them.
 inline const CommandTable& command_table() {
   static const CommandTable table = [] {

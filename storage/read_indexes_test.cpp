@@ -16,6 +16,7 @@ namespace varnel {
 namespace {
 
 using test::exec;
+using test::make_migrated_by_hand;
 using test::one;
 using test::rows;
 using test::TempDir;
@@ -39,16 +40,6 @@ std::vector<std::string> read_indexes(sqlite3* db) {
               "SELECT name || ' ON ' || tbl_name || ' (' || (SELECT group_concat(name) FROM pragma_index_info(m.name)) "
               "|| ')' || iif(instr(sql, ' WHERE '), substr(sql, instr(sql, ' WHERE ')), '') "
               "FROM sqlite_master m WHERE type = 'index' AND name LIKE 'read_idx_%' ORDER BY name");
-}
-
-// A file as the migrations alone leave it (an older copy of the program made it).
-void make_migrated_by_hand(const std::filesystem::path& path, const std::string& then_sql = "") {
-  Connection db = test::open_keyed_by_hand(path);
-  for (const Migration& m : MIGRATIONS) {
-    for (std::string_view statement : m.statements) exec(db.get(), std::string(statement));
-  }
-  exec(db.get(), "PRAGMA user_version = 8");
-  if (!then_sql.empty()) exec(db.get(), then_sql);
 }
 
 TEST(ReadIndexes, AreMadeAtOpenAndTheSchemaVersionStaysEight) {

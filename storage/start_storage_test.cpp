@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPassphrase = "river stone 42";
-
 class StartStorage : public ::testing::Test {
  protected:
   void portable_at(const fs::path& folder) { env_.set("VARNEL_DATA_DIR", path_text(folder).c_str()); }
@@ -39,7 +37,7 @@ class StartStorage : public ::testing::Test {
     portable_at(folder);
     auto first = start_storage();
     EXPECT_TRUE(first.has_value());
-    EXPECT_EQ(test::call(**first, "db_setup_portable", {{"passphrase", kPassphrase}, {"remember", remember}}),
+    EXPECT_EQ(test::call(**first, "db_setup_portable", {{"passphrase", test::kStorePassphrase}, {"remember", remember}}),
               test::ok(nullptr));
     return current_key(**first).value_or("");
   }
@@ -247,7 +245,7 @@ TEST_F(StartStorage, SecondProgramOnTheSameFolderIsRefusedAndTouchesNothing) {
   EXPECT_EQ(second.error(), "another Varnel is already using this data folder (" + folder.string() + ")");
   EXPECT_EQ(test::names_in(folder), std::set<std::string>{"varnel.lock"});
 
-  EXPECT_EQ(test::call(**first, "db_setup_portable", {{"passphrase", kPassphrase}, {"remember", true}}),
+  EXPECT_EQ(test::call(**first, "db_setup_portable", {{"passphrase", test::kStorePassphrase}, {"remember", true}}),
             test::ok(nullptr));
   const std::string key_file = test::file_bytes(folder / "varnel.portable.json");
   EXPECT_FALSE(start_storage().has_value());

@@ -13,6 +13,7 @@
 #include "bridge/path_text.h"
 #include "bridge/test_os.h"
 #include "storage/database.h"
+#include "storage/schema.h"
 
 namespace varnel::test {
 
@@ -89,6 +90,16 @@ inline Connection open_keyed_by_hand(const std::filesystem::path& path, const ch
 inline std::string one(sqlite3* db, const std::string& sql) {
   const auto all = rows(db, sql);
   return all.empty() ? std::string("<no row>") : all.front();
+}
+
+// A file as the migrations alone leave it (an older copy of the program made it).
+inline void make_migrated_by_hand(const std::filesystem::path& path, const std::string& then_sql = "") {
+  Connection db = open_keyed_by_hand(path);
+  for (const Migration& m : MIGRATIONS) {
+    for (std::string_view statement : m.statements) exec(db.get(), std::string(statement));
+  }
+  exec(db.get(), "PRAGMA user_version = 8");
+  if (!then_sql.empty()) exec(db.get(), then_sql);
 }
 
 }  // namespace varnel::test
