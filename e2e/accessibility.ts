@@ -1,14 +1,29 @@
-import AxeBuilder from '@axe-core/playwright';
+import axe from 'axe-core';
 import { expect, type Page } from '@playwright/test';
 
 // The bar every screen is held to: no axe violation of impact "serious" or "critical".
 const BLOCKING = new Set(['serious', 'critical']);
 
-/** Runs axe on the page as it stands and fails with one readable line per blocking violation. */
+type Violation = { id: string; impact: string | null; targets: string[] };
+
+/**
+ * Runs axe on the page as it stands and fails with one readable line per blocking violation.
+ * axe is put into a page once and kept there for later checks of the same page: its 650 KB
+ * script, evaluated anew for every check, cost more than the checks themselves.
+ */
 export async function expectAccessible(page: Page, where: string): Promise<void> {
-  const { violations } = await new AxeBuilder({ page }).analyze();
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axe.source);
+  const violations: Violation[] = await page.evaluate(async () => {
+    const { axe: inPage } = window as unknown as { axe: typeof axe };
+    const results = await inPage.run(document, { resultTypes: ['violations'] });
+    return results.violations.map((v) => ({
+      id: v.id,
+      impact: v.impact ?? null,
+      targets: v.nodes.map((n) => n.target.join(' ')),
+    }));
+  });
   const blocking = violations
     .filter((v) => BLOCKING.has(v.impact ?? ''))
-    .map((v) => `${where}: ${v.id} (${v.impact}) at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+    .map((v) => `${where}: ${v.id} (${v.impact}) at ${v.targets.join(', ')}`);
   expect(blocking).toEqual([]);
 }
