@@ -1,4 +1,5 @@
 /// <reference types="vitest/config" />
+import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
@@ -25,5 +26,8 @@ export default defineConfig({
     // Pure modules run in Node; files that need a DOM say so in a first-line comment.
     environment: 'node',
     include: ['**/*.test.{ts,tsx}'],
+    // A worker per core: the default leaves one core to the runner, which on two cores halves
+    // the speed of files that mostly wait for their DOM to be set up.
+    maxWorkers: availableParallelism(),
   },
 });
