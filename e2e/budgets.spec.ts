@@ -208,7 +208,9 @@ test('spending no budget covers is listed and links to exactly its rows', async 
 test('a category deleted while the screen is open gets no budget and leaves the screen', async ({ page }) => {
   await open(page);
   // Delete it only once the screen has listed it, or the screen may never offer it.
-  await expect(page.getByRole('combobox', { name: 'Category' }).locator('option', { hasText: 'Fun' })).toHaveCount(1);
+  await expect(
+    page.getByRole('combobox', { name: 'Category' }).locator('option', { hasText: 'Fun' }),
+  ).toHaveCount(1);
   await sql(`UPDATE category SET deleted_at = 5 WHERE id = 'cat_fun'`);
   await setBudget(page, 'Fun', '1000', '2025-06');
   await expect(page.getByRole('alert')).toHaveText('That category was deleted. Pick another one.');
