@@ -12,6 +12,8 @@ type Violation = { id: string; impact: string | null; targets: string[] };
  * script, evaluated anew for every check, cost more than the checks themselves.
  */
 export async function expectAccessible(page: Page, where: string): Promise<void> {
+  // A part still loading is dimmed on purpose and says so (aria-busy): check it once it is drawn.
+  await expect(page.locator('[aria-busy="true"]')).toHaveCount(0);
   if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axe.source);
   const violations: Violation[] = await page.evaluate(async () => {
     const { axe: inPage } = window as unknown as { axe: typeof axe };
