@@ -10,10 +10,14 @@
 // status call it makes), the status round trip, and the drawing after it.
 // With AGAINST=path/to/another/varnel-web, that build's first screen is timed too, its loads
 // taken in turn with the others: on a busy machine only such a side-by-side comparison holds.
+// A second floor is timed in the same turns: the same page drawn by React DOM, built by Vite as
+// the app is. It is what the page's library costs before any of Varnel's own code runs.
 import { createServer, type Server as HttpServer } from 'node:http';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { test, type Browser, type Page } from '@playwright/test';
+import { build } from 'vite';
 import { makeDataDir, removeDataDir, setUpPortable, startServer } from '../harness';
 
 const FLOOR_HTML = `<!doctype html>
@@ -25,13 +29,53 @@ const h1 = document.createElement('h1');
 h1.textContent = first.ok.mode + ' ' + second.ok.length;
 document.getElementById('root').append(h1);`;
 
-/** The floor's server: the page, its script, and two small JSON answers. */
-async function startFloor(): Promise<{ url: string; close(): Promise<void> }> {
+const REACT_FLOOR_SCRIPT = `import { createElement } from 'react';
+import { createRoot } from 'react-dom/client';
+const first = await fetch('/status', { method: 'POST' }).then((r) => r.json());
+const second = await fetch('/select', { method: 'POST' }).then((r) => r.json());
+createRoot(document.getElementById('root')).render(
+  createElement('h1', null, first.ok.mode + ' ' + second.ok.length),
+);`;
+
+/** The React floor's files (path → text), built for production the way the app is built. */
+async function buildReactFloor(): Promise<Record<string, [string, string]>> {
+  // Inside node_modules, so that the page's imports find React where the app finds it.
+  const cache = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'node_modules', '.cache');
+  mkdirSync(cache, { recursive: true });
+  const dir = mkdtempSync(join(cache, 'react-floor-'));
+  try {
+    writeFileSync(join(dir, 'index.html'), FLOOR_HTML.replace('/main.js', './main.js'));
+    writeFileSync(join(dir, 'main.js'), REACT_FLOOR_SCRIPT);
+    const result = await build({
+      root: dir,
+      base: '/react/',
+      logLevel: 'silent',
+      configFile: false,
+      build: { write: false, target: 'es2022', modulePreload: { polyfill: false } },
+    });
+    const outputs = (Array.isArray(result) ? result : [result]).flatMap((r) =>
+      'output' in r ? r.output : [],
+    );
+    const files: Record<string, [string, string]> = {};
+    for (const file of outputs) {
+      const text = file.type === 'chunk' ? file.code : String(file.source);
+      const type = file.fileName.endsWith('.html') ? 'text/html' : 'text/javascript';
+      files[file.fileName === 'index.html' ? '/react/' : `/react/${file.fileName}`] = [type, text];
+    }
+    return files;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** The floors' server: the two pages, their scripts, and two small JSON answers. */
+async function startFloor(): Promise<{ url: string; reactUrl: string; close(): Promise<void> }> {
   const answers: Record<string, [string, string]> = {
     '/': ['text/html', FLOOR_HTML],
     '/main.js': ['text/javascript', FLOOR_SCRIPT],
     '/status': ['application/json', JSON.stringify({ ok: { mode: 'portable', locked: false } })],
     '/select': ['application/json', JSON.stringify({ ok: [{ id: 'book_1', name: 'Home' }] })],
+    ...(await buildReactFloor()),
   };
   const server: HttpServer = createServer((req, res) => {
     const answer = answers[new URL(req.url ?? '/', 'http://x').pathname];
@@ -43,6 +87,7 @@ async function startFloor(): Promise<{ url: string; close(): Promise<void> }> {
   if (address === null || typeof address === 'string') throw new Error('the floor server has no port');
   return {
     url: `http://127.0.0.1:${address.port}/`,
+    reactUrl: `http://127.0.0.1:${address.port}/react/`,
     close: () => new Promise<void>((resolve) => server.close(() => resolve())),
   };
 }
@@ -133,9 +178,11 @@ test('first screen against a trivial page', async ({ browser }) => {
     await freshLoad(browser, varnelUrl, VARNEL_TITLE);
     if (otherUrl) await freshLoad(browser, otherUrl, VARNEL_TITLE);
     await freshLoad(browser, floor.url, 'h1');
+    await freshLoad(browser, floor.reactUrl, 'h1');
     const varnel: number[] = [];
     const compared: number[] = [];
     const trivial: number[] = [];
+    const reactFloor: number[] = [];
     const splits: Split[] | undefined = process.env.SPLIT ? [] : undefined;
     const otherSplits: Split[] | undefined = process.env.SPLIT ? [] : undefined;
     for (let i = 0; i < runs; i++) {
@@ -151,15 +198,23 @@ test('first screen against a trivial page', async ({ browser }) => {
       if (i % 2 === 1) loads.reverse();
       for (const load of loads) await load();
       trivial.push(await freshLoad(browser, floor.url, 'h1'));
+      reactFloor.push(await freshLoad(browser, floor.reactUrl, 'h1'));
     }
+    const ratios = (name: string, times: number[]) =>
+      console.log(
+        `ratio (${name} / trivial, medians): ${(median(times) / median(trivial)).toFixed(2)}; ` +
+          `(${name} / React floor): ${(median(times) / median(reactFloor)).toFixed(2)}`,
+      );
     console.log(`trivial page: ${spread(trivial)} over ${runs} loads`);
+    console.log(`the same page drawn by React DOM: ${spread(reactFloor)} over ${runs} loads`);
+    console.log(
+      `ratio (React floor / trivial, medians): ${(median(reactFloor) / median(trivial)).toFixed(2)}`,
+    );
     console.log(`Varnel first screen: ${spread(varnel)} over ${runs} loads`);
-    console.log(`ratio (Varnel / trivial, medians): ${(median(varnel) / median(trivial)).toFixed(2)}`);
+    ratios('Varnel', varnel);
     if (compared.length) {
       console.log(`${against} first screen: ${spread(compared)} over ${runs} loads`);
-      console.log(
-        `ratio (${against} / trivial, medians): ${(median(compared) / median(trivial)).toFixed(2)}`,
-      );
+      ratios(against ?? '', compared);
     }
     const printSplit = (name: string, list?: Split[]) => {
       if (!list?.length) return;

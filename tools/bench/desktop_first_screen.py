@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The desktop window: from the program's start to the first screen drawn (the overview's title,
 store unlocked by its remembered key), against the same program showing a trivial page (one small
-module script, two fetches, then an h1) in the same web view. Prints both medians and their ratio.
+module script, two fetches, then an h1) in the same web view, and against that page drawn by
+React DOM (built by Vite from node_modules, as the app is): what the page's library costs before
+any of Varnel's own code runs. Prints the medians and the ratios.
 
     tools/with-test-session.sh tools/bench/desktop_first_screen.py [BUILD_DIR] [RUNS]
 
@@ -10,6 +12,7 @@ the drawn screen only under VARNEL_TEST_FIRST_SCREEN_LOG, a timing hook; the tri
 shown by VARNEL_TEST_START_PAGE, which the hook accepts only for a loopback address.
 """
 
+import glob
 import http.server
 import json
 import os
@@ -39,6 +42,43 @@ document.getElementById('root').append(h1);"""),
     "/status": ("application/json", json.dumps({"ok": {"mode": "portable", "locked": False}})),
     "/select": ("application/json", json.dumps({"ok": [{"id": "book_1", "name": "Home"}]})),
 }
+
+
+REACT_FLOOR_SCRIPT = """import { createElement } from 'react';
+import { createRoot } from 'react-dom/client';
+const first = await fetch('/status', { method: 'POST' }).then((r) => r.json());
+const second = await fetch('/select', { method: 'POST' }).then((r) => r.json());
+createRoot(document.getElementById('root')).render(
+  createElement('h1', null, first.ok.mode + ' ' + second.ok.length),
+);"""
+
+
+def add_react_floor():
+    """Builds the React floor with the project's Vite and serves it under /react/."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    # Inside node_modules, so that the page's imports find React where the app finds it.
+    cache = os.path.join(root, "node_modules", ".cache")
+    os.makedirs(cache, exist_ok=True)
+    source = tempfile.mkdtemp(prefix="react-floor-", dir=cache)
+    try:
+        with open(os.path.join(source, "index.html"), "w", encoding="utf-8") as f:
+            f.write(FLOOR["/"][1].replace('src="/main.js"', 'src="./main.js"'))
+        with open(os.path.join(source, "main.js"), "w", encoding="utf-8") as f:
+            f.write(REACT_FLOOR_SCRIPT)
+        out = os.path.join(source, "dist")
+        subprocess.run([os.path.join(root, "node_modules", ".bin", "vite"), "build", source, "--base", "/react/",
+                        "--outDir", out, "--target", "es2022", "--logLevel", "warn"], check=True, cwd=root)
+        for path in glob.glob(os.path.join(out, "**", "*"), recursive=True):
+            if os.path.isfile(path):
+                name = os.path.relpath(path, out)
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+                if name == "index.html":
+                    FLOOR["/react/"] = ("text/html", text)
+                else:
+                    FLOOR["/react/" + name] = ("text/javascript", text)
+    finally:
+        shutil.rmtree(source, ignore_errors=True)
 
 
 class Floor(http.server.BaseHTTPRequestHandler):
@@ -141,24 +181,33 @@ def main():
     floor = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Floor)
     threading.Thread(target=floor.serve_forever, daemon=True).start()
     floor_url = f"http://127.0.0.1:{floor.server_address[1]}/"
+    react_url = floor_url + "react/"
     try:
+        add_react_floor()
         data_dir = os.path.join(folder, "data")
         set_up_portable(data_dir)
         log = os.path.join(folder, "first-screen")
         # One start of each first, not counted: the first-time costs of the files and the folder.
         time_start(display, data_dir, log)
         time_start(display, data_dir, log, floor_url)
-        varnel, trivial = [], []
+        time_start(display, data_dir, log, react_url)
+        varnel, trivial, react = [], [], []
         for _ in range(RUNS):
             varnel.append(time_start(display, data_dir, log))
             trivial.append(time_start(display, data_dir, log, floor_url))
+            react.append(time_start(display, data_dir, log, react_url))
 
         def spread(xs):
             return f"median {statistics.median(xs):.0f} ms (min {min(xs):.0f}, max {max(xs):.0f})"
 
+        def ratio(xs, ys):
+            return f"{statistics.median(xs) / statistics.median(ys):.2f}"
+
         print(f"trivial page in the window: {spread(trivial)} over {RUNS} starts")
+        print(f"the same page drawn by React DOM: {spread(react)} over {RUNS} starts")
         print(f"Varnel first screen in the window: {spread(varnel)} over {RUNS} starts")
-        print(f"ratio (Varnel / trivial, medians): {statistics.median(varnel) / statistics.median(trivial):.2f}")
+        print(f"ratio (React floor / trivial, medians): {ratio(react, trivial)}")
+        print(f"ratio (Varnel / trivial, medians): {ratio(varnel, trivial)}; (Varnel / React floor): {ratio(varnel, react)}")
     finally:
         floor.shutdown()
         xvfb.terminate()
