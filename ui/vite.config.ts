@@ -29,5 +29,9 @@ export default defineConfig({
     // A worker per core: the default leaves one core to the runner, which on two cores halves
     // the speed of files that mostly wait for their DOM to be set up.
     maxWorkers: availableParallelism(),
+    // Each file still gets its own module graph and DOM, in a fresh VM context of a kept worker
+    // process rather than a new process: starting jsdom anew for each file took three quarters
+    // of the run (43 s against 12 s for the same 1,335 tests).
+    pool: 'vmForks',
   },
 });
