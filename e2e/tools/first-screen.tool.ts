@@ -13,68 +13,43 @@
 // A second floor is timed in the same turns: the same page drawn by React DOM, built by Vite as
 // the app is. It is what the page's library costs before any of Varnel's own code runs.
 import { createServer, type Server as HttpServer } from 'node:http';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test, type Browser, type Page } from '@playwright/test';
 import { build } from 'vite';
 import { makeDataDir, removeDataDir, setUpPortable, startServer } from '../harness';
 
-const FLOOR_HTML = `<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>Floor</title></head>
-<body><div id="root"></div><script type="module" src="/main.js"></script></body></html>`;
-const FLOOR_SCRIPT = `const first = await fetch('/status', { method: 'POST' }).then((r) => r.json());
-const second = await fetch('/select', { method: 'POST' }).then((r) => r.json());
-const h1 = document.createElement('h1');
-h1.textContent = first.ok.mode + ' ' + second.ok.length;
-document.getElementById('root').append(h1);`;
+// The floors' pages and answers (tools/bench/floor), shared with the desktop tool.
+const FLOOR_DIR = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'tools', 'bench', 'floor');
+const floorFile = (name: string) => readFileSync(join(FLOOR_DIR, name), 'utf8');
 
-const REACT_FLOOR_SCRIPT = `import { createElement } from 'react';
-import { createRoot } from 'react-dom/client';
-const first = await fetch('/status', { method: 'POST' }).then((r) => r.json());
-const second = await fetch('/select', { method: 'POST' }).then((r) => r.json());
-createRoot(document.getElementById('root')).render(
-  createElement('h1', null, first.ok.mode + ' ' + second.ok.length),
-);`;
-
-/** The React floor's files (path → text), built for production the way the app is built. */
+/** The React floor's files (path → type and text), built for production the way the app is. */
 async function buildReactFloor(): Promise<Record<string, [string, string]>> {
-  // Inside node_modules, so that the page's imports find React where the app finds it.
-  const cache = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'node_modules', '.cache');
-  mkdirSync(cache, { recursive: true });
-  const dir = mkdtempSync(join(cache, 'react-floor-'));
-  try {
-    writeFileSync(join(dir, 'index.html'), FLOOR_HTML.replace('/main.js', './main.js'));
-    writeFileSync(join(dir, 'main.js'), REACT_FLOOR_SCRIPT);
-    const result = await build({
-      root: dir,
-      base: '/react/',
-      logLevel: 'silent',
-      configFile: false,
-      build: { write: false, target: 'es2022', modulePreload: { polyfill: false } },
-    });
-    const outputs = (Array.isArray(result) ? result : [result]).flatMap((r) =>
-      'output' in r ? r.output : [],
-    );
-    const files: Record<string, [string, string]> = {};
-    for (const file of outputs) {
-      const text = file.type === 'chunk' ? file.code : String(file.source);
-      const type = file.fileName.endsWith('.html') ? 'text/html' : 'text/javascript';
-      files[file.fileName === 'index.html' ? '/react/' : `/react/${file.fileName}`] = [type, text];
-    }
-    return files;
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
+  const result = await build({
+    root: join(FLOOR_DIR, 'react'),
+    base: '/react/',
+    logLevel: 'silent',
+    configFile: false,
+    build: { write: false, target: 'es2022', modulePreload: { polyfill: false } },
+  });
+  const outputs = (Array.isArray(result) ? result : [result]).flatMap((r) => ('output' in r ? r.output : []));
+  const files: Record<string, [string, string]> = {};
+  for (const file of outputs) {
+    const text = file.type === 'chunk' ? file.code : String(file.source);
+    const type = file.fileName.endsWith('.html') ? 'text/html' : 'text/javascript';
+    files[file.fileName === 'index.html' ? '/react/' : `/react/${file.fileName}`] = [type, text];
   }
+  return files;
 }
 
 /** The floors' server: the two pages, their scripts, and two small JSON answers. */
 async function startFloor(): Promise<{ url: string; reactUrl: string; close(): Promise<void> }> {
   const answers: Record<string, [string, string]> = {
-    '/': ['text/html', FLOOR_HTML],
-    '/main.js': ['text/javascript', FLOOR_SCRIPT],
-    '/status': ['application/json', JSON.stringify({ ok: { mode: 'portable', locked: false } })],
-    '/select': ['application/json', JSON.stringify({ ok: [{ id: 'book_1', name: 'Home' }] })],
+    '/': ['text/html', floorFile('index.html')],
+    '/main.js': ['text/javascript', floorFile('main.js')],
+    '/status': ['application/json', floorFile('status.json')],
+    '/select': ['application/json', floorFile('select.json')],
     ...(await buildReactFloor()),
   };
   const server: HttpServer = createServer((req, res) => {

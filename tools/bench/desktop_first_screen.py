@@ -30,44 +30,31 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 12
 PASSPHRASE = "correct horse battery"
 
+# The floors' pages and answers, shared with the browser tool (e2e/tools/first-screen.tool.ts).
+FLOOR_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor")
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def floor_file(name):
+    with open(os.path.join(FLOOR_DIR, name), encoding="utf-8") as f:
+        return f.read()
+
+
 FLOOR = {
-    "/": ("text/html", """<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>Floor</title></head>
-<body><div id="root"></div><script type="module" src="/main.js"></script></body></html>"""),
-    "/main.js": ("text/javascript", """const first = await fetch('/status', { method: 'POST' }).then((r) => r.json());
-const second = await fetch('/select', { method: 'POST' }).then((r) => r.json());
-const h1 = document.createElement('h1');
-h1.textContent = first.ok.mode + ' ' + second.ok.length;
-document.getElementById('root').append(h1);"""),
-    "/status": ("application/json", json.dumps({"ok": {"mode": "portable", "locked": False}})),
-    "/select": ("application/json", json.dumps({"ok": [{"id": "book_1", "name": "Home"}]})),
+    "/": ("text/html", floor_file("index.html")),
+    "/main.js": ("text/javascript", floor_file("main.js")),
+    "/status": ("application/json", floor_file("status.json")),
+    "/select": ("application/json", floor_file("select.json")),
 }
-
-
-REACT_FLOOR_SCRIPT = """import { createElement } from 'react';
-import { createRoot } from 'react-dom/client';
-const first = await fetch('/status', { method: 'POST' }).then((r) => r.json());
-const second = await fetch('/select', { method: 'POST' }).then((r) => r.json());
-createRoot(document.getElementById('root')).render(
-  createElement('h1', null, first.ok.mode + ' ' + second.ok.length),
-);"""
 
 
 def add_react_floor():
     """Builds the React floor with the project's Vite and serves it under /react/."""
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    # Inside node_modules, so that the page's imports find React where the app finds it.
-    cache = os.path.join(root, "node_modules", ".cache")
-    os.makedirs(cache, exist_ok=True)
-    source = tempfile.mkdtemp(prefix="react-floor-", dir=cache)
+    out = tempfile.mkdtemp(prefix="varnel-react-floor-")
     try:
-        with open(os.path.join(source, "index.html"), "w", encoding="utf-8") as f:
-            f.write(FLOOR["/"][1].replace('src="/main.js"', 'src="./main.js"'))
-        with open(os.path.join(source, "main.js"), "w", encoding="utf-8") as f:
-            f.write(REACT_FLOOR_SCRIPT)
-        out = os.path.join(source, "dist")
-        subprocess.run([os.path.join(root, "node_modules", ".bin", "vite"), "build", source, "--base", "/react/",
-                        "--outDir", out, "--target", "es2022", "--logLevel", "warn"], check=True, cwd=root)
+        subprocess.run([os.path.join(ROOT, "node_modules", ".bin", "vite"), "build", os.path.join(FLOOR_DIR, "react"),
+                        "--base", "/react/", "--outDir", out, "--emptyOutDir", "--target", "es2022", "--logLevel", "warn"],
+                       check=True, cwd=ROOT)
         for path in glob.glob(os.path.join(out, "**", "*"), recursive=True):
             if os.path.isfile(path):
                 name = os.path.relpath(path, out)
@@ -78,7 +65,7 @@ def add_react_floor():
                 else:
                     FLOOR["/react/" + name] = ("text/javascript", text)
     finally:
-        shutil.rmtree(source, ignore_errors=True)
+        shutil.rmtree(out, ignore_errors=True)
 
 
 class Floor(http.server.BaseHTTPRequestHandler):
