@@ -96,13 +96,17 @@ lint: node
 e2e: build node
 	@if [ -f e2e/playwright.config.ts ]; then VARNEL_WEB=$(CURDIR)/$(BUILD)/varnel-web npm run --silent e2e; fi
 
-# The back end and varnel-web.exe for Windows, cross-built with mingw-w64. The libraries Debian
+# varnel.exe (the window) and varnel-web.exe for Windows, cross-built with mingw-w64; the window's
+# WebView2 SDK is fetched from NuGet at configure time (cmake/webview2.cmake). The libraries Debian
 # has no mingw package for are built once from Debian's sources into a cache outside the clone.
 # The page is the one the Linux build made, when there is one (the same files either way).
+# A configure that failed (the WebView2 SDK not fetched, say) leaves no cache behind, so the next
+# run configures again instead of building nothing.
 $(WINDOWS_BUILD)/CMakeCache.txt: | node
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DVARNEL_WINDOWS_DEPS_FILE=$(abspath $(WINDOWS_BUILD))/windows-deps.cmake \
-	  $(if $(wildcard $(BUILD)/ui-dist/index.html),-DVARNEL_UI_PREBUILT=$(abspath $(BUILD))/ui-dist)
+	  $(if $(wildcard $(BUILD)/ui-dist/index.html),-DVARNEL_UI_PREBUILT=$(abspath $(BUILD))/ui-dist) \
+	  || { rm -f $@; exit 1; }
 
 windows: deps deps-windows node
 	tools/windows/deps.sh $(WINDOWS_BUILD)/windows-deps.cmake
