@@ -23,7 +23,7 @@ import { CategoryView, type CategoryData } from './CategoryView';
 import { categorySums, monthSums, netWorthInputs, reportCategories, tagSums } from './data';
 import { categoryReport, monthReport, tagReport, typeTotal } from './model';
 import { MonthView, type MonthData } from './MonthView';
-import { monthEnds, netWorthSeries } from './netWorth';
+import { monthEnds, netWorthNotes, netWorthSeries } from './netWorth';
 import { NetWorthView, type NetWorthData } from './NetWorthView';
 import { TagView, type TagData } from './TagView';
 import '../../frame/lists.css';
@@ -44,7 +44,7 @@ async function loadReport(
   if (view === 'net-worth') {
     const ends = monthEnds(today, months);
     const inputs = await netWorthInputs(bookId, ends[0] ?? today);
-    return { kind: 'net-worth', points: netWorthSeries(inputs, ends) };
+    return { kind: 'net-worth', points: netWorthSeries(inputs, ends), notes: netWorthNotes(inputs) };
   }
   if (range === null) return null;
   if (view === 'category') {

@@ -4,7 +4,7 @@
 import { accountBalances } from '../../frame/accountBalances';
 import { localToday } from '../../frame/dates';
 import { getDb } from '../../frame/db';
-import { loanSchedule } from '../../frame/loanSchedule';
+import { readLoanSchedule } from '../../frame/loanSchedule';
 import { listCategoryNodes } from '../../frame/tables/category';
 import { listInvestments } from '../../frame/tables/investment';
 import { listLendings } from '../../frame/tables/lending';
@@ -117,7 +117,8 @@ export async function netWorthInputs(bookId: string, firstEnd: string): Promise<
     listLoans(bookId),
     db.select<{ loanId: string; date: string }>(LOAN_PAYMENTS_SQL, [bookId]),
   ]);
-  const schedules = await Promise.all(loans.map((loan) => loanSchedule(loan)));
+  // One loan the engine cannot schedule is counted at its principal; the rest still draw.
+  const schedules = await Promise.all(loans.map((loan) => readLoanSchedule(loan)));
   const investedBy = groupBy(invested, (r) => r.investmentId);
   const repaidBy = groupBy(repayments, (r) => r.lendingId);
   const paidBy = groupBy(payments, (r) => r.loanId);
@@ -137,10 +138,13 @@ export async function netWorthInputs(bookId: string, firstEnd: string): Promise<
       repayments: repaidBy.get(l.id) ?? [],
     })),
     loans: loans.map((loan, i) => ({
+      name: loan.name,
       revolving: loan.revolving === 1,
       principalMinor: loan.principalMinor,
       startDate: loan.startDate,
-      schedule: schedules[i] ?? [],
+      // The status carries no date of its own: the loan's last save is when it was closed.
+      closedDate: loan.status === 'closed' ? localToday(new Date(loan.updatedAt)) : null,
+      schedule: schedules[i] ?? { ok: true, rows: [] },
       paymentDates: (paidBy.get(loan.id) ?? []).map((p) => p.date),
     })),
   };

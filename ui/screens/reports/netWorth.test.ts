@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { ScheduleRow } from '../../frame/loanSchedule';
-import { monthEnds, netWorthAt, netWorthSeries, type NetWorthInputs } from './netWorth';
+import {
+  monthEnds,
+  netWorthAt,
+  netWorthNotes,
+  netWorthSeries,
+  type LoanAtDate,
+  type NetWorthInputs,
+} from './netWorth';
 
 const row = (period: number, principalPaidMinor: number, balanceAfterMinor: number): ScheduleRow => ({
   period,
@@ -9,6 +16,19 @@ const row = (period: number, principalPaidMinor: number, balanceAfterMinor: numb
   interestPaidMinor: 100,
   balanceAfterMinor,
   finalPeriod: period === 3,
+});
+
+const ENDS = ['2025-02-28', '2025-03-31', '2025-04-30', '2025-05-31'];
+
+const loan = (change: Partial<LoanAtDate>): LoanAtDate => ({
+  name: 'Home loan',
+  revolving: false,
+  principalMinor: 1000,
+  startDate: '2025-03-01',
+  closedDate: null,
+  schedule: { ok: true, rows: [] },
+  paymentDates: [],
+  ...change,
 });
 
 const NOTHING: NetWorthInputs = {
@@ -106,24 +126,64 @@ describe('net worth at a month end', () => {
     const inputs: NetWorthInputs = {
       ...NOTHING,
       loans: [
-        {
-          revolving: false,
-          principalMinor: 1000,
-          startDate: '2025-03-01',
-          schedule,
-          paymentDates: ['2025-04-05', '2025-05-05'],
-        },
-        {
+        loan({ schedule: { ok: true, rows: schedule }, paymentDates: ['2025-04-05', '2025-05-05'] }),
+        loan({
           revolving: true,
           principalMinor: 5000,
           startDate: '2025-04-20',
-          schedule: [],
           paymentDates: ['2025-05-01'],
-        },
+        }),
       ],
     };
-    const points = netWorthSeries(inputs, ['2025-02-28', '2025-03-31', '2025-04-30', '2025-05-31']);
+    const points = netWorthSeries(inputs, ENDS);
     expect(points.map((p) => p.loansMinor)).toEqual([0, 1000, 700 + 5000, 400 + 5000]);
     expect(points[3]).toMatchObject({ liabilitiesMinor: 5400, assetsMinor: 0, netWorthMinor: -5400 });
+    expect(netWorthNotes(inputs)).toEqual([]);
+  });
+
+  it('counts a loan without a schedule at its principal, says so, and still counts the rest', () => {
+    const inputs: NetWorthInputs = {
+      ...NOTHING,
+      loans: [
+        loan({
+          schedule: { ok: true, rows: [row(1, 300, 700), row(2, 300, 400)] },
+          paymentDates: ['2025-04-05'],
+        }),
+        loan({
+          name: 'Car loan',
+          principalMinor: 90000,
+          startDate: '2025-04-01',
+          schedule: { ok: false, reason: 'its EMI cannot repay it' },
+          paymentDates: ['2025-04-05', '2025-05-05'],
+        }),
+      ],
+    };
+    expect(netWorthSeries(inputs, ENDS).map((p) => p.loansMinor)).toEqual([
+      0,
+      1000,
+      700 + 90000,
+      700 + 90000,
+    ]);
+    expect(netWorthNotes(inputs)).toEqual(['Car loan counted at its principal: its EMI cannot repay it']);
+  });
+
+  // Closed on 10 April: still owed at the end of March, nothing from then on. A defaulted loan is
+  // still owed whatever is recorded after it stopped being paid.
+  it.each<[string, Partial<LoanAtDate>, number[]]>([
+    ['a closed loan counts 0 from its closing', { closedDate: '2025-04-10' }, [0, 700, 0, 0]],
+    ['closed on a month end, 0 at that end', { closedDate: '2025-03-31' }, [0, 0, 0, 0]],
+    ['a defaulted loan keeps its scheduled balance', {}, [0, 700, 700, 700]],
+  ])('%s', (_, change, owed) => {
+    const inputs: NetWorthInputs = {
+      ...NOTHING,
+      loans: [
+        loan({
+          schedule: { ok: true, rows: [row(1, 300, 700), row(2, 300, 400), row(3, 400, 0)] },
+          paymentDates: ['2025-03-05'],
+          ...change,
+        }),
+      ],
+    };
+    expect(netWorthSeries(inputs, ENDS).map((p) => p.loansMinor)).toEqual(owed);
   });
 });

@@ -1,9 +1,10 @@
 // Net worth at month ends, from what each screen already counts: account balances by the
 // Accounts rule, holdings by the Investments "Invested" rule (or their current value once it was
 // typed in), lending outstanding by the lending rule, loans by their schedule after the payments
-// recorded. Pure: the reads hand over per-month movements and the dated rows.
+// recorded (a closed one 0 from its closing, one without a schedule at its principal). Pure: the
+// reads hand over per-month movements and the dated rows.
 import { formatYmd, lastDayOfMonth, stepMonth } from '../../frame/dates';
-import { loanProgress, type ScheduleRow } from '../../frame/loanSchedule';
+import { loanProgress, type ScheduleRead } from '../../frame/loanSchedule';
 import { outstandingOf } from '../../frame/tables/lending';
 
 /** A sum per "YYYY-MM", of rows dated in that month. */
@@ -27,11 +28,14 @@ export interface LendingAtDate {
 }
 
 export interface LoanAtDate {
+  name: string;
   revolving: boolean;
   principalMinor: number;
   startDate: string;
-  /** Empty for revolving credit or a loan without a tenure. */
-  schedule: readonly ScheduleRow[];
+  /** The local day it was marked closed, or null while it is not closed. */
+  closedDate: string | null;
+  /** Empty for revolving credit or a loan without a tenure; without one, the reason why. */
+  schedule: ScheduleRead;
   /** The dates of its recorded EMI payments. */
   paymentDates: readonly string[];
 }
@@ -85,11 +89,21 @@ function lendingAt(entry: LendingAtDate, date: string): number {
   return outstandingOf(entry.principalMinor, repaidMinor);
 }
 
+// A defaulted loan is still owed: like an active one, its scheduled balance after the payments
+// recorded.
 function loanAt(loan: LoanAtDate, date: string): number {
   if (loan.startDate > date) return 0;
-  if (loan.revolving) return loan.principalMinor;
+  if (loan.closedDate !== null && loan.closedDate <= date) return 0;
+  if (loan.revolving || !loan.schedule.ok) return loan.principalMinor;
   const paid = loan.paymentDates.filter((d) => d <= date).length;
-  return loanProgress(loan.schedule, paid, loan.principalMinor).outstandingMinor;
+  return loanProgress(loan.schedule.rows, paid, loan.principalMinor).outstandingMinor;
+}
+
+/** What the table must say under it: each loan counted at its principal for want of a schedule. */
+export function netWorthNotes(inputs: NetWorthInputs): string[] {
+  return inputs.loans.flatMap((loan) =>
+    loan.schedule.ok ? [] : [`${loan.name} counted at its principal: ${loan.schedule.reason}`],
+  );
 }
 
 /** The sum of the months after the month of `date`. */
