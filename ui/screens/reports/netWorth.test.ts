@@ -32,6 +32,7 @@ const loan = (change: Partial<LoanAtDate>): LoanAtDate => ({
 });
 
 const NOTHING: NetWorthInputs = {
+  today: '2025-06-15',
   balanceNowMinor: 0,
   accountMovesAfter: new Map(),
   holdings: [],
@@ -72,28 +73,46 @@ describe('net worth at a month end', () => {
     });
   });
 
-  it('counts a holding at what was put in until its value was typed in, then at that value', () => {
+  it('counts a holding at what was put in until its value was typed, then at that value and what moved since', () => {
+    // 9,000 typed on 15 April; 2,000 put in on 20 April and 500 taken out on 3 May after it.
     const inputs: NetWorthInputs = {
       ...NOTHING,
       holdings: [
         {
           id: 'inv',
-          currentValueMinor: 900000,
-          valueDate: '2025-04-15',
+          holding: { currentValueMinor: 900000, valueUpdatedAt: new Date(2025, 3, 15, 12).getTime() },
+          movesSinceValue: [
+            { date: '2025-04-15', netMinor: -100000 },
+            { date: '2025-04-20', netMinor: 200000 },
+            { date: '2025-05-03', netMinor: -50000 },
+          ],
           invested: new Map([
             ['2025-02', 500000],
             ['2025-03', 300000],
-            ['2025-04', -100000],
+            ['2025-04', -100000 + 200000],
+            ['2025-05', -50000],
           ]),
         },
-        { id: 'never', currentValueMinor: 0, valueDate: null, invested: new Map([['2025-03', 50000]]) },
+        {
+          id: 'never',
+          holding: { currentValueMinor: 0, valueUpdatedAt: null },
+          movesSinceValue: [],
+          invested: new Map([['2025-03', 50000]]),
+        },
+        // Sold off: a typed 0 is its value, not a missing one.
+        {
+          id: 'sold',
+          holding: { currentValueMinor: 0, valueUpdatedAt: new Date(2025, 4, 2, 12).getTime() },
+          movesSinceValue: [],
+          invested: new Map([['2025-01', 70000]]),
+        },
       ],
     };
     expect(
-      netWorthSeries(inputs, ['2025-01-31', '2025-02-28', '2025-03-31', '2025-04-30']).map(
+      netWorthSeries(inputs, ['2025-01-31', '2025-02-28', '2025-03-31', '2025-04-30', '2025-05-31']).map(
         (p) => p.investmentsMinor,
       ),
-    ).toEqual([0, 500000, 850000, 950000]);
+    ).toEqual([70000, 570000, 920000, 900000 + 200000 + 50000 + 70000, 900000 + 150000 + 50000]);
   });
 
   it('counts lending outstanding from its opening date, less the repayments made by then, never below 0', () => {

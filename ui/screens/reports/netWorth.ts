@@ -1,9 +1,10 @@
 // Net worth at month ends, from what each screen already counts: account balances by the
-// Accounts rule, holdings by the Investments "Invested" rule (or their current value once it was
-// typed in), lending outstanding by the lending rule, loans by their schedule after the payments
+// Accounts rule, holdings by their value on the day (or the Investments "Invested" rule before a
+// value was typed), lending outstanding by the lending rule, loans by their schedule after the payments
 // recorded (a closed one 0 from its closing, one without a schedule at its principal). Pure: the
 // reads hand over per-month movements and the dated rows.
 import { formatYmd, lastDayOfMonth, stepMonth } from '../../frame/dates';
+import { holdingValueOn, type DatedMove, type ValuedHolding } from '../../frame/holdingValue';
 import { loanProgress, type ScheduleRead } from '../../frame/loanSchedule';
 import { outstandingOf } from '../../frame/tables/lending';
 
@@ -12,9 +13,10 @@ export type MonthlyMoves = ReadonlyMap<string, number>;
 
 export interface HoldingAtDate {
   id: string;
-  currentValueMinor: number;
-  /** The local date its value was last typed in, or null when never. */
-  valueDate: string | null;
+  /** Its last typed value and when. */
+  holding: ValuedHolding;
+  /** Contributions less withdrawals per day, from its typed day on. */
+  movesSinceValue: readonly DatedMove[];
   /** Contributions less withdrawals per month. */
   invested: MonthlyMoves;
 }
@@ -41,6 +43,8 @@ export interface LoanAtDate {
 }
 
 export interface NetWorthInputs {
+  /** The local day the figures are read on: a value typed without a stamp counts from it. */
+  today: string;
   /** Every live account's balance today, summed, by the Accounts rule. */
   balanceNowMinor: number;
   /** What those balances moved by per month, for the months after the first month end asked. */
@@ -120,7 +124,9 @@ export function netWorthAt(inputs: NetWorthInputs, date: string): NetWorthPoint 
   const accountsMinor = inputs.balanceNowMinor - after(inputs.accountMovesAfter, date);
   const investmentsMinor = inputs.holdings.reduce(
     (sum, h) =>
-      sum + (h.valueDate !== null && date >= h.valueDate ? h.currentValueMinor : upTo(h.invested, date)),
+      sum +
+      (holdingValueOn(h.holding, h.movesSinceValue, date, inputs.today)?.valueMinor ??
+        upTo(h.invested, date)),
     0,
   );
   let lentMinor = 0;
