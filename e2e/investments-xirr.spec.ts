@@ -129,3 +129,37 @@ test("the engine's refusal is the cell's reason: every flow on one day", async (
   // Its flows join the portfolio's, but the same sum in and out on one day moves no rate.
   await expect(tile(page, 'Portfolio XIRR').locator('.inv-tile-value')).toHaveText('13.5 %');
 });
+
+test('money put in after the value was typed is in the value and the rate; a typed 0 is a value', async ({
+  page,
+}) => {
+  // 10,000 more into the SIP on 1 June, after its 22,000 of 31 March.
+  await linked('txn_s3', 'inv_sip', 'investment_out', '2025-06-01', 1000000);
+  // Sold off: 10,000 in, 12,000 out a year later, and its value typed as 0 that day.
+  await holding('inv_sold', 'Sold Fund', 0);
+  await linked('txn_o1', 'inv_sold', 'investment_out', '2024-04-01', 1000000);
+  await linked('txn_o2', 'inv_sold', 'investment_in', '2025-04-01', 1200000);
+  await sql("UPDATE investment SET value_updated_at = $1 WHERE id = 'inv_sold'", [
+    new Date('2025-04-01T18:00:00').getTime(),
+  ]);
+
+  await openAt(page, '/investments', '2025-09-30T12:00:00');
+  await expect(row(page, 'Flexi Cap SIP').locator('td')).toHaveText([
+    'Flexi Cap SIPEquity MF3 entries',
+    '₹30,000',
+    '₹32,000₹22,000 typed on 31 Mar + ₹10,000 put in since',
+    '+₹2,000',
+    '+6.7 %',
+    // The value today stands on 1 June: the rate was −60.3 % with 22,000 as the last flow.
+    '10.9 %',
+    'Delete',
+  ]);
+  await expect(xirrCell(page, 'Sold Fund')).toHaveText('20.0 %');
+  await expect(tile(page, 'Current value')).toContainText('₹48,000');
+
+  await page.getByRole('link', { name: 'Flexi Cap SIP', exact: true }).click();
+  await expect(tile(page, 'Current value').getByRole('button')).toHaveText('₹32,000');
+  await expect(tile(page, 'Current value')).toContainText('₹22,000 typed on 31 Mar + ₹10,000 put in since');
+  await expect(tile(page, 'XIRR').locator('.inv-tile-value')).toHaveText('10.9 %');
+  await expectAccessible(page, 'investment detail, value with money put in since');
+});

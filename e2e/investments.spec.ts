@@ -71,7 +71,8 @@ test.beforeAll(async () => {
   await account(logging, 'acc_cash', 'Cash', 'cash', 3);
   await account(logging, 'acc_gone', 'Closed', 'bank', 4);
   await sql("UPDATE account SET deleted_at = 5 WHERE id = 'acc_gone'");
-  await holding(logging, 'inv_idx', 'Index Fund', 'index', 2000000, 1);
+  // Its value typed on 1 March 2025, after both its rows.
+  await holding(logging, 'inv_idx', 'Index Fund', 'index', 2000000, new Date(2025, 2, 1, 12).getTime());
   await linked(logging, 'txn_l1', 'inv_idx', 'investment_out', 1000000, {
     date: '2025-01-10',
     account: 'acc_sav',

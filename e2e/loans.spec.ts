@@ -245,6 +245,10 @@ test('create a fixed loan and a credit card, with every check on the way', async
       { name: 'Home', principal: '10000', tenure: '12', emi: '' },
       'EMI must be greater than zero for non-revolving loans.',
     ],
+    [
+      { name: 'Home', principal: '10000', apr: '12', tenure: '12', emi: '100' },
+      "The EMI must be at least ₹100.01 to repay this loan, as a smaller one does not cover the first month's interest.",
+    ],
   ];
   for (const [fields, message] of checks) {
     await fillLoan(page, fields);
@@ -472,6 +476,11 @@ test('editing the loan recomputes the schedule, and the pager walks it', async (
     ['Name', ' ', 'Name cannot be empty.'],
     ['Principal', '0', 'Principal must be greater than zero.'],
     ['EMI / payment', '', 'EMI must be greater than zero for fixed-tenure loans.'],
+    [
+      'EMI / payment',
+      '100',
+      "The EMI must be at least ₹100.01 to repay this loan, as a smaller one does not cover the first month's interest.",
+    ],
     ['Tenure (months)', '', 'Tenure must be a positive integer; got "".'],
     ['APR %', '.', 'APR must be a non-negative number; got ".".'],
   ]) {

@@ -4,9 +4,11 @@
 // the year's sums are a range of the report index.
 import { expect, test, type Page } from '@playwright/test';
 import { ACCOUNT_BALANCES_SQL } from '../ui/frame/accountBalances';
+import { MOVES_SINCE_VALUE_SQL } from '../ui/frame/holdingValue';
 import {
   ACCOUNT_MOVES_SQL,
   CATEGORY_SUMS_SQL,
+  LOAN_PAYMENTS_SQL,
   MONTH_SUMS_SQL,
   TAG_SUMS_SQL,
 } from '../ui/screens/reports/data';
@@ -39,12 +41,20 @@ test.beforeAll(async () => {
       }
     }
   }
+  // Three loans, each paid by about 380 of the expense rows.
+  for (let i = 0; i < 3; i++)
+    await sql(
+      `INSERT INTO loan (id, book_id, account_id, name, kind, principal_minor, interest_apr, tenure_months, start_date,
+                         emi_minor, revolving, currency_code, status, created_at, updated_at)
+       VALUES ($1, $2, 'acc_0', $3, 'personal', 50000000, 9, 60, '2020-01-01', 1038000, 0, 'INR', 'active', 1, 1)`,
+      [`loan_${i}`, bookId, `Loan ${i}`],
+    );
   // Six and a half years of dates; a seventh transfers; one in ten is deleted; some carry tags.
   const started = performance.now();
   await sql(
     `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $1 - 1)
           INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, category_id, account_id,
-                                    transfer_account_id, notes, tags, created_at, updated_at, deleted_at)
+                                    transfer_account_id, loan_id, notes, tags, created_at, updated_at, deleted_at)
           SELECT printf('txn_%06d', i), $2, date('2020-01-01', '+' || (i % 2400) || ' days'), 100 + i % 50000, 'INR',
                  CASE i % 7 WHEN 0 THEN 'income' WHEN 1 THEN 'transfer' WHEN 2 THEN 'investment_out' ELSE 'expense' END,
                  CASE i % 7 WHEN 0 THEN 'cat_income_' || (i % 12) || CASE i % 3 WHEN 0 THEN '' ELSE '_' || (i % 2) END
@@ -52,6 +62,7 @@ test.beforeAll(async () => {
                             ELSE CASE WHEN i % 29 = 0 THEN NULL
                                       ELSE 'cat_expense_' || (i % 12) || CASE i % 3 WHEN 0 THEN '' ELSE '_' || (i % 2) END END END,
                  'acc_' || (i % 4), CASE i % 7 WHEN 1 THEN 'acc_' || ((i + 1) % 4) END,
+                 CASE WHEN i % 7 >= 3 AND i % 50 = 3 THEN 'loan_' || (i % 3) END,
                  'Row ' || i, CASE i % 5 WHEN 0 THEN 'trip ' || (i % 20) WHEN 1 THEN 'home; kids' END,
                  1700000000000 + i, 1700000000000 + i, CASE WHEN i % 10 = 9 THEN 1 END
             FROM n`,
@@ -170,6 +181,19 @@ test('Reports on a book of 100,000 transactions', async ({ page }) => {
   console.log(`  by tag: the page's split of ${sums.length} texts: median ${median(splits).toFixed(2)} ms`);
   await timeRead('net worth: balances today', ACCOUNT_BALANCES_SQL, [bookId]);
   await timeRead('net worth: account moves of 12 months', ACCOUNT_MOVES_SQL, [bookId, '2025-03-31']);
+  // The EMI payments as they were read before their index: without it, the book named with a
+  // unary plus.
+  await sql('DROP INDEX read_idx_txn_loan_payments');
+  await timeRead(
+    'net worth: EMI payments, before their index',
+    LOAN_PAYMENTS_SQL.replace('WHERE book_id', 'WHERE +book_id'),
+    [bookId],
+  );
+  await sql(
+    'CREATE INDEX read_idx_txn_loan_payments ON transaction_ (book_id, type, deleted_at, loan_id, date) WHERE loan_id IS NOT NULL',
+  );
+  await timeRead('net worth: EMI payments, on their index', LOAN_PAYMENTS_SQL, [bookId]);
+  await timeRead("net worth: holdings' moves since their value", MOVES_SINCE_VALUE_SQL, [bookId]);
   const plan = await select<{ detail: string }>(`EXPLAIN QUERY PLAN ${CATEGORY_SUMS_SQL}`, params);
   expect(plan.map((p) => p.detail)).toContainEqual(
     expect.stringContaining('COVERING INDEX report_idx_txn_book_type_date'),

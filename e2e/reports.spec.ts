@@ -200,6 +200,23 @@ test('the worked example by month, with a savings rate and links per figure', as
   ]);
   await page.getByLabel('To').fill('2025-03-01');
   await expect(page.getByText('From must not be after To.')).toBeVisible();
+
+  // Centuries are refused, and more than 120 months are offered their last 120.
+  await page.getByLabel('From').fill('0002-04-01');
+  await expect(page.getByText('From must be 1 Jan 1900 or later.')).toBeVisible();
+  await page.getByLabel('From').fill('1900-01-01');
+  await page.getByLabel('To').fill('2125-04-10');
+  await expect(page.getByText('To must be 31 Dec 2100 or earlier.')).toBeVisible();
+  await page.getByLabel('To').fill('2025-04-10');
+  await expect(
+    page.getByText('By month shows at most 120 months, and this range covers 1,504.'),
+  ).toBeVisible();
+  await expect(table(page, 'Income and spending by month')).toHaveCount(0);
+  await page.getByRole('button', { name: 'Show the last 120 months' }).click();
+  await expect(title(page)).toHaveText('1 May 2015 – 10 Apr 2025');
+  // A heading, 120 months and the total.
+  await expect(table(page, 'Income and spending by month').getByRole('row')).toHaveCount(122);
+  await expect(page.getByLabel('From')).toHaveValue('2015-05-01');
 });
 
 test('by tag: a row counts under each of its tags, spelled as first written', async ({ page }) => {
@@ -260,7 +277,8 @@ test("net worth counts holdings, lending and a loan by their own screens' rules"
   );
   await sql(
     `INSERT INTO transaction_ (id, book_id, date, amount_minor, currency_code, type, account_id, investment_id, created_at, updated_at)
-     VALUES ('txn_inv_o', $1, '2025-03-10', 1000000, 'INR', 'investment_out', 'acc_o', 'inv_o', 1, 1)`,
+     VALUES ('txn_inv_o', $1, '2025-03-10', 1000000, 'INR', 'investment_out', 'acc_o', 'inv_o', 1, 1),
+            ('txn_inv_o2', $1, '2025-04-12', 300000, 'INR', 'investment_out', 'acc_o', 'inv_o', 1, 1)`,
     [owner],
   );
   // 5,000 lent on 1 February, 2,000 of it repaid on 2 April.
@@ -291,6 +309,15 @@ test("net worth counts holdings, lending and a loan by their own screens' rules"
      VALUES ('txn_emi_o', $1, '2025-03-05', 1055000, 'INR', 'expense', 'acc_o', 'loan_o', 1, 1)`,
     [owner],
   );
+  // A loan of 50,000 from February whose EMI of 100 cannot repay it, and one of 20,000 closed on
+  // 8 April (its last save).
+  await sql(
+    `INSERT INTO loan (id, book_id, account_id, name, kind, principal_minor, interest_apr, tenure_months, start_date,
+                       emi_minor, revolving, currency_code, status, created_at, updated_at)
+     VALUES ('loan_bad', $1, 'acc_o', 'Bike loan', 'auto', 5000000, 12, 24, '2025-02-01', 10000, 0, 'INR', 'active', 1, 1),
+            ('loan_shut', $1, 'acc_o', 'Old loan', 'personal', 2000000, 0, 10, '2024-01-01', 200000, 0, 'INR', 'closed', 1, $2)`,
+    [owner, new Date(2025, 3, 8, 12).getTime()],
+  );
   const schedule = await files
     .server()
     .call<Array<{ balanceAfterMinor: number }>>('generate_loan_schedule', { input: terms });
@@ -301,22 +328,27 @@ test("net worth counts holdings, lending and a loan by their own screens' rules"
   await openReports(page, owner, '/reports?view=net-worth');
   const at = (end: RegExp) => cells(page, 'Net worth at each month end', end);
   // Columns: accounts, investments, lent, loans, borrowed, assets, liabilities, net worth.
+  // The closed loan still owes its 20,000 (no payments recorded) until its closing.
   await expect(at(/^31 Jan 2025/)).toHaveText([
     '₹1,00,000',
     '₹0',
     '₹0',
-    '₹1,20,000',
+    '₹1,40,000',
     '₹0',
     '₹1,00,000',
-    '₹1,20,000',
-    '−₹20,000',
+    '₹1,40,000',
+    '−₹40,000',
   ]);
   await expect(at(/^31 Mar 2025/).nth(0)).toHaveText('₹79,450');
   await expect(at(/^31 Mar 2025/).nth(1)).toHaveText('₹10,000');
   await expect(at(/^31 Mar 2025/).nth(2)).toHaveText('₹5,000');
-  await expect(at(/^31 Mar 2025/).nth(3)).toHaveText(rupees(afterFirst));
-  await expect(at(/^30 Apr 2025/).nth(1)).toHaveText('₹12,000');
+  // The car's scheduled balance, the bike at its principal, the closed loan's 20,000.
+  await expect(at(/^31 Mar 2025/).nth(3)).toHaveText(rupees(afterFirst + 5000000 + 2000000));
+  // 12,000 typed on 10 April and 3,000 put in on 12 April; the closed loan counts nothing.
+  await expect(at(/^30 Apr 2025/).nth(1)).toHaveText('₹15,000');
   await expect(at(/^30 Apr 2025/).nth(2)).toHaveText('₹3,000');
+  await expect(at(/^30 Apr 2025/).nth(3)).toHaveText(rupees(afterFirst + 5000000));
+  await expect(page.getByText('Bike loan counted at its principal: its EMI cannot repay it')).toBeVisible();
 });
 
 test('an empty book shows each view empty, and passes the accessibility check', async ({ page }) => {

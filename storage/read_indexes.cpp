@@ -11,7 +11,7 @@ namespace varnel {
 // range of an index, read in order without a row. The mostly-empty columns get partial indexes:
 // an equality test on the column implies the predicate, so the planner still uses them, at a
 // fraction of the size.
-const std::array<std::string_view, 7> READ_INDEXES = {
+const std::array<std::string_view, 8> READ_INDEXES = {
     "CREATE INDEX IF NOT EXISTS read_idx_txn_account ON transaction_ (account_id, type, amount_minor, deleted_at)",
     "CREATE INDEX IF NOT EXISTS read_idx_txn_transfer_account ON transaction_ "
     "(transfer_account_id, type, amount_minor, deleted_at) WHERE transfer_account_id IS NOT NULL",
@@ -27,6 +27,10 @@ const std::array<std::string_view, 7> READ_INDEXES = {
     "(investment_id, type, date, amount_minor, book_id, deleted_at) WHERE investment_id IS NOT NULL",
     // The book's live rows, counted (a month of them too) without reading a row.
     "CREATE INDEX IF NOT EXISTS read_idx_txn_book_live ON transaction_ (book_id, deleted_at, date)",
+    // Net worth's EMI payments of a book with their dates: a range of this index, not a walk of
+    // the book's rows to find the few that carry a loan.
+    "CREATE INDEX IF NOT EXISTS read_idx_txn_loan_payments ON transaction_ (book_id, type, deleted_at, loan_id, date) "
+    "WHERE loan_id IS NOT NULL",
 };
 
 // Indexes an earlier copy made that a wider one above now serves.

@@ -27,6 +27,7 @@ const std::vector<std::string> kReadIndexes = {
     "read_idx_txn_book_live ON transaction_ (book_id,deleted_at,date)",
     "read_idx_txn_investment_flows ON transaction_ (investment_id,type,date,amount_minor,book_id,deleted_at) "
     "WHERE investment_id IS NOT NULL",
+    "read_idx_txn_loan_payments ON transaction_ (book_id,type,deleted_at,loan_id,date) WHERE loan_id IS NOT NULL",
     "read_idx_txn_recurrence ON transaction_ (recurrence_id) WHERE recurrence_id IS NOT NULL",
     "read_idx_txn_transfer_account ON transaction_ (transfer_account_id,type,amount_minor,deleted_at) WHERE "
     "transfer_account_id IS NOT NULL",
@@ -125,6 +126,16 @@ TEST(ReadIndexes, ServeTheReadsTheyAreFor) {
       {"SELECT COUNT(*) FROM transaction_ WHERE book_id = 'b' AND deleted_at IS NULL AND date >= '2026-01-01' AND "
        "date <= '2026-01-31'",
        "COVERING INDEX read_idx_txn_book_live (book_id=? AND deleted_at=? AND date>? AND date<?)"},
+      // Net worth's EMI payments of a book: a range of their own index, not a walk of the book.
+      {"SELECT loan_id AS loanId, date FROM transaction_ WHERE book_id = 'b' AND deleted_at IS NULL AND type = "
+       "'expense' AND loan_id IS NOT NULL",
+       "COVERING INDEX read_idx_txn_loan_payments (book_id=? AND type=? AND deleted_at=? AND loan_id>?)"},
+      // The holdings' moves from about their typed day on, read from the flow index alone.
+      {"SELECT t.investment_id, t.date, SUM(t.amount_minor) FROM investment i CROSS JOIN transaction_ t ON "
+       "t.investment_id = i.id WHERE i.book_id = 'b' AND i.deleted_at IS NULL AND i.value_updated_at IS NOT NULL "
+       "AND t.type IN ('investment_out', 'investment_in') AND +t.book_id = 'b' AND t.deleted_at IS NULL AND t.date >= "
+       "date(i.value_updated_at / 1000 - 86400, 'unixepoch') GROUP BY t.investment_id, t.date",
+       "COVERING INDEX read_idx_txn_investment_flows (investment_id=? AND type=? AND date>?)"},
       // The overview names the book with a unary plus, so the planner does not walk the book instead.
       {"SELECT id FROM transaction_ WHERE +book_id = 'b' AND recurrence_id = 'rec_1' AND deleted_at IS NULL "
        "ORDER BY date DESC, created_at DESC LIMIT 1",

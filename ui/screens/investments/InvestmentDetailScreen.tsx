@@ -28,6 +28,7 @@ import { Tile } from './Tile';
 import { ValueTile } from './ValueTile';
 import { xirr, type XirrResult } from '../../frame/xirr';
 import { holdingFlows, rateOf } from './flows';
+import { holdingValueOn, holdingValueText, movesOfRows } from '../../frame/holdingValue';
 import { XirrFigure } from './XirrFigure';
 import { pageOf, Pager } from '../../frame/paging';
 import '../../frame/lists.css';
@@ -38,17 +39,20 @@ interface Loaded {
   rows: Transaction[];
   accounts: Account[];
   rate: XirrResult;
+  /** The day the figures are for. */
+  today: string;
 }
 
 async function loadHolding(id: string): Promise<Loaded> {
+  const today = localToday();
   // The rows are asked beside the holding, and the accounts beside the rate: two round trips.
   const [investment, rows] = await Promise.all([getInvestment(id), listInvestmentTransactions(id)]);
   if (!investment) throw new Error(`Investment ${id} not found.`);
   const [accounts, rate] = await Promise.all([
     listAccounts(investment.bookId),
-    rateOf(holdingFlows(investment, rows, localToday()), xirr),
+    rateOf(holdingFlows(investment, rows, today), xirr),
   ]);
-  return { investment, rows, accounts, rate };
+  return { investment, rows, accounts, rate, today };
 }
 
 // A long-running SIP has hundreds of rows; a page of them draws at once, the figures still
@@ -271,8 +275,10 @@ function InvestmentDetail({ id }: { id: string }) {
     );
   }
 
-  const { investment, rows, accounts, rate } = data;
-  const f = detailFigures(investment.currentValueMinor, rows);
+  const { investment, rows, accounts, rate, today } = data;
+  const value = holdingValueOn(investment, movesOfRows(rows), today, today);
+  const valueMinor = value?.valueMinor ?? investment.currentValueMinor;
+  const f = detailFigures(valueMinor, rows);
 
   const saveValue = async (text: string) => {
     try {
@@ -324,7 +330,11 @@ function InvestmentDetail({ id }: { id: string }) {
             <MoneyText value={f.investedMinor} />
           )}
         </Tile>
-        <ValueTile valueMinor={investment.currentValueMinor} onSave={saveValue} />
+        <ValueTile
+          valueMinor={valueMinor}
+          since={value === null ? null : holdingValueText(value, today)}
+          onSave={saveValue}
+        />
         <Tile label="Gain" hint={f.gainPct === null ? undefined : signedPct(f.gainPct)}>
           {f.gainMinor === null ? (
             '—'

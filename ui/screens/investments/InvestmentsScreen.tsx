@@ -8,6 +8,7 @@ import { AllocationDonut } from './AllocationDonut';
 import { listInvestments, softDeleteInvestment, type Investment } from '../../frame/tables/investment';
 import { investedByInvestment, type Invested } from './data';
 import { localToday } from '../../frame/dates';
+import { holdingValueOn, holdingValueText, movesSinceValue, type DatedMove } from '../../frame/holdingValue';
 import { BOOK_INVESTMENT_FLOWS_SQL } from '../../frame/tables/transaction';
 import { xirrOfRows } from '../../frame/xirr';
 import { listRates, type ListRates } from './flows';
@@ -18,8 +19,14 @@ import { Tile } from './Tile';
 import '../../frame/lists.css';
 import './investments.css';
 
+/** A holding with its value today in place of the value typed, and how that was reached. */
+interface Valued extends Investment {
+  valueText: string | null;
+}
+
 interface Loaded {
-  holdings: Investment[];
+  /** Each at its value today: the last value typed plus what moved since. */
+  holdings: Valued[];
   invested: Map<string, Invested>;
   /** Asked with the read and drawn when it comes: the table does not wait for the rates. */
   rates: Promise<ListRates>;
@@ -31,18 +38,32 @@ function loadRates(
   bookId: string,
   holdings: Investment[],
   invested: Map<string, Invested>,
+  moves: Map<string, DatedMove[]>,
+  today: string,
 ): Promise<ListRates> {
   return listRates(
     holdings,
     (id) => invested.get(id)?.putInCount ?? 0,
-    localToday(),
+    (id) => moves.get(id) ?? [],
+    today,
     (closing) => xirrOfRows(BOOK_INVESTMENT_FLOWS_SQL, [bookId], closing),
   );
 }
 
 async function loadHoldings(bookId: string): Promise<Loaded> {
-  const [holdings, invested] = await Promise.all([listInvestments(bookId), investedByInvestment(bookId)]);
-  return { holdings, invested, rates: loadRates(bookId, holdings, invested) };
+  const today = localToday();
+  const [holdings, invested, moves] = await Promise.all([
+    listInvestments(bookId),
+    investedByInvestment(bookId),
+    movesSinceValue(bookId),
+  ]);
+  const valued = holdings.map((h) => {
+    const value = holdingValueOn(h, moves.get(h.id) ?? [], today, today);
+    return value === null
+      ? { ...h, valueText: null }
+      : { ...h, currentValueMinor: value.valueMinor, valueText: holdingValueText(value, today) };
+  });
+  return { holdings: valued, invested, rates: loadRates(bookId, holdings, invested, moves, today) };
 }
 
 const tone = (minor: number) => (minor >= 0 ? 'positive' : 'negative');
@@ -75,7 +96,7 @@ function PortfolioRate() {
   return portfolio ? <XirrFigure result={portfolio} /> : <XirrPending />;
 }
 
-function SummaryTiles({ holdings, invested }: { holdings: Investment[]; invested: Map<string, Invested> }) {
+function SummaryTiles({ holdings, invested }: { holdings: Valued[]; invested: Map<string, Invested> }) {
   const s = summarize(holdings, invested);
   const counted = `${s.known} of ${s.total}`;
   return (
@@ -115,7 +136,7 @@ function HoldingRow({
   invested,
   onDelete,
 }: {
-  holding: Investment;
+  holding: Valued;
   invested: Invested | undefined;
   onDelete(holding: Investment): void;
 }) {
@@ -147,6 +168,7 @@ function HoldingRow({
       </td>
       <td className="amount">
         <MoneyText value={holding.currentValueMinor} />
+        {holding.valueText && <span className="hint inv-value-since">{holding.valueText}</span>}
       </td>
       <td className={f.gainMinor === null ? 'amount' : `amount amount-${tone(f.gainMinor)}`}>
         {f.gainMinor === null ? '—' : signedMoney(f.gainMinor)}

@@ -4,7 +4,10 @@ import { amountTyping } from '../../frame/money';
 import { valueField } from './figures';
 
 export interface ValueTileProps {
+  /** The value today: the value typed plus what moved since. */
   valueMinor: number;
+  /** How that was reached, when money moved since the value was typed. */
+  since?: string | null;
   /** Parses and saves the typed text; resolves true when saved (the field then closes). */
   onSave(text: string): Promise<boolean>;
 }
@@ -14,7 +17,7 @@ export interface ValueTileProps {
  * Enter or leaving the field saves (leaving it untouched does not), Escape cancels. One save at
  * a time, so Enter and the blur that follows it never write twice.
  */
-export function ValueTile({ valueMinor, onSave }: ValueTileProps) {
+export function ValueTile({ valueMinor, since = null, onSave }: ValueTileProps) {
   const labelId = useId();
   const [editing, setEditing] = useState(false);
   const [text, setText] = useState('');
@@ -97,6 +100,7 @@ export function ValueTile({ valueMinor, onSave }: ValueTileProps) {
           <MoneyText value={valueMinor} />
         </button>
       )}
+      {since && <div className="hint inv-value-since">{since}</div>}
       <div className="hint inv-tile-hint">click to update</div>
     </Card>
   );

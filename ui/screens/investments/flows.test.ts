@@ -6,7 +6,6 @@ import {
   holdingFlows,
   listRates,
   rateOf,
-  valueDate,
   type FlowRow,
 } from './flows';
 
@@ -33,14 +32,6 @@ const out = (date: string, amountMinor: number, extra: Partial<FlowRow> = {}): F
 const withdrawal = (date: string, amountMinor: number): FlowRow => ({
   ...out(date, amountMinor),
   type: 'investment_in',
-});
-
-describe('valueDate', () => {
-  it('takes the local calendar day of the stamp, or today without one', () => {
-    expect(new Date(APRIL_1_0030_IST).toISOString().slice(0, 10)).toBe('2025-03-31');
-    expect(valueDate(APRIL_1_0030_IST, TODAY)).toBe('2025-04-01');
-    expect(valueDate(null, TODAY)).toBe(TODAY);
-  });
 });
 
 describe('holdingFlows', () => {
@@ -100,6 +91,47 @@ describe('holdingFlows', () => {
       { ok: false, reason: NO_CONTRIBUTIONS },
     ],
     [
+      // 22,000 typed on 1 April, and 5,000 put in on 1 May: the value today is 27,000, standing on 1 May.
+      'money put in after the value was typed is in the last flow, dated the day it went in',
+      { currentValueMinor: 2200000, valueUpdatedAt: APRIL_1_0030_IST },
+      [out('2024-04-01', 1000000), out('2024-10-01', 1000000), out('2025-05-01', 500000)],
+      {
+        ok: true,
+        flows: [
+          { date: '2024-04-01', amountMinor: -1000000 },
+          { date: '2024-10-01', amountMinor: -1000000 },
+          { date: '2025-05-01', amountMinor: -500000 },
+          { date: '2025-05-01', amountMinor: 2700000 },
+        ],
+      },
+    ],
+    [
+      "a row dated after today is not in today's value",
+      { currentValueMinor: 2200000, valueUpdatedAt: APRIL_1_0030_IST },
+      [out('2024-04-01', 1000000), out('2025-07-01', 500000)],
+      {
+        ok: true,
+        flows: [
+          { date: '2024-04-01', amountMinor: -1000000 },
+          { date: '2025-07-01', amountMinor: -500000 },
+          { date: '2025-04-01', amountMinor: 2200000 },
+        ],
+      },
+    ],
+    [
+      'a typed 0 is a value: a holding sold off has a rate',
+      { currentValueMinor: 0, valueUpdatedAt: APRIL_1_0030_IST },
+      [out('2024-04-01', 1000000), withdrawal('2025-03-31', 1200000)],
+      {
+        ok: true,
+        flows: [
+          { date: '2024-04-01', amountMinor: -1000000 },
+          { date: '2025-03-31', amountMinor: 1200000 },
+          { date: '2025-04-01', amountMinor: 0 },
+        ],
+      },
+    ],
+    [
       'contributions but no value typed in',
       { currentValueMinor: 0, valueUpdatedAt: null },
       [out('2024-01-01', 100000)],
@@ -134,10 +166,19 @@ describe('listRates', () => {
   ];
   const putIn: Record<string, number> = { inv_a: 2, inv_b: 1, inv_unvalued: 3 };
   const contributionsOf = (id: string) => putIn[id] ?? 0;
+  // inv_a's 1 April row is in its typed value; 3,000 went in on 2 May and 1,000 came out on 3 May.
+  const moves: Record<string, Array<{ date: string; netMinor: number }>> = {
+    inv_a: [
+      { date: '2025-04-01', netMinor: 100000 },
+      { date: '2025-05-02', netMinor: 300000 },
+      { date: '2025-05-03', netMinor: -100000 },
+    ],
+  };
+  const movesOf = (id: string) => moves[id] ?? [];
 
   it('sends the closing values of the holdings that can have a rate and puts each answer in its place', async () => {
     const asked: unknown[] = [];
-    const rates = await listRates(holdings, contributionsOf, TODAY, (closing) => {
+    const rates = await listRates(holdings, contributionsOf, movesOf, TODAY, (closing) => {
       asked.push(closing);
       return Promise.resolve({
         sets: [
@@ -147,10 +188,11 @@ describe('listRates', () => {
         together: { ok: true as const, ratePct: 9.5 },
       });
     });
-    // The value counts on its local day; a value never typed counts today.
+    // The value with what moved after its local day, standing on the last such day; a value
+    // never stamped counts today.
     expect(asked).toEqual([
       [
-        { key: 'inv_a', date: '2025-04-01', amountMinor: 2200000 },
+        { key: 'inv_a', date: '2025-05-03', amountMinor: 2200000 + 200000 },
         { key: 'inv_b', date: TODAY, amountMinor: 500000 },
       ],
     ]);
@@ -165,7 +207,7 @@ describe('listRates', () => {
 
   it('asks nothing when no holding can have a rate', async () => {
     const asked: unknown[] = [];
-    const rates = await listRates(holdings.slice(1, 2), contributionsOf, TODAY, (closing) => {
+    const rates = await listRates(holdings.slice(1, 2), contributionsOf, movesOf, TODAY, (closing) => {
       asked.push(closing);
       return Promise.reject(new Error('not asked'));
     });

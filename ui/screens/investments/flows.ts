@@ -1,6 +1,7 @@
 // A holding's dated cash flows for its annualised return: each contribution as money put in
-// (negative), each withdrawal and the current value as money taken out (positive).
-import { localToday } from '../../frame/dates';
+// (negative), each withdrawal as money taken out (positive), and last the holding's value today
+// by the one rule of a holding's value on a day, dated the day that figure stands on.
+import { holdingValueOn, movesOfRows, type DatedMove, type ValuedHolding } from '../../frame/holdingValue';
 import type { CashFlow, ClosingFlow, RowsRates, XirrResult } from '../../frame/xirr';
 
 export interface FlowRow {
@@ -11,12 +12,6 @@ export interface FlowRow {
   deletedAt?: number | null;
 }
 
-export interface ValuedHolding {
-  id: string;
-  currentValueMinor: number;
-  valueUpdatedAt: number | null;
-}
-
 /** The flows, or why there are none to ask for a rate (the same shape as a refusal). */
 export type HoldingFlows = { ok: true; flows: CashFlow[] } | { ok: false; reason: string };
 
@@ -24,56 +19,38 @@ export const NO_CONTRIBUTIONS = 'No contributions logged yet';
 export const NO_VALUE = 'No current value typed in yet';
 export const NO_KNOWN_HOLDING = 'No holding has both contributions and a current value';
 
-/** The value counts on the day it was typed, on the local calendar; never typed counts as today. */
-export function valueDate(valueUpdatedAt: number | null, today: string): string {
-  return valueUpdatedAt === null ? today : localToday(new Date(valueUpdatedAt));
-}
-
 /** One holding's flows from its linked rows; rows of other types or deleted ones do not count. */
-export function holdingFlows(
-  holding: Omit<ValuedHolding, 'id'>,
-  rows: readonly FlowRow[],
-  today: string,
-): HoldingFlows {
-  const flows: CashFlow[] = [];
-  let contributions = 0;
-  for (const row of rows) {
-    if (row.deletedAt != null) continue;
-    if (row.type === 'investment_out') {
-      contributions++;
-      flows.push({ date: row.date, amountMinor: -row.amountMinor });
-    } else if (row.type === 'investment_in') {
-      flows.push({ date: row.date, amountMinor: row.amountMinor });
-    }
-  }
-  const last = closingFlow(holding, contributions, today);
+export function holdingFlows(holding: ValuedHolding, rows: readonly FlowRow[], today: string): HoldingFlows {
+  const moves = movesOfRows(rows);
+  const flows = moves.map((m) => ({ date: m.date, amountMinor: -m.netMinor }));
+  const contributions = rows.filter((r) => r.deletedAt == null && r.type === 'investment_out').length;
+  const last = closingFlow(holding, contributions, moves, today);
   if (!last.ok) return last;
   flows.push(last.flow);
   return { ok: true, flows };
 }
 
-/** A holding's last flow, its value on its day, or why it has no rate: the one home of these rules. */
+/** A holding's last flow, its value today on the day it stands on, or why it has no rate: the one home of these rules. */
 function closingFlow(
-  holding: Omit<ValuedHolding, 'id'>,
+  holding: ValuedHolding,
   contributions: number,
+  moves: readonly DatedMove[],
   today: string,
 ): { ok: true; flow: CashFlow } | { ok: false; reason: string } {
   if (contributions === 0) return { ok: false, reason: NO_CONTRIBUTIONS };
-  // A value of 0 means it was never set, not that the holding is worth nothing.
-  if (holding.currentValueMinor <= 0) return { ok: false, reason: NO_VALUE };
-  return {
-    ok: true,
-    flow: { date: valueDate(holding.valueUpdatedAt, today), amountMinor: holding.currentValueMinor },
-  };
+  const value = holdingValueOn(holding, moves, today, today);
+  if (value === null) return { ok: false, reason: NO_VALUE };
+  return { ok: true, flow: { date: value.date, amountMinor: value.valueMinor } };
 }
 
 /** What the list asks about one holding: its closing flow named by its id, or why there is none. */
 export function holdingClosing(
-  holding: ValuedHolding,
+  holding: ValuedHolding & { id: string },
   contributions: number,
+  moves: readonly DatedMove[],
   today: string,
 ): { ok: true; closing: ClosingFlow } | { ok: false; reason: string } {
-  const last = closingFlow(holding, contributions, today);
+  const last = closingFlow(holding, contributions, moves, today);
   return last.ok ? { ok: true, closing: { key: holding.id, ...last.flow } } : last;
 }
 
@@ -88,12 +65,13 @@ export interface ListRates {
  * together.
  */
 export async function listRates(
-  holdings: readonly ValuedHolding[],
+  holdings: ReadonlyArray<ValuedHolding & { id: string }>,
   contributionsOf: (id: string) => number,
+  movesOf: (id: string) => readonly DatedMove[],
   today: string,
   solve: (closing: readonly ClosingFlow[]) => Promise<RowsRates>,
 ): Promise<ListRates> {
-  const asked = holdings.map((h) => holdingClosing(h, contributionsOf(h.id), today));
+  const asked = holdings.map((h) => holdingClosing(h, contributionsOf(h.id), movesOf(h.id), today));
   const closing = asked.flatMap((a) => (a.ok ? [a.closing] : []));
   if (closing.length === 0) {
     return {

@@ -87,6 +87,34 @@ describe('readNewLoan', () => {
   });
 });
 
+// 10,000 at 12 % owes 100 in its first month: an EMI must pass that to repay anything.
+describe('an EMI that cannot repay the loan', () => {
+  const tooSmall =
+    "The EMI must be at least ₹100.01 to repay this loan, as a smaller one does not cover the first month's interest.";
+  it.each<[string, Partial<LoanTermsForm>, string | null]>([
+    ['the interest alone', { emi: '100' }, tooSmall],
+    ['a paisa more', { emi: '100.01' }, null],
+    ['well below', { emi: '5' }, tooSmall],
+    [
+      'a whole-rupee smallest EMI shows no paise',
+      { principal: '9,999', emi: '99' },
+      "The EMI must be at least ₹100 to repay this loan, as a smaller one does not cover the first month's interest.",
+    ],
+    ['no interest: any EMI', { apr: '0', emi: '1' }, null],
+    ['one period takes the whole balance', { tenure: '1', emi: '1' }, null],
+  ])('%s', (_, change, message) => {
+    for (const read of [readNewLoan, readLoanEdit]) {
+      if (message === null) expect(() => read({ ...form, ...change })).not.toThrow();
+      else expect(() => read({ ...form, ...change })).toThrow(message);
+    }
+  });
+
+  it('comes after every other check', () => {
+    expect(() => readNewLoan({ ...form, emi: '1', apr: '.' })).toThrow('APR must be a non-negative number');
+    expect(() => readLoanEdit({ ...form, emi: '1', apr: '.' })).toThrow('APR must be a non-negative number');
+  });
+});
+
 describe('readLoanEdit', () => {
   it.each<[string, Partial<LoanTermsForm>, string]>([
     ['blank name first', { name: ' ', principal: '0' }, 'Name cannot be empty.'],

@@ -1,6 +1,7 @@
 // The loans screens' rules as pure functions: what the fields let through while typing, the
 // checks of each form in their order, a month's EMI window, and the figures of the detail page.
 import { formatYmd, lastDayOfMonth, monthLabel } from '../../frame/dates';
+import { emiRefusal } from '../../frame/loanSchedule';
 import { parseMoneyInput, readAmount, type Read } from '../../frame/money';
 import { pagesFor } from '../../frame/paging/pageOf';
 import type { Account } from '../../frame/tables/account';
@@ -56,6 +57,7 @@ export type LoanTerms = Pick<
   | 'revolving'
 >;
 
+/** The stored terms; throws when a fixed-tenure loan's EMI cannot repay it. */
 function terms(
   form: LoanTermsForm,
   principalMinor: number,
@@ -63,6 +65,10 @@ function terms(
   tenure: number,
   emi: number,
 ): LoanTerms {
+  if (!form.revolving) {
+    const refusal = emiRefusal({ principalMinor, aprPct: apr, tenureMonths: tenure, emiMinor: emi });
+    if (refusal !== null) throw new Error(refusal);
+  }
   return {
     name: form.name.trim(),
     kind: form.kind,
@@ -77,7 +83,7 @@ function terms(
 }
 
 /**
- * The add form's checks in their order. Null for a blank name (the form does nothing); throws
+ * The add form's checks in their order, the EMI's power to repay the loan last. Null for a blank name (the form does nothing); throws
  * the first failed check's message.
  */
 export function readNewLoan(form: LoanTermsForm): LoanTerms | null {
@@ -97,7 +103,7 @@ export function readNewLoan(form: LoanTermsForm): LoanTerms | null {
   return terms(form, principal, apr, tenure, emi);
 }
 
-/** The edit dialog's checks in their order; throws the first failed check's message. */
+/** The edit dialog's checks in their order, the EMI's power to repay the loan last; throws the first failed check's message. */
 export function readLoanEdit(form: LoanTermsForm): LoanTerms {
   if (!form.name.trim()) throw new Error('Name cannot be empty.');
   const principal = parseMoneyInput(form.principal);

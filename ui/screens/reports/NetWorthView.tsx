@@ -9,6 +9,8 @@ import { ReportPlot } from './ReportPlot';
 export interface NetWorthData {
   kind: 'net-worth';
   points: NetWorthPoint[];
+  /** Sentences under the table on how a figure was reached (a loan counted at its principal). */
+  notes: string[];
 }
 
 function NetWorthLine({ points }: { points: readonly NetWorthPoint[] }) {
@@ -61,9 +63,10 @@ export function NetWorthView({ data }: { data: NetWorthData }) {
             <ExportButton what="net worth" file={() => netWorthCsv(data.points)} />
           </div>
           <p className="note">
-            Assets are account balances, investments (what was put in, or the value typed in once it was) and
-            money lent still owed to you; liabilities are loans (their scheduled balance after the EMIs
-            recorded) and money borrowed still owed.
+            Assets are account balances, investments (the last value typed in, plus what was put in less what
+            was taken out since; before any value was typed, what was put in) and money lent still owed to
+            you; liabilities are loans (their scheduled balance after the EMIs recorded, nothing from the day
+            a loan was marked closed) and money borrowed still owed.
           </p>
           <NetWorthLine points={data.points} />
           <div className="table-wrap">
@@ -114,6 +117,15 @@ export function NetWorthView({ data }: { data: NetWorthData }) {
               </tbody>
             </table>
           </div>
+          {data.notes.length > 0 && (
+            <ul className="report-notes">
+              {data.notes.map((note, i) => (
+                <li key={i} className="note">
+                  {note}
+                </li>
+              ))}
+            </ul>
+          )}
         </section>
       </Card>
     </div>

@@ -1,11 +1,13 @@
 import { Link, useSearchParams } from 'react-router';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
 import { localToday } from '../../frame/dates';
-import { InputField, SelectField } from '../../frame/elements';
+import { Button, InputField, SelectField } from '../../frame/elements';
 import { useKeyedLoad } from '../../frame/hooks';
 import { monthsOf, type DateRange } from '../../frame/periods';
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import {
+  MAX_REPORT_MONTHS,
+  monthCap,
   NET_WORTH_SPANS,
   periodRange,
   periodTitle,
@@ -23,7 +25,7 @@ import { CategoryView, type CategoryData } from './CategoryView';
 import { categorySums, monthSums, netWorthInputs, reportCategories, tagSums } from './data';
 import { categoryReport, monthReport, tagReport, typeTotal } from './model';
 import { MonthView, type MonthData } from './MonthView';
-import { monthEnds, netWorthSeries } from './netWorth';
+import { monthEnds, netWorthNotes, netWorthSeries } from './netWorth';
 import { NetWorthView, type NetWorthData } from './NetWorthView';
 import { TagView, type TagData } from './TagView';
 import '../../frame/lists.css';
@@ -43,8 +45,8 @@ async function loadReport(
 ): Promise<ReportData | null> {
   if (view === 'net-worth') {
     const ends = monthEnds(today, months);
-    const inputs = await netWorthInputs(bookId, ends[0] ?? today);
-    return { kind: 'net-worth', points: netWorthSeries(inputs, ends) };
+    const inputs = await netWorthInputs(bookId, ends[0] ?? today, today);
+    return { kind: 'net-worth', points: netWorthSeries(inputs, ends), notes: netWorthNotes(inputs) };
   }
   if (range === null) return null;
   if (view === 'category') {
@@ -89,7 +91,9 @@ function ReportsForBook({ bookId }: { bookId: string }) {
   const address = readReportsAddress(params);
   const today = localToday();
   const period = periodRange(address, today);
-  const range = period.ok ? period.range : null;
+  // By month draws a row per month: a range of more months than it shows is not read at all.
+  const cap = period.ok && address.view === 'month' ? monthCap(period.range) : { ok: true as const };
+  const range = period.ok && cap.ok ? period.range : null;
   // Typing a date replaces the entry; choosing a view or a period adds one, so Back returns to it.
   const change = (patch: Partial<ReportsAddress>, replace = false) =>
     setParams(new URLSearchParams(reportsSearch({ ...address, ...patch })), { replace });
@@ -157,8 +161,8 @@ function ReportsForBook({ bookId }: { bookId: string }) {
   const title =
     address.view === 'net-worth'
       ? `Last ${address.months} months`
-      : range
-        ? periodTitle(address.period, range)
+      : period.ok
+        ? periodTitle(address.period, period.range)
         : 'Custom range';
 
   return (
@@ -170,6 +174,14 @@ function ReportsForBook({ bookId }: { bookId: string }) {
         <p className="error-box" role="alert">
           {period.reason}
         </p>
+      )}
+      {!cap.ok && (
+        <div className="error-box report-cap" role="alert">
+          <p>{cap.reason}</p>
+          <Button onClick={() => change({ from: cap.last.from, to: cap.last.to })}>
+            Show the last {MAX_REPORT_MONTHS} months
+          </Button>
+        </div>
       )}
       {error && (
         <div className="error-box screen-error" role="alert">

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   DEFAULT_REPORTS,
+  monthCap,
   periodRange,
   periodTitle,
   readReportsAddress,
@@ -77,8 +78,57 @@ describe('the period a report covers', () => {
       '2025-01-01',
       { ok: false, reason: 'From must not be after To.' },
     ],
+    // Centuries of empty months are refused before anything is read.
+    [
+      { period: 'custom', from: '1899-12-31', to: '2025-01-31' },
+      '2025-01-01',
+      { ok: false, reason: 'From must be 1 Jan 1900 or later.' },
+    ],
+    [
+      { period: 'custom', from: '0001-01-01', to: '9999-12-31' },
+      '2025-01-01',
+      { ok: false, reason: 'From must be 1 Jan 1900 or later.' },
+    ],
+    [
+      { period: 'custom', from: '2025-01-01', to: '2101-01-01' },
+      '2025-01-01',
+      { ok: false, reason: 'To must be 31 Dec 2100 or earlier.' },
+    ],
+    [
+      { period: 'custom', from: '1900-01-01', to: '2100-12-31' },
+      '2025-01-01',
+      { ok: true, range: { from: '1900-01-01', to: '2100-12-31' } },
+    ],
   ])('%o on %s', (choice, today, expected) => {
     expect(periodRange({ ...DEFAULT_REPORTS, ...choice }, today)).toEqual(expected);
+  });
+});
+
+describe('the months By month draws', () => {
+  it.each<[string, string, ReturnType<typeof monthCap>]>([
+    ['2015-05-31', '2025-04-30', { ok: true }],
+    // 120 months counted by the months touched, not by days.
+    ['2015-05-31', '2025-04-01', { ok: true }],
+    [
+      '2015-04-30',
+      '2025-04-10',
+      {
+        ok: false,
+        reason: 'By month shows at most 120 months, and this range covers 121.',
+        last: { from: '2015-05-01', to: '2025-04-10' },
+      },
+    ],
+    [
+      '1900-01-01',
+      '2100-12-31',
+      {
+        ok: false,
+        reason: 'By month shows at most 120 months, and this range covers 2,412.',
+        last: { from: '2091-01-01', to: '2100-12-31' },
+      },
+    ],
+  ])('from %s to %s', (from, to, expected) => {
+    expect(monthCap({ from, to })).toEqual(expected);
   });
 });
 

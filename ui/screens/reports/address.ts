@@ -1,7 +1,7 @@
 // The Reports screen's choices as they stand in the address (view, period, custom range, net
 // worth span), so Back and a reload keep them. Reading never throws: a value that does not read
 // falls back to the default.
-import { monthLabel, SHORT_MONTH_NAMES } from '../../frame/dates';
+import { formatYmd, monthLabel, SHORT_MONTH_NAMES, stepMonth } from '../../frame/dates';
 import {
   financialYearLabel,
   financialYearStart,
@@ -95,12 +95,41 @@ export function reportsSearch(address: ReportsAddress): string {
 
 export type PeriodRange = { ok: true; range: DateRange } | { ok: false; reason: string };
 
-/** The dates the chosen period covers on `today`; a custom range must be whole and in order. */
+// A custom range keeps to these days: outside them lie only empty centuries, and drawing them
+// stalls the page.
+const FIRST_DAY = '1900-01-01';
+const LAST_DAY = '2100-12-31';
+
+/** The most months By month draws; a longer range is offered its last ones. */
+export const MAX_REPORT_MONTHS = 120;
+
+/**
+ * The dates the chosen period covers on `today`; a custom range must be whole, in order, and
+ * within 1900 to 2100.
+ */
 export function periodRange(address: ReportsAddress, today: string): PeriodRange {
   if (address.period !== 'custom') return { ok: true, range: presetRange(address.period, today) };
   if (address.from === '' || address.to === '') return { ok: false, reason: 'Choose a From and a To date.' };
+  if (address.from < FIRST_DAY) return { ok: false, reason: 'From must be 1 Jan 1900 or later.' };
+  if (address.to > LAST_DAY) return { ok: false, reason: 'To must be 31 Dec 2100 or earlier.' };
   if (address.from > address.to) return { ok: false, reason: 'From must not be after To.' };
   return { ok: true, range: { from: address.from, to: address.to } };
+}
+
+const monthIndex = (ymd: string) => Number(ymd.slice(0, 4)) * 12 + Number(ymd.slice(5, 7)) - 1;
+
+export type MonthCap = { ok: true } | { ok: false; reason: string; last: DateRange };
+
+/** Whether By month may draw the range's months; if not, why, and the last months it may draw. */
+export function monthCap(range: DateRange): MonthCap {
+  const months = monthIndex(range.to) - monthIndex(range.from) + 1;
+  if (months <= MAX_REPORT_MONTHS) return { ok: true };
+  const first = stepMonth(Number(range.to.slice(0, 4)), Number(range.to.slice(5, 7)), 1 - MAX_REPORT_MONTHS);
+  return {
+    ok: false,
+    reason: `By month shows at most ${MAX_REPORT_MONTHS} months, and this range covers ${months.toLocaleString('en-IN')}.`,
+    last: { from: formatYmd(first.year, first.month, 1), to: range.to },
+  };
 }
 
 /** "9 Mar 2025" from "2025-03-09". */

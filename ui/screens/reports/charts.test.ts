@@ -25,6 +25,43 @@ describe('month bars', () => {
   });
 });
 
+// The desktop window's engine takes far fewer arguments in one call than Node does; a limit of
+// 100 stands in for it, so a spread of every value into Math.max fails here as it would there.
+function underArgumentLimit<T>(run: () => T): T {
+  const { max, min } = Math;
+  const limited =
+    (f: (...values: number[]) => number) =>
+    (...values: number[]) => {
+      if (values.length > 100) throw new RangeError('Maximum call stack size exceeded');
+      return f(...values);
+    };
+  Math.max = limited(max);
+  Math.min = limited(min);
+  try {
+    return run();
+  } finally {
+    Math.max = max;
+    Math.min = min;
+  }
+}
+
+describe('charts of more points than one call takes arguments', () => {
+  const many = 2_000;
+  it('finds the tallest bar', () => {
+    const rows = Array.from({ length: many }, (_, i) => ({ key: `k${i}`, values: { a: i * 100, b: -i } }));
+    const g = underArgumentLimit(() => barsGeometry(rows, ['a', 'b'] as const, 400));
+    expect(g.ticks.at(-1)!.value).toBe(2000);
+  });
+
+  it('spans the lowest and the highest point', () => {
+    const points = Array.from({ length: many }, (_, i) => ({ key: `k${i}`, value: (i - 1000) * 100 }));
+    const g = underArgumentLimit(() => lineGeometry(points, 400));
+    expect(g.ticks[0]!.value).toBe(-1000);
+    expect(g.ticks.at(-1)!.value).toBe(1000);
+    expect(g.zeroY).toBeCloseTo(BOTTOM / 2);
+  });
+});
+
 describe('net worth line', () => {
   it('spans 0 and every value, marking zero only when a value is below it', () => {
     const up = lineGeometry(

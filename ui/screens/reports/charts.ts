@@ -74,7 +74,9 @@ export function barsGeometry<S extends string>(
     .paddingInner(0.2)
     .paddingOuter(0.1);
   const inner = scaleBand<S>().domain(series).range([0, x.bandwidth()]).padding(0.08);
-  const largest = Math.max(1, ...rows.flatMap((r) => series.map((s) => rupees(r.values[s]))));
+  // A loop, not a spread: an engine takes only so many arguments in one call.
+  let largest = 1;
+  for (const r of rows) for (const s of series) largest = Math.max(largest, rupees(r.values[s]));
   const y = scaleLinear().domain([0, largest]).nice(TICK_COUNT).range([plot.height, 0]);
   return {
     plot,
@@ -119,9 +121,14 @@ export function lineGeometry(
     .domain(points.map((p) => p.key))
     .range([0, plot.width])
     .padding(0.1);
-  const values = points.map((p) => rupees(p.value));
-  const low = Math.min(0, ...values);
-  const high = Math.max(low === 0 ? 1 : 0, ...values);
+  let low = 0;
+  let high = 0;
+  for (const p of points) {
+    low = Math.min(low, rupees(p.value));
+    high = Math.max(high, rupees(p.value));
+  }
+  // All at 0 or above: the axis reaches at least 1.
+  if (low === 0) high = Math.max(high, 1);
   const y = scaleLinear().domain([low, high]).nice(TICK_COUNT).range([plot.height, 0]);
   const placed = points.map((p) => ({
     key: p.key,

@@ -4,7 +4,8 @@
 import { accountBalances } from '../../frame/accountBalances';
 import { localToday } from '../../frame/dates';
 import { getDb } from '../../frame/db';
-import { loanSchedule } from '../../frame/loanSchedule';
+import { movesSinceValue } from '../../frame/holdingValue';
+import { readLoanSchedule } from '../../frame/loanSchedule';
 import { listCategoryNodes } from '../../frame/tables/category';
 import { listInvestments } from '../../frame/tables/investment';
 import { listLendings } from '../../frame/tables/lending';
@@ -85,9 +86,10 @@ export const LENDING_REPAYMENTS_SQL = `SELECT r.lending_id AS lendingId, r.date,
   FROM lending_repayment r JOIN lending l ON l.id = r.lending_id
  WHERE l.book_id = $1 AND l.deleted_at IS NULL`;
 
-// The loan pages count a period paid per linked expense row; here each by its date.
+// The loan pages count a period paid per linked expense row; here each by its date, a range of
+// the book's loan-payment index.
 export const LOAN_PAYMENTS_SQL = `SELECT loan_id AS loanId, date FROM transaction_
- WHERE +book_id = $1 AND deleted_at IS NULL AND type = 'expense' AND loan_id IS NOT NULL`;
+ WHERE book_id = $1 AND deleted_at IS NULL AND type = 'expense' AND loan_id IS NOT NULL`;
 
 const byMonth = (rows: ReadonlyArray<{ yearMonth: string; moveMinor: number | null }>) =>
   new Map(rows.map((r) => [r.yearMonth, r.moveMinor ?? 0]));
@@ -103,31 +105,39 @@ function groupBy<T, K>(rows: readonly T[], key: (row: T) => K): Map<K, T[]> {
 }
 
 /** Everything net worth needs to count the month ends from `firstEnd` on. */
-export async function netWorthInputs(bookId: string, firstEnd: string): Promise<NetWorthInputs> {
+export async function netWorthInputs(
+  bookId: string,
+  firstEnd: string,
+  today: string,
+): Promise<NetWorthInputs> {
   const db = await getDb();
-  const [balances, moves, holdings, invested, lendings, repayments, loans, payments] = await Promise.all([
-    accountBalances(bookId),
-    db.select<{ yearMonth: string; moveMinor: number | null }>(ACCOUNT_MOVES_SQL, [bookId, firstEnd]),
-    listInvestments(bookId),
-    db.select<{ investmentId: string; yearMonth: string; moveMinor: number | null }>(INVESTED_MOVES_SQL, [
-      bookId,
-    ]),
-    listLendings(bookId),
-    db.select<{ lendingId: string; date: string; amountMinor: number }>(LENDING_REPAYMENTS_SQL, [bookId]),
-    listLoans(bookId),
-    db.select<{ loanId: string; date: string }>(LOAN_PAYMENTS_SQL, [bookId]),
-  ]);
-  const schedules = await Promise.all(loans.map((loan) => loanSchedule(loan)));
+  const [balances, moves, holdings, invested, sinceValue, lendings, repayments, loans, payments] =
+    await Promise.all([
+      accountBalances(bookId),
+      db.select<{ yearMonth: string; moveMinor: number | null }>(ACCOUNT_MOVES_SQL, [bookId, firstEnd]),
+      listInvestments(bookId),
+      db.select<{ investmentId: string; yearMonth: string; moveMinor: number | null }>(INVESTED_MOVES_SQL, [
+        bookId,
+      ]),
+      movesSinceValue(bookId),
+      listLendings(bookId),
+      db.select<{ lendingId: string; date: string; amountMinor: number }>(LENDING_REPAYMENTS_SQL, [bookId]),
+      listLoans(bookId),
+      db.select<{ loanId: string; date: string }>(LOAN_PAYMENTS_SQL, [bookId]),
+    ]);
+  // One loan the engine cannot schedule is counted at its principal; the rest still draw.
+  const schedules = await Promise.all(loans.map((loan) => readLoanSchedule(loan)));
   const investedBy = groupBy(invested, (r) => r.investmentId);
   const repaidBy = groupBy(repayments, (r) => r.lendingId);
   const paidBy = groupBy(payments, (r) => r.loanId);
   return {
+    today,
     balanceNowMinor: [...balances.values()].reduce((sum, b) => sum + b, 0),
     accountMovesAfter: byMonth(moves),
     holdings: holdings.map((h) => ({
       id: h.id,
-      currentValueMinor: h.currentValueMinor,
-      valueDate: h.valueUpdatedAt === null ? null : localToday(new Date(h.valueUpdatedAt)),
+      holding: h,
+      movesSinceValue: sinceValue.get(h.id) ?? [],
       invested: byMonth(investedBy.get(h.id) ?? []),
     })),
     lendings: lendings.map((l) => ({
@@ -137,10 +147,13 @@ export async function netWorthInputs(bookId: string, firstEnd: string): Promise<
       repayments: repaidBy.get(l.id) ?? [],
     })),
     loans: loans.map((loan, i) => ({
+      name: loan.name,
       revolving: loan.revolving === 1,
       principalMinor: loan.principalMinor,
       startDate: loan.startDate,
-      schedule: schedules[i] ?? [],
+      // The status carries no date of its own: the loan's last save is when it was closed.
+      closedDate: loan.status === 'closed' ? localToday(new Date(loan.updatedAt)) : null,
+      schedule: schedules[i] ?? { ok: true, rows: [] },
       paymentDates: (paidBy.get(loan.id) ?? []).map((p) => p.date),
     })),
   };

@@ -1,9 +1,11 @@
 // Net worth at month ends, from what each screen already counts: account balances by the
-// Accounts rule, holdings by the Investments "Invested" rule (or their current value once it was
-// typed in), lending outstanding by the lending rule, loans by their schedule after the payments
-// recorded. Pure: the reads hand over per-month movements and the dated rows.
+// Accounts rule, holdings by their value on the day (or the Investments "Invested" rule before a
+// value was typed), lending outstanding by the lending rule, loans by their schedule after the payments
+// recorded (a closed one 0 from its closing, one without a schedule at its principal). Pure: the
+// reads hand over per-month movements and the dated rows.
 import { formatYmd, lastDayOfMonth, stepMonth } from '../../frame/dates';
-import { loanProgress, type ScheduleRow } from '../../frame/loanSchedule';
+import { holdingValueOn, type DatedMove, type ValuedHolding } from '../../frame/holdingValue';
+import { loanProgress, type ScheduleRead } from '../../frame/loanSchedule';
 import { outstandingOf } from '../../frame/tables/lending';
 
 /** A sum per "YYYY-MM", of rows dated in that month. */
@@ -11,9 +13,10 @@ export type MonthlyMoves = ReadonlyMap<string, number>;
 
 export interface HoldingAtDate {
   id: string;
-  currentValueMinor: number;
-  /** The local date its value was last typed in, or null when never. */
-  valueDate: string | null;
+  /** Its last typed value and when. */
+  holding: ValuedHolding;
+  /** Contributions less withdrawals per day, from its typed day on. */
+  movesSinceValue: readonly DatedMove[];
   /** Contributions less withdrawals per month. */
   invested: MonthlyMoves;
 }
@@ -27,16 +30,21 @@ export interface LendingAtDate {
 }
 
 export interface LoanAtDate {
+  name: string;
   revolving: boolean;
   principalMinor: number;
   startDate: string;
-  /** Empty for revolving credit or a loan without a tenure. */
-  schedule: readonly ScheduleRow[];
+  /** The local day it was marked closed, or null while it is not closed. */
+  closedDate: string | null;
+  /** Empty for revolving credit or a loan without a tenure; without one, the reason why. */
+  schedule: ScheduleRead;
   /** The dates of its recorded EMI payments. */
   paymentDates: readonly string[];
 }
 
 export interface NetWorthInputs {
+  /** The local day the figures are read on: a value typed without a stamp counts from it. */
+  today: string;
   /** Every live account's balance today, summed, by the Accounts rule. */
   balanceNowMinor: number;
   /** What those balances moved by per month, for the months after the first month end asked. */
@@ -85,11 +93,21 @@ function lendingAt(entry: LendingAtDate, date: string): number {
   return outstandingOf(entry.principalMinor, repaidMinor);
 }
 
+// A defaulted loan is still owed: like an active one, its scheduled balance after the payments
+// recorded.
 function loanAt(loan: LoanAtDate, date: string): number {
   if (loan.startDate > date) return 0;
-  if (loan.revolving) return loan.principalMinor;
+  if (loan.closedDate !== null && loan.closedDate <= date) return 0;
+  if (loan.revolving || !loan.schedule.ok) return loan.principalMinor;
   const paid = loan.paymentDates.filter((d) => d <= date).length;
-  return loanProgress(loan.schedule, paid, loan.principalMinor).outstandingMinor;
+  return loanProgress(loan.schedule.rows, paid, loan.principalMinor).outstandingMinor;
+}
+
+/** What the table must say under it: each loan counted at its principal for want of a schedule. */
+export function netWorthNotes(inputs: NetWorthInputs): string[] {
+  return inputs.loans.flatMap((loan) =>
+    loan.schedule.ok ? [] : [`${loan.name} counted at its principal: ${loan.schedule.reason}`],
+  );
 }
 
 /** The sum of the months after the month of `date`. */
@@ -106,7 +124,9 @@ export function netWorthAt(inputs: NetWorthInputs, date: string): NetWorthPoint 
   const accountsMinor = inputs.balanceNowMinor - after(inputs.accountMovesAfter, date);
   const investmentsMinor = inputs.holdings.reduce(
     (sum, h) =>
-      sum + (h.valueDate !== null && date >= h.valueDate ? h.currentValueMinor : upTo(h.invested, date)),
+      sum +
+      (holdingValueOn(h.holding, h.movesSinceValue, date, inputs.today)?.valueMinor ??
+        upTo(h.invested, date)),
     0,
   );
   let lentMinor = 0;
