@@ -195,14 +195,14 @@ TEST(SafetySnapshot, OneThatRunsOutOfSpaceLeavesNoFileAndNoChange) {
              "INSERT INTO book (id, name, kind, created_at, updated_at) "
              "SELECT 'book_bulk_' || i, printf('bulk %05d', i), 'personal', 1, 1 FROM n");
   const auto before = test::dump_all(s.live.db());
-  const auto names_before = test::names_in(s.live.dir);
+  const auto names_before = test::names_in(s.live.dir.path());
   {
     const test::FileSizeLimit full(8192);
     const auto r = s.import();
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().starts_with("could not create safety snapshot: ")) << r.error();
   }
-  EXPECT_EQ(test::names_in(s.live.dir), names_before);
+  EXPECT_EQ(test::names_in(s.live.dir.path()), names_before);
   EXPECT_EQ(test::dump_all(s.live.db()), before);
 }
 

@@ -144,12 +144,15 @@ test("another book's deleted row comes in as a new row of this book; the undo ou
   await openData(page);
   await chooseCsv(page, 'other.csv', 'id,date,amount_inr,account_id\ntxn_other,2026-08-01,12.00,acc_bank\n');
   await wizard(page).getByRole('button', { name: 'Import 1 rows' }).click();
-  await expect(summary(page)).toHaveText(/Imported 1 transactions · 0 skipped \(already present\) · 0 failed\./);
+  await expect(summary(page)).toHaveText(
+    /Imported 1 transactions · 0 skipped \(already present\) · 0 failed\./,
+  );
   // The other book's row stays deleted where it was; this book gets the row under a new id.
   expect(
-    await select('SELECT book_id AS book, account_id AS acc, deleted_at AS gone FROM transaction_ WHERE id = $1', [
-      'txn_other',
-    ]),
+    await select(
+      'SELECT book_id AS book, account_id AS acc, deleted_at AS gone FROM transaction_ WHERE id = $1',
+      ['txn_other'],
+    ),
   ).toEqual([{ book: other, acc: 'acc_biz', gone: 6 }]);
   const mine = await select<{ id: string }>(
     "SELECT id FROM transaction_ WHERE book_id = $1 AND date = '2026-08-01' AND deleted_at IS NULL",
@@ -161,13 +164,17 @@ test("another book's deleted row comes in as a new row of this book; the undo ou
   // The last import can still be undone after the program restarts.
   const restarted = await files.restart();
   await restarted.call('db_unlock', { passphrase: 'correct horse battery', remember: false });
+  // A fresh page: nothing of the import is left in it.
+  await page.goto('about:blank');
   await openData(page);
-  await expect(summary(page)).toHaveText(/Imported 1 transactions · 0 skipped \(already present\) · 0 failed\./);
+  await expect(summary(page)).toHaveText(
+    /Imported 1 transactions · 0 skipped \(already present\) · 0 failed\./,
+  );
   await summary(page).getByRole('button', { name: 'Undo this import' }).click();
   await expect(page.getByText('Import undone: 1 transaction removed.')).toBeVisible();
-  expect(await select('SELECT id FROM transaction_ WHERE id = $1 AND deleted_at IS NULL', [mine[0]?.id])).toEqual(
-    [],
-  );
+  expect(
+    await select('SELECT id FROM transaction_ WHERE id = $1 AND deleted_at IS NULL', [mine[0]?.id]),
+  ).toEqual([]);
   await reload(page);
   await expect(summary(page)).toHaveCount(0);
 
@@ -177,14 +184,21 @@ test("another book's deleted row comes in as a new row of this book; the undo ou
     await route.fetch();
     return route.fulfill({ json: { error: 'database connection lost' } });
   });
-  await chooseCsv(page, 'lost.csv', 'date,amount_inr,account_id\n2026-08-02,1,acc_bank\n2026-08-03,2,acc_bank\n');
+  await chooseCsv(
+    page,
+    'lost.csv',
+    'date,amount_inr,account_id\n2026-08-02,1,acc_bank\n2026-08-03,2,acc_bank\n',
+  );
   await wizard(page).getByRole('button', { name: 'Import 2 rows' }).click();
-  await expect(summary(page)).toHaveText(/Imported 2 transactions · 0 skipped \(already present\) · 0 failed\./);
+  await expect(summary(page)).toHaveText(
+    /Imported 2 transactions · 0 skipped \(already present\) · 0 failed\./,
+  );
   await page.unroute('**/ipc/db_select');
   expect(
-    await select("SELECT date FROM transaction_ WHERE book_id = $1 AND date IN ('2026-08-02', '2026-08-03')", [
-      activeBook,
-    ]),
+    await select(
+      "SELECT date FROM transaction_ WHERE book_id = $1 AND date IN ('2026-08-02', '2026-08-03')",
+      [activeBook],
+    ),
   ).toHaveLength(2);
   await reload(page);
   await summary(page).getByRole('button', { name: 'Undo this import' }).click();

@@ -206,9 +206,15 @@ test('a word typed in the search finds its row, with the count and total, and st
   await expect(page).toHaveURL(/[?&]q=_(&|$)/);
   await expect(countLine(page)).toHaveText('1 transaction · page 1 of 1');
   await expect(page.locator('.count-total')).toHaveText('Total −₹450.00');
+  // Past eight words the rest are left out, and the screen says so.
+  await search(page).fill('weekly a b c d e f g zebra');
+  await expect(page.getByRole('status').filter({ hasText: 'at most 8 words' })).toHaveText(
+    'A search takes at most 8 words; the words after the 8th are left out.',
+  );
   await page.getByRole('button', { name: 'Clear all filters' }).click();
   await expect(search(page)).toHaveValue('');
   await expect(countLine(page)).toHaveText(/^7 transactions/);
+  await expect(page.getByText('at most 8 words')).toHaveCount(0);
 });
 
 test('a tag chip filters by that whole tag, and Back takes the filter away', async ({ page }) => {
@@ -309,6 +315,24 @@ test('a saved search is kept for the book and used after a reload', async ({ pag
   await page.reload();
   await expect(countLine(page)).toHaveText(/^3 transactions/);
   await expect(page.getByRole('button', { name: 'Wallet big', exact: true })).toHaveCount(0);
+
+  // Saved from a preset, a search keeps the preset, so it moves with the calendar.
+  await open(page);
+  await page.getByRole('combobox', { name: 'Dates' }).selectOption({ label: 'This month' });
+  await page.getByRole('button', { name: 'Save search' }).click();
+  await page.getByRole('textbox', { name: 'Name', exact: true }).fill('Month');
+  await page.getByRole('button', { name: 'Save', exact: true }).click();
+  await expect(saved.getByRole('button', { name: 'Month', exact: true })).toHaveAttribute(
+    'aria-pressed',
+    'true',
+  );
+  expect(await select("SELECT filter FROM saved_search WHERE name = 'Month'")).toEqual([
+    { filter: '?period=this-month' },
+  ]);
+  await open(page);
+  await saved.getByRole('button', { name: 'Month', exact: true }).click();
+  await expect(page.getByRole('combobox', { name: 'Dates' })).toHaveValue('this-month');
+  await saved.getByRole('button', { name: 'Remove saved search Month' }).click();
 });
 
 test('export writes exactly the rows the filter shows', async ({ page }) => {

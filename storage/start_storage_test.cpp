@@ -269,8 +269,8 @@ TEST_F(StartStorage, FolderThatCannotBeCreatedFailsStartUp) {
   portable_at(dir_ / "plain-file" / "data");
   auto failed = start_storage();
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), "could not create data dir (" + (dir_ / "plain-file" / "data").string() +
-                                "): Not a directory");
+  EXPECT_EQ(failed.error(),
+            "could not create data dir (" + (dir_ / "plain-file" / "data").string() + "): Not a directory");
 
   installed_under(dir_ / "plain-file");
   EXPECT_EQ(start_storage().error(), "could not create data dir (" +

@@ -71,8 +71,7 @@ std::pair<char32_t, std::size_t> point_at(std::string_view s, std::size_t at) {
   }
   if ((lead & 0xF0) == 0xE0) {
     if (at + 2 >= s.size() || !is_continuation(s[at + 1]) || !is_continuation(s[at + 2])) return {0, 0};
-    const auto point =
-        static_cast<char32_t>(((lead & 0x0F) << 12) | ((s[at + 1] & 0x3F) << 6) | (s[at + 2] & 0x3F));
+    const auto point = static_cast<char32_t>(((lead & 0x0F) << 12) | ((s[at + 1] & 0x3F) << 6) | (s[at + 2] & 0x3F));
     // Overlong forms and surrogates are no characters: left as bytes.
     if (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF)) return {0, 0};
     return {point, 3};

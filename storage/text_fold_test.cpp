@@ -47,9 +47,9 @@ TEST(FoldText, FoldsLatinExtendedAdditionalAndTheCommaBelow) {
       {"ẞ ẛ", "ss s"},
       {"Ș ș Ț ț", "s s t t"},
       // The block's neighbours are not letters of it: kept.
-      {"á·¿ á¼", "á·¿ á¼"},
+      {"\xE1\xB7\xBF \xE1\xBC\x80", "\xE1\xB7\xBF \xE1\xBC\x80"},
       // A sequence cut short passes through byte for byte.
-      {"aá¸", "aá¸"},
+      {"a\xE1\xB8", "a\xE1\xB8"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(fold_text(in), out) << in;
 }

@@ -111,7 +111,9 @@ export async function lastCsvImport(bookId: string): Promise<LastCsvImport | nul
   }
   if (!row) return null;
   const counts =
-    row.inserted === null ? null : { inserted: row.inserted, skipped: row.skipped ?? 0, failed: row.failed ?? 0 };
+    row.inserted === null
+      ? null
+      : { inserted: row.inserted, skipped: row.skipped ?? 0, failed: row.failed ?? 0 };
   return { id: row.id, live: row.live, counts };
 }
 
@@ -119,7 +121,11 @@ export async function lastCsvImport(bookId: string): Promise<LastCsvImport | nul
  * Soft-deletes the rows the run wrote that are still live in the book, and closes the run, so it
  * is offered no more. Resolves to how many rows it removed.
  */
-export async function undoCsvImport(bookId: string, importId: string, now: number = Date.now()): Promise<number> {
+export async function undoCsvImport(
+  bookId: string,
+  importId: string,
+  now: number = Date.now(),
+): Promise<number> {
   const db = await getDb();
   const { rowsAffected } = await db.execute(
     `UPDATE transaction_ SET deleted_at = $1, updated_at = $1

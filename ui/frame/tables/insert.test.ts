@@ -52,7 +52,7 @@ describe('buildInsertEach', () => {
 });
 
 describe('buildInsertOrRestoreEach', () => {
-  it('undeletes a deleted id of the same book with the restored columns; spares a live one and another book\'s', () => {
+  it("undeletes a deleted id of the same book with the restored columns; spares a live one and another book's", () => {
     const { sql, params } = buildInsertOrRestoreEach(
       't',
       [['book_id', 'b']],

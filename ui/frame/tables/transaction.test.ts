@@ -453,7 +453,7 @@ describe('the CSV roads', () => {
     expect(params).toEqual(['book_1', 'acc_1', 100000, 0]);
   });
 
-  it("reads the states of many ids at once, seen from the book; an absent id has no entry", async () => {
+  it('reads the states of many ids at once, seen from the book; an absent id has no entry', async () => {
     fake.rows = [
       { id: 'a', state: 'live' },
       { id: 'b', state: 'deleted' },

@@ -6,7 +6,12 @@ import { listCategories } from '../../frame/tables/category';
 import { exportTransactionsCsv } from '../../frame/csv';
 import { Button, Card } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
-import { closeCsvImport, lastCsvImport, undoCsvImport, type LastCsvImport } from '../../frame/tables/csvImport';
+import {
+  closeCsvImport,
+  lastCsvImport,
+  undoCsvImport,
+  type LastCsvImport,
+} from '../../frame/tables/csvImport';
 import { countTransactions } from '../../frame/tables/transaction';
 import { BackupRestoreCard } from './BackupRestoreCard';
 import { CsvImportWizard } from './CsvImportWizard';

@@ -156,7 +156,15 @@ export async function importRecords(
       counts.skipped += 1;
     } else if (state === 'deleted') {
       await write(async () => {
-        await writes.restoreTransaction(bookId, { id, date, amountMinor, type, accountId, categoryId, notes });
+        await writes.restoreTransaction(bookId, {
+          id,
+          date,
+          amountMinor,
+          type,
+          accountId,
+          categoryId,
+          notes,
+        });
         return id;
       });
     } else {

@@ -18,8 +18,7 @@ export const TOO_MANY_WORDS = `A search takes at most ${SEARCH_WORDS_MAX} words;
 
 /** `note`: what the screen says beside a filter it took in part ('' when none). */
 export type ScreenFilter =
-  | { ok: true; filters: TransactionFilters; note: string }
-  | { ok: false; refusal: string };
+  { ok: true; filters: TransactionFilters; note: string } | { ok: false; refusal: string };
 
 /** The month picker's month, or null for none. */
 export function addressMonth(address: TransactionsAddress): Month | null {
