@@ -200,7 +200,13 @@ test("another book's deleted row comes in as a new row of this book; the undo ou
       [activeBook],
     ),
   ).toHaveLength(2);
+  // A page closed while the run wrote never recorded its end: the rows its write landed are
+  // found by their stamps, and can still be undone.
+  await sql('UPDATE csv_import SET written_ids = NULL, inserted = NULL, skipped = NULL, failed = NULL');
   await reload(page);
+  await expect(summary(page)).toHaveText(
+    /The last import stopped before it finished: 2 transactions from it are in this book\./,
+  );
   await summary(page).getByRole('button', { name: 'Undo this import' }).click();
   await expect(page.getByText('Import undone: 2 transactions removed.')).toBeVisible();
 });

@@ -44,7 +44,8 @@ async function bookName(bookId: string): Promise<string | undefined> {
 /** The last import's summary, as it was shown when it finished. */
 function lastImportText(run: LastCsvImport): string {
   if (run.counts) return summaryText(run.counts);
-  return `The last import did not finish: ${run.live} ${run.live === 1 ? 'transaction' : 'transactions'} of it are in this book.`;
+  const rows = run.live === 1 ? 'transaction from it is' : 'transactions from it are';
+  return `The last import stopped before it finished: ${run.live} ${rows} in this book.`;
 }
 
 function DataForBook({ bookId }: { bookId: string }) {

@@ -201,6 +201,9 @@ export function UpcomingPanel({ bookId, rules, accounts, categories, onPaid }: U
           {rowsOf(overdue, 'Overdue')}
         </>
       )}
+      {items !== null && overdue.length > 0 && (
+        <h3 className="upcoming-subhead">Next {UPCOMING_DAYS} days</h3>
+      )}
       {items === null ? null : upcoming.length === 0 ? (
         <p className="upcoming-note">All clear for the next {UPCOMING_DAYS} days.</p>
       ) : (
