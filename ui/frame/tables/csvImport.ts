@@ -94,9 +94,9 @@ export async function lastCsvImport(bookId: string): Promise<LastCsvImport | nul
       live: number;
     }>(
       `SELECT i.id, i.written_ids IS NOT NULL AS finished, i.inserted, i.skipped, i.failed,
-              (SELECT COUNT(*) FROM transaction_ t
-                WHERE t.book_id = i.book_id AND t.deleted_at IS NULL
-                  AND t.id IN (SELECT value FROM json_each(COALESCE(i.written_ids, '[]')))) AS live
+              (SELECT COUNT(*) FROM json_each(COALESCE(i.written_ids, '[]')) j
+                 JOIN transaction_ t ON t.id = j.value
+                WHERE t.book_id = i.book_id AND t.deleted_at IS NULL) AS live
          FROM csv_import i WHERE i.book_id = $1 AND i.closed_at IS NULL
         ORDER BY i.created_at DESC, i.id DESC LIMIT 1`,
       [bookId],
