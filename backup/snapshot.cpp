@@ -132,14 +132,17 @@ void drop_staged_snapshot(const fs::path& db_path) { remove_with_side_files(stag
 std::expected<void, std::string> take_safety_snapshot(sqlite3* db, const fs::path& db_path) {
   const fs::path snapshot = staged_snapshot_path(db_path);
   remove_with_side_files(snapshot);
-  if (auto r = run_statement(db, "VACUUM INTO ?1", {path_text(snapshot)}); !r) {
-    return std::unexpected("could not create safety snapshot: " + r.error());
-  }
+  // A failed snapshot (a full disk, mostly) leaves no part of itself behind to fill the disk.
+  const auto failed = [&](const std::string& reason) {
+    remove_with_side_files(snapshot);
+    return std::unexpected("could not create safety snapshot: " + reason);
+  };
+  if (auto r = run_statement(db, "VACUUM INTO ?1", {path_text(snapshot)}); !r) return failed(r.error());
   // VACUUM INTO writes without syncing; the snapshot must be on disk before the import changes
   // anything.
   auto synced = sync_entry(snapshot);
   if (synced) synced = sync_names_of(snapshot);
-  if (!synced) return std::unexpected("could not create safety snapshot: " + synced.error());
+  if (!synced) return failed(synced.error());
   return {};
 }
 

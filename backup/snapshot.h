@@ -21,7 +21,8 @@ std::filesystem::path archive_path(const std::filesystem::path& db_path);
 // durable (file and folder synced) before returning: the import that follows relies on it as
 // the only way back. Fails with "could not create safety snapshot: {error}". The earlier
 // snapshot stays the one Undo uses until keep_safety_snapshot: an import that fails changed
-// nothing, and must not take the place of the last one that succeeded.
+// nothing, and must not take the place of the last one that succeeded. A failure leaves no
+// staged file behind.
 std::expected<void, std::string> take_safety_snapshot(sqlite3* db, const std::filesystem::path& db_path);
 
 // After a successful import: the staged copy becomes the snapshot, replacing any earlier one.

@@ -188,6 +188,24 @@ TEST(Revert, ConnectionThatCannotBeReleasedLeavesEverythingInPlace) {
   EXPECT_FALSE(fs::exists(s.live.dir / "varnel.db.bak"));
 }
 
+TEST(SafetySnapshot, OneThatRunsOutOfSpaceLeavesNoFileAndNoChange) {
+  Scene s;
+  test::exec(s.live.db(),
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+             "INSERT INTO book (id, name, kind, created_at, updated_at) "
+             "SELECT 'book_bulk_' || i, printf('bulk %05d', i), 'personal', 1, 1 FROM n");
+  const auto before = test::dump_all(s.live.db());
+  const auto names_before = test::names_in(s.live.dir.path());
+  {
+    const test::FileSizeLimit full(8192);
+    const auto r = s.import();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("could not create safety snapshot: ")) << r.error();
+  }
+  EXPECT_EQ(test::names_in(s.live.dir.path()), names_before);
+  EXPECT_EQ(test::dump_all(s.live.db()), before);
+}
+
 TEST(Revert, ArchiveThatCannotBeWrittenKeepsTheLiveDatabaseOpen) {
   Scene s;
   ASSERT_TRUE(s.import().has_value());

@@ -129,7 +129,7 @@ test('with data: accounts and categories with their dialogs', async ({ page }) =
 
 test('with data: transactions and the quick-add dialog', async ({ page }) => {
   await open(page, '/transactions', main);
-  await expect(page.locator('.count-line')).toHaveText(/^6 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(page.locator('.count-line')).toHaveText('6 transactions · page 1 of 1');
   await expectAccessible(page, 'transactions, with data');
   await page.getByRole('combobox', { name: 'Account' }).selectOption({ label: 'Savings (bank)' });
   await expect(page.getByRole('columnheader', { name: 'Balance' })).toBeVisible();
@@ -210,7 +210,7 @@ test('every action by keyboard; focus stays in a dialog and returns to its opene
   await page.keyboard.press('Enter');
   await expect(dialog).toHaveCount(0);
   await expect(add).toBeFocused();
-  await expect(page.locator('.count-line')).toHaveText(/^3 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(page.locator('.count-line')).toHaveText('3 transactions · page 1 of 1');
 
   // The account menu: opening puts the keyboard on its first item, arrows move, Escape goes back
   // to its button.

@@ -127,6 +127,90 @@ test('an export of the book reads back as all skipped, and restores deleted rows
   await expect(summary(page)).toHaveCount(0);
 });
 
+test("another book's deleted row comes in as a new row of this book; the undo outlives a restart", async ({
+  page,
+}) => {
+  const other = await book('Business', 2_000);
+  await account(other, 'acc_biz', 'ICICI', 'bank', 1);
+  await transaction(other, {
+    id: 'txn_other',
+    date: '2026-03-01',
+    amount: 700,
+    type: 'expense',
+    account: 'acc_biz',
+    createdAt: 5,
+    deletedAt: 6,
+  });
+  await openData(page);
+  await chooseCsv(page, 'other.csv', 'id,date,amount_inr,account_id\ntxn_other,2026-08-01,12.00,acc_bank\n');
+  await wizard(page).getByRole('button', { name: 'Import 1 rows' }).click();
+  await expect(summary(page)).toHaveText(
+    /Imported 1 transactions · 0 skipped \(already present\) · 0 failed\./,
+  );
+  // The other book's row stays deleted where it was; this book gets the row under a new id.
+  expect(
+    await select(
+      'SELECT book_id AS book, account_id AS acc, deleted_at AS gone FROM transaction_ WHERE id = $1',
+      ['txn_other'],
+    ),
+  ).toEqual([{ book: other, acc: 'acc_biz', gone: 6 }]);
+  const mine = await select<{ id: string }>(
+    "SELECT id FROM transaction_ WHERE book_id = $1 AND date = '2026-08-01' AND deleted_at IS NULL",
+    [activeBook],
+  );
+  expect(mine).toHaveLength(1);
+  expect(mine[0]?.id).toMatch(/^txn_(?!other)/);
+
+  // The last import can still be undone after the program restarts.
+  const restarted = await files.restart();
+  await restarted.call('db_unlock', { passphrase: 'correct horse battery', remember: false });
+  // A fresh page: nothing of the import is left in it.
+  await page.goto('about:blank');
+  await openData(page);
+  await expect(summary(page)).toHaveText(
+    /Imported 1 transactions · 0 skipped \(already present\) · 0 failed\./,
+  );
+  await summary(page).getByRole('button', { name: 'Undo this import' }).click();
+  await expect(page.getByText('Import undone: 1 transaction removed.')).toBeVisible();
+  expect(
+    await select('SELECT id FROM transaction_ WHERE id = $1 AND deleted_at IS NULL', [mine[0]?.id]),
+  ).toEqual([]);
+  await reload(page);
+  await expect(summary(page)).toHaveCount(0);
+
+  // The one statement commits but its answer is lost: the import is not written a second time.
+  await page.route('**/ipc/db_select', async (route) => {
+    if (!route.request().postData()?.includes('ON CONFLICT')) return route.fallback();
+    await route.fetch();
+    return route.fulfill({ json: { error: 'database connection lost' } });
+  });
+  await chooseCsv(
+    page,
+    'lost.csv',
+    'date,amount_inr,account_id\n2026-08-02,1,acc_bank\n2026-08-03,2,acc_bank\n',
+  );
+  await wizard(page).getByRole('button', { name: 'Import 2 rows' }).click();
+  await expect(summary(page)).toHaveText(
+    /Imported 2 transactions · 0 skipped \(already present\) · 0 failed\./,
+  );
+  await page.unroute('**/ipc/db_select');
+  expect(
+    await select(
+      "SELECT date FROM transaction_ WHERE book_id = $1 AND date IN ('2026-08-02', '2026-08-03')",
+      [activeBook],
+    ),
+  ).toHaveLength(2);
+  // A page closed while the run wrote never recorded its end: the rows its write landed are
+  // found by their stamps, and can still be undone.
+  await sql('UPDATE csv_import SET written_ids = NULL, inserted = NULL, skipped = NULL, failed = NULL');
+  await reload(page);
+  await expect(summary(page)).toHaveText(
+    /The last import stopped before it finished: 2 transactions from it are in this book\./,
+  );
+  await summary(page).getByRole('button', { name: 'Undo this import' }).click();
+  await expect(page.getByText('Import undone: 2 transactions removed.')).toBeVisible();
+});
+
 test('a bank statement mapped by hand: negatives become expenses, the default type the rest', async ({
   page,
 }) => {

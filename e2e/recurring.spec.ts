@@ -386,3 +386,38 @@ test('two rules due on one day appear in the order of their start dates', async 
   );
   await expect(page.locator('.rule-card .rule-notes')).toHaveText(['Starts earlier', 'Starts later']);
 });
+
+test('an unpaid occurrence of the last 30 days stays as Overdue with its Mark paid', async ({ page }) => {
+  activeBook = await book('Overdue', 4_000);
+  await account(activeBook, 'acc_d1', 'HDFC', 'bank', 1_000);
+  const due = daysFromToday(-10);
+  await seedRule(activeBook, {
+    id: 'rec_due',
+    dayOfMonth: Number(due.slice(8)),
+    startDate: daysFromToday(-40),
+    account: 'acc_d1',
+    amount: 150000,
+    type: 'expense',
+    notes: 'Internet',
+  });
+  await openRecurring(page);
+  const overdue = panel(page).getByRole('table', { name: 'Overdue' });
+  await expect(overdue.getByRole('row').filter({ hasText: due }).getByRole('cell')).toHaveText([
+    due,
+    'InternetHDFC',
+    '−₹1,500',
+    'Mark paid',
+  ]);
+  await expectAccessible(page, 'recurring, overdue');
+  await overdue.getByRole('button', { name: `Mark paid: Internet on ${due}` }).click();
+  await expect(overdue).toHaveCount(0);
+  expect(
+    await select(
+      'SELECT date, amount_minor AS amount FROM transaction_ WHERE recurrence_id = $1 AND deleted_at IS NULL',
+      ['rec_due'],
+    ),
+  ).toEqual([{ date: due, amount: 150000 }]);
+  await page.reload();
+  await expect(panel(page).getByRole('table', { name: 'Upcoming' })).toBeVisible();
+  await expect(overdue).toHaveCount(0);
+});

@@ -133,19 +133,23 @@ test('each drill-down opens exactly the rows of its figure, count and total equa
   await openReports(page, example);
   const spending = table(page, 'Spending by category');
   await spending.getByRole('link', { name: 'Food' }).click();
-  await expect(countLine).toHaveText('2 transactions · total −₹10,000.00 · page 1 of 1');
+  await expect(countLine).toHaveText('2 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹10,000.00');
   await page.goBack();
   await spending.getByRole('link', { name: 'Rent' }).click();
-  await expect(countLine).toHaveText('1 transaction · total −₹30,000.00 · page 1 of 1');
+  await expect(countLine).toHaveText('1 transaction · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹30,000.00');
   await page.goto(`${files.server().origin}/reports?view=month`);
   await cells(page, 'Income and spending by month', /^Apr 25/)
     .nth(1)
     .getByRole('link')
     .click();
-  await expect(countLine).toHaveText('3 transactions · total −₹40,000.00 · page 1 of 1');
+  await expect(countLine).toHaveText('3 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹40,000.00');
   await page.goto(`${files.server().origin}/reports?view=tag`);
   await table(page, 'Spending by tag').getByRole('link', { name: 'Goa trip' }).click();
-  await expect(countLine).toHaveText('2 transactions · total −₹10,000.00 · page 1 of 1');
+  await expect(countLine).toHaveText('2 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹10,000.00');
 });
 
 test('the worked example by month, with a savings rate and links per figure', async ({ page }) => {

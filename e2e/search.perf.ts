@@ -89,7 +89,7 @@ async function appliedAndDrawn(page: Page, word: string, count: string): Promise
           const line = document.querySelector('.count-line')?.textContent ?? '';
           if (
             w.perfStart !== undefined &&
-            line.startsWith(`${count} transactions · total`) &&
+            line.startsWith(`${count} transactions · page`) &&
             !document.querySelector('.table-loading')
           )
             resolve(performance.now() - w.perfStart);

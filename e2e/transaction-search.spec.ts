@@ -182,27 +182,39 @@ test('a word typed in the search finds its row, with the count and total, and st
   page,
 }) => {
   await open(page);
-  await expect(countLine(page)).toHaveText('7 transactions · total ₹26,851.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('7 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total ₹26,851.00');
   await search(page).fill('weekly');
-  await expect(countLine(page)).toHaveText('1 transaction · total −₹2,500.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('1 transaction · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹2,500.00');
   await expect(page).toHaveURL(/[?&]q=weekly/);
   await expect(rows(page)).toHaveCount(1);
   await page.reload();
   await expect(search(page)).toHaveValue('weekly');
-  await expect(countLine(page)).toHaveText('1 transaction · total −₹2,500.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('1 transaction · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹2,500.00');
   // Wildcards and quotes are plain characters.
   await search(page).fill('%');
-  await expect(countLine(page)).toHaveText('1 transaction · total −₹1,200.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('1 transaction · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹1,200.00');
   await expect(rows(page).locator('td.notes-cell')).toContainText('Dinner, 100% off coupon');
   await search(page).fill("o'neil");
-  await expect(countLine(page)).toHaveText('1 transaction · total −₹450.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('1 transaction · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹450.00');
   await search(page).fill('_');
   // The row "_" finds is the one "o'neil" found: the address says the new search has been applied.
   await expect(page).toHaveURL(/[?&]q=_(&|$)/);
-  await expect(countLine(page)).toHaveText('1 transaction · total −₹450.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('1 transaction · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹450.00');
+  // Past eight words the rest are left out, and the screen says so.
+  await search(page).fill('weekly a b c d e f g zebra');
+  await expect(page.getByRole('status').filter({ hasText: 'at most 8 words' })).toHaveText(
+    'A search takes at most 8 words; the words after the 8th are left out.',
+  );
   await page.getByRole('button', { name: 'Clear all filters' }).click();
   await expect(search(page)).toHaveValue('');
   await expect(countLine(page)).toHaveText(/^7 transactions/);
+  await expect(page.getByText('at most 8 words')).toHaveCount(0);
 });
 
 test('a tag chip filters by that whole tag, and Back takes the filter away', async ({ page }) => {
@@ -212,7 +224,8 @@ test('a tag chip filters by that whole tag, and Back takes the filter away', asy
   await chip.click();
   await expect(page.getByRole('dialog')).toHaveCount(0);
   await expect(page).toHaveURL(/[?&]tag=food/);
-  await expect(countLine(page)).toHaveText('2 transactions · total −₹3,499.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('2 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹3,499.00');
   await expectAccessible(page, 'transactions filtered by a tag');
   await page.goBack();
   await expect(countLine(page)).toHaveText(/^7 transactions/);
@@ -226,7 +239,8 @@ test('an amount range, and a minimum above the maximum', async ({ page }) => {
   await open(page);
   await page.getByRole('textbox', { name: 'Minimum amount' }).fill('1,000');
   await page.getByRole('textbox', { name: 'Maximum amount' }).fill('₹18000');
-  await expect(countLine(page)).toHaveText('4 transactions · total −₹21,700.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('4 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹21,700.00');
   await expect(page).toHaveURL(/min=1000&max=18000/);
   await page.getByRole('textbox', { name: 'Minimum amount' }).fill('20000');
   await expect(page.getByRole('alert')).toHaveText(
@@ -243,7 +257,7 @@ test('a financial-year preset sets the dates and shows that year', async ({ page
   await expect(page).toHaveURL(new RegExp(`from=${range.from}&to=${range.to}`));
   await expect(page.getByLabel('From', { exact: true })).toHaveValue(range.from);
   await expect(page.getByLabel('To', { exact: true })).toHaveValue(range.to);
-  await expect(countLine(page)).toHaveText(new RegExp(`^${inRange} transactions? · total`));
+  await expect(countLine(page)).toHaveText(new RegExp(`^${inRange} transactions? · page 1 of 1$`));
   await expect(page.getByRole('combobox', { name: 'Dates' })).toHaveValue('last-fy');
   // From after To.
   await page.getByLabel('From', { exact: true }).fill('2026-05-02');
@@ -257,10 +271,12 @@ test('links from other screens: a category with its children, rows without one, 
   page,
 }) => {
   await open(page, '?category=cat_food&children=1');
-  await expect(countLine(page)).toHaveText('3 transactions · total −₹4,699.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('3 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹4,699.00');
   await expect(page.getByRole('checkbox', { name: 'with sub-categories' })).toBeChecked();
   await open(page, '?uncategorised=1');
-  await expect(countLine(page)).toHaveText('2 transactions · total −₹450.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('2 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹450.00');
   await expect(page.getByRole('combobox', { name: 'Category' })).toHaveValue('(none)');
   await open(page, '?min=abc&from=2026-13-40&type=bogus&max=%25');
   await expect(countLine(page)).toHaveText(/^7 transactions/);
@@ -269,7 +285,8 @@ test('links from other screens: a category with its children, rows without one, 
 
 test('a saved search is kept for the book and used after a reload', async ({ page }) => {
   await open(page, '?q=wallet&min=1000');
-  await expect(countLine(page)).toHaveText('3 transactions · total −₹3,700.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('3 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹3,700.00');
   await page.getByRole('button', { name: 'Save search' }).click();
   await page.getByRole('textbox', { name: 'Name', exact: true }).fill('Wallet big');
   await page.getByRole('button', { name: 'Save', exact: true }).click();
@@ -288,7 +305,8 @@ test('a saved search is kept for the book and used after a reload', async ({ pag
   await open(page);
   await expect(countLine(page)).toHaveText(/^7 transactions/);
   await saved.getByRole('button', { name: 'Wallet big', exact: true }).click();
-  await expect(countLine(page)).toHaveText('3 transactions · total −₹3,700.00 · page 1 of 1');
+  await expect(countLine(page)).toHaveText('3 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total −₹3,700.00');
   await expect(search(page)).toHaveValue('wallet');
   await expect(page.getByRole('textbox', { name: 'Minimum amount' })).toHaveValue('1000');
   await expectAccessible(page, 'transactions with a saved search');
@@ -297,6 +315,24 @@ test('a saved search is kept for the book and used after a reload', async ({ pag
   await page.reload();
   await expect(countLine(page)).toHaveText(/^3 transactions/);
   await expect(page.getByRole('button', { name: 'Wallet big', exact: true })).toHaveCount(0);
+
+  // Saved from a preset, a search keeps the preset, so it moves with the calendar.
+  await open(page);
+  await page.getByRole('combobox', { name: 'Dates' }).selectOption({ label: 'This month' });
+  await page.getByRole('button', { name: 'Save search' }).click();
+  await page.getByRole('textbox', { name: 'Name', exact: true }).fill('Month');
+  await page.getByRole('button', { name: 'Save', exact: true }).click();
+  await expect(saved.getByRole('button', { name: 'Month', exact: true })).toHaveAttribute(
+    'aria-pressed',
+    'true',
+  );
+  expect(await select("SELECT filter FROM saved_search WHERE name = 'Month'")).toEqual([
+    { filter: '?period=this-month' },
+  ]);
+  await open(page);
+  await saved.getByRole('button', { name: 'Month', exact: true }).click();
+  await expect(page.getByRole('combobox', { name: 'Dates' })).toHaveValue('this-month');
+  await saved.getByRole('button', { name: 'Remove saved search Month' }).click();
 });
 
 test('export writes exactly the rows the filter shows', async ({ page }) => {

@@ -129,7 +129,7 @@ test.beforeAll(async () => {
 async function openTransactions(page: Page, bookId: string) {
   await openShell(page, files.server(), '/transactions', { activeBook: bookId });
   await expect(page.getByRole('heading', { name: 'Transactions', exact: true })).toBeVisible();
-  await expect(page.locator('.count-line')).toHaveText(/transactions? · total [^·]+ · page/);
+  await expect(page.locator('.count-line')).toHaveText(/^\d+ transactions? · page \d+ of \d+$/);
 }
 
 const rows = (page: Page) => page.getByRole('row', { name: 'Edit transaction' });
@@ -162,7 +162,7 @@ async function fillForm(
 test('add, check, edit and delete transactions of every type', async ({ page }) => {
   await openTransactions(page, main);
   await expect(page.getByText(/^No transactions match the current filters\./)).toBeVisible();
-  await expect(countLine(page)).toHaveText(/^0 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('0 transactions · page 1 of 1');
 
   await page.getByRole('button', { name: /\+ Add transaction/ }).click();
   const d = dialog(page);
@@ -239,7 +239,14 @@ test('add, check, edit and delete transactions of every type', async ({ page }) 
     await dialog(page).getByRole('button', { name: 'Save', exact: true }).click();
     await expect(dialog(page)).toHaveCount(0);
   }
-  await expect(countLine(page)).toHaveText(/^5 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('5 transactions · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText(/^Total [−₹]/);
+  // Transfers alone move nothing in or out of the book: no figure, not ₹0.00.
+  await page.getByRole('combobox', { name: 'Type' }).selectOption({ label: 'transfer' });
+  await expect(countLine(page)).toHaveText('1 transaction · page 1 of 1');
+  await expect(page.locator('.count-total')).toHaveText('Total —');
+  await page.getByRole('combobox', { name: 'Type' }).selectOption({ label: 'All types' });
+  await expect(countLine(page)).toHaveText('5 transactions · page 1 of 1');
   const expected = [
     // The notes, then the row's tags as chips.
     ['05 Apr 26', 'expense', 'Groceries', 'Card', '−₹2,845.50', 'Weekly groceriesfoodweekly'],
@@ -295,7 +302,7 @@ test('add, check, edit and delete transactions of every type', async ({ page }) 
   page.once('dialog', (box) => void box.accept());
   await d.getByRole('button', { name: 'Delete' }).click();
   await expect(d).toHaveCount(0);
-  await expect(countLine(page)).toHaveText(/^4 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('4 transactions · page 1 of 1');
   const [gone] = await select<{ d: number | null }>(
     'SELECT deleted_at AS d FROM transaction_ WHERE amount_minor = 284550',
   );
@@ -381,7 +388,7 @@ test('month stepping wraps years, and a leap February holds its 29th', async ({ 
   await page.clock.setFixedTime(new Date(2026, 0, 15, 10, 0));
   await openTransactions(page, calendar);
   await expect(page.locator('.all-time')).toHaveText('All time');
-  await expect(countLine(page)).toHaveText(/^4 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('4 transactions · page 1 of 1');
   await page.getByRole('button', { name: 'Previous month' }).click();
   const month = page.getByRole('combobox', { name: 'Month' });
   const year = page.getByRole('combobox', { name: 'Year' });
@@ -399,12 +406,12 @@ test('month stepping wraps years, and a leap February holds its 29th', async ({ 
 
   await year.selectOption('2028');
   await month.selectOption({ label: 'February' });
-  await expect(countLine(page)).toHaveText(/^2 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('2 transactions · page 1 of 1');
   await expect(rows(page).locator('td:first-child')).toHaveText(['29 Feb 28', '01 Feb 28']);
 
   await page.getByRole('button', { name: 'All time' }).click();
   await expect(page.locator('.all-time')).toHaveText('All time');
-  await expect(countLine(page)).toHaveText(/^4 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('4 transactions · page 1 of 1');
   await page.getByRole('button', { name: 'Next month' }).click();
   await expect(month).toHaveValue('2');
   await page.getByRole('button', { name: 'Clear all filters' }).click();
@@ -414,33 +421,33 @@ test('month stepping wraps years, and a leap February holds its 29th', async ({ 
 
 test('filters and paging over 250 rows', async ({ page }) => {
   await openTransactions(page, busy);
-  await expect(countLine(page)).toHaveText(/^250 transactions · total [^·]+ · page 1 of 3$/);
+  await expect(countLine(page)).toHaveText('250 transactions · page 1 of 3');
   await expect(rows(page)).toHaveCount(100);
   const previous = page.getByRole('button', { name: '← Previous' });
   const next = page.getByRole('button', { name: 'Next →' });
   await expect(previous).toBeDisabled();
   await next.click();
-  await expect(countLine(page)).toHaveText(/^250 transactions · total [^·]+ · page 2 of 3$/);
+  await expect(countLine(page)).toHaveText('250 transactions · page 2 of 3');
   await next.click();
-  await expect(countLine(page)).toHaveText(/^250 transactions · total [^·]+ · page 3 of 3$/);
+  await expect(countLine(page)).toHaveText('250 transactions · page 3 of 3');
   await expect(next).toBeDisabled();
   await expect(rows(page)).toHaveCount(50);
   await expect(page.getByRole('navigation', { name: 'Pages' })).toContainText('page 3 of 3');
 
   // Any filter change goes back to the first page.
   await page.getByRole('combobox', { name: 'Type' }).selectOption({ label: 'expense' });
-  await expect(countLine(page)).toHaveText(/^125 transactions · total [^·]+ · page 1 of 2$/);
+  await expect(countLine(page)).toHaveText('125 transactions · page 1 of 2');
   await next.click();
-  await expect(countLine(page)).toHaveText(/^125 transactions · total [^·]+ · page 2 of 2$/);
+  await expect(countLine(page)).toHaveText('125 transactions · page 2 of 2');
   await page.getByRole('button', { name: 'Next month' }).click();
   await page.getByRole('combobox', { name: 'Year' }).selectOption('2026');
   await page.getByRole('combobox', { name: 'Month' }).selectOption({ label: 'January' });
   // i % 6 == 0 for i in 0..249: 42 rows; no pager for one page.
-  await expect(countLine(page)).toHaveText(/^42 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('42 transactions · page 1 of 1');
   await expect(page.getByRole('navigation', { name: 'Pages' })).toHaveCount(0);
   await page.getByRole('combobox', { name: 'Account' }).selectOption({ label: 'Two (bank)' });
   // i % 30 == 0: 9 rows.
-  await expect(countLine(page)).toHaveText(/^9 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('9 transactions · page 1 of 1');
   await expect(page.getByRole('combobox', { name: 'Type' }).locator('option')).toHaveText([
     'All types',
     'income',
@@ -456,7 +463,7 @@ test('the running balance counts transfers into the filtered account', async ({ 
   await expect(page.getByRole('columnheader', { name: 'Balance' })).toHaveCount(0);
   await page.getByRole('combobox', { name: 'Account' }).selectOption({ label: 'Wallet (cash)' });
   await expect(page.getByRole('columnheader', { name: 'Balance' })).toBeVisible();
-  await expect(countLine(page)).toHaveText(/^2 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('2 transactions · page 1 of 1');
   // The transfer in is not listed, but the later row's balance includes it.
   await expect(rows(page).locator('td:nth-child(6)')).toHaveText(['₹17.00', '₹4.00']);
   await page.getByRole('combobox', { name: 'Account' }).selectOption({ label: 'Savings (bank)' });
@@ -469,7 +476,7 @@ test('export writes the filtered rows as the exact CSV bytes', async ({ page }) 
   await page.getByRole('combobox', { name: 'Year' }).selectOption('2026');
   await page.getByRole('combobox', { name: 'Month' }).selectOption({ label: 'April' });
   await page.getByRole('combobox', { name: 'Category' }).selectOption({ label: 'Groceries' });
-  await expect(countLine(page)).toHaveText(/^2 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('2 transactions · page 1 of 1');
 
   await page.getByRole('button', { name: 'Export' }).click();
   const path = page.getByRole('dialog', { name: 'Save CSV' }).getByRole('textbox');
@@ -604,17 +611,17 @@ test('deleting the only row of the last page moves to the new last page', async 
     [pages],
   );
   await openTransactions(page, pages);
-  await expect(countLine(page)).toHaveText(/^201 transactions · total [^·]+ · page 1 of 3$/);
+  await expect(countLine(page)).toHaveText('201 transactions · page 1 of 3');
   await page.getByRole('button', { name: 'Next →' }).click();
   await page.getByRole('button', { name: 'Next →' }).click();
-  await expect(countLine(page)).toHaveText(/^201 transactions · total [^·]+ · page 3 of 3$/);
+  await expect(countLine(page)).toHaveText('201 transactions · page 3 of 3');
   await expect(rows(page)).toHaveCount(1);
 
   await rows(page).first().click();
   page.once('dialog', (box) => void box.accept());
   await dialog(page).getByRole('button', { name: 'Delete' }).click();
   await expect(dialog(page)).toHaveCount(0);
-  await expect(countLine(page)).toHaveText(/^200 transactions · total [^·]+ · page 2 of 2$/);
+  await expect(countLine(page)).toHaveText('200 transactions · page 2 of 2');
   await expect(page.getByRole('navigation', { name: 'Pages' })).toContainText('page 2 of 2');
   await expect(rows(page)).toHaveCount(100);
   await expect(page.getByText(/^No transactions match the current filters\./)).toHaveCount(0);
@@ -673,17 +680,17 @@ test('choosing a month while on page 3 returns to page 1', async ({ page }) => {
   await openTransactions(page, months);
   await page.getByRole('button', { name: 'Next →' }).click();
   await page.getByRole('button', { name: 'Next →' }).click();
-  await expect(countLine(page)).toHaveText(/^260 transactions · total [^·]+ · page 3 of 3$/);
+  await expect(countLine(page)).toHaveText('260 transactions · page 3 of 3');
   // "→" from all time chooses the month after March 2026.
   await page.getByRole('button', { name: 'Next month' }).click();
   await expect(page.getByRole('combobox', { name: 'Month' })).toHaveValue('4');
-  await expect(countLine(page)).toHaveText(/^250 transactions · total [^·]+ · page 1 of 3$/);
+  await expect(countLine(page)).toHaveText('250 transactions · page 1 of 3');
   await expect(rows(page)).toHaveCount(100);
   await page.getByRole('button', { name: 'Next →' }).click();
   await page.getByRole('button', { name: 'Next →' }).click();
-  await expect(countLine(page)).toHaveText(/^250 transactions · total [^·]+ · page 3 of 3$/);
+  await expect(countLine(page)).toHaveText('250 transactions · page 3 of 3');
   await page.getByRole('combobox', { name: 'Month' }).selectOption({ label: 'March' });
-  await expect(countLine(page)).toHaveText(/^10 transactions · total [^·]+ · page 1 of 1$/);
+  await expect(countLine(page)).toHaveText('10 transactions · page 1 of 1');
 });
 
 test('editing an investment contribution keeps its investment link', async ({ page }) => {

@@ -11,6 +11,7 @@
 #include "storage/budget_tables.h"
 #include "storage/read_indexes.h"
 #include "storage/report_indexes.h"
+#include "storage/csv_import_table.h"
 #include "storage/saved_search_table.h"
 #include "storage/search_functions.h"
 #include "storage/schema.h"
@@ -148,6 +149,7 @@ std::expected<Connection, std::string> open_database(const std::filesystem::path
     std::fprintf(stderr, "varnel: %s\n", indexed.error().c_str());
   if (auto budgets = create_budget_tables(raw); !budgets) std::fprintf(stderr, "varnel: %s\n", budgets.error().c_str());
   if (auto made = create_saved_search_table(raw); !made) std::fprintf(stderr, "varnel: %s\n", made.error().c_str());
+  if (auto made = create_csv_import_table(raw); !made) std::fprintf(stderr, "varnel: %s\n", made.error().c_str());
   if (auto registered = register_search_functions(raw); !registered) return std::unexpected(registered.error());
   return connection;
 }

@@ -28,14 +28,14 @@ std::expected<FolderLock, std::string> lock_data_folder(const std::filesystem::p
   const std::filesystem::path file = folder / kLockFileName;
   // Close-on-exec: a restarted program must not inherit the lock it is about to take again.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
-  if (fd < 0) return std::unexpected("could not lock data dir: " + std::generic_category().message(errno));
+  if (fd < 0) return std::unexpected(lock_failure(folder, std::generic_category().message(errno)));
   FolderLock lock(fd);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) {
       return std::unexpected("another Varnel is already using this data folder (" + folder.string() + ")");
     }
-    return std::unexpected("could not lock data dir: " + std::generic_category().message(errno));
+    return std::unexpected(lock_failure(folder, std::generic_category().message(errno)));
   }
   return lock;
 }

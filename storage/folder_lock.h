@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "bridge/path_text.h"
+
 namespace varnel {
 
 inline constexpr std::string_view kLockFileName = "varnel.lock";
@@ -34,7 +36,12 @@ class FolderLock {
 };
 
 // Takes the lock without waiting. Fails with "another Varnel is already using this data folder
-// ({folder})" when another program holds it, or "could not lock data dir: {reason}".
+// ({folder})" when another program holds it, or "could not lock data dir ({folder}): {reason}".
+// The folder is named in every failure: the person reading it may not know which one is in use.
+inline std::string lock_failure(const std::filesystem::path& folder, std::string_view reason) {
+  return "could not lock data dir (" + path_text(folder) + "): " + std::string(reason);
+}
+
 std::expected<FolderLock, std::string> lock_data_folder(const std::filesystem::path& folder);
 
 }  // namespace varnel

@@ -34,7 +34,7 @@ std::expected<FolderLock, std::string> lock_data_folder(const std::filesystem::p
   // Not inherited: a restarted program must not hold the lock it is about to take again.
   const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::unexpected("could not lock data dir: " + os_error_message(last_os_error()));
+  if (h == INVALID_HANDLE_VALUE) return std::unexpected(lock_failure(folder, os_error_message(last_os_error())));
   FolderLock lock(reinterpret_cast<FolderLock::Native>(h));
   OVERLAPPED at{};
   if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
@@ -42,7 +42,7 @@ std::expected<FolderLock, std::string> lock_data_folder(const std::filesystem::p
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION) {
       return std::unexpected("another Varnel is already using this data folder (" + path_text(folder) + ")");
     }
-    return std::unexpected("could not lock data dir: " + os_error_message(static_cast<int>(error)));
+    return std::unexpected(lock_failure(folder, os_error_message(static_cast<int>(error))));
   }
   return lock;
 }

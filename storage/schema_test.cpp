@@ -70,7 +70,7 @@ TEST_F(FreshSchema, HasTheTwelveTablesAndNineIndexes) {
   // (budget_tables_test.cpp, search_test.cpp).
   EXPECT_EQ(rows(db(),
                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'budget%' "
-                 "AND name <> 'saved_search' ORDER BY name"),
+                 "AND name NOT IN ('saved_search', 'csv_import') ORDER BY name"),
             (std::vector<std::string>{"account", "book", "category", "investment", "lending", "lending_repayment",
                                       "loan", "loan_schedule", "recurrence", "schema_meta", "to_pay", "transaction_"}));
   // The indexes SQLite makes for text primary keys have no SQL of their own; the read indexes made

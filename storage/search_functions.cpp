@@ -12,13 +12,27 @@ std::string_view text_arg(sqlite3_value* value) {
   return bytes == nullptr ? std::string_view() : std::string_view(bytes, sqlite3_value_bytes(value));
 }
 
+// The last text folded on the connection and its fold. A search of several words folds each
+// row's text once per word; with the memo the row is folded once and the other words compare.
+struct FoldMemo {
+  bool held = false;
+  std::string text;
+  std::string folded;
+};
+
 void fold_function(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
     sqlite3_result_null(context);
     return;
   }
-  const std::string folded = fold_text(text_arg(argv[0]));
-  sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+  auto* memo = static_cast<FoldMemo*>(sqlite3_user_data(context));
+  const std::string_view text = text_arg(argv[0]);
+  if (!memo->held || memo->text != text) {
+    memo->text.assign(text);
+    memo->folded = fold_text(text);
+    memo->held = true;
+  }
+  sqlite3_result_text(context, memo->folded.data(), static_cast<int>(memo->folded.size()), SQLITE_TRANSIENT);
 }
 
 void has_tag_function(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -35,15 +49,14 @@ std::expected<void, std::string> register_search_functions(sqlite3* db) {
   // Deterministic and innocuous: the planner may cache them, and they are safe anywhere SQL may
   // call a function.
   constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-  struct Entry {
-    const char* name;
-    int args;
-    void (*body)(sqlite3_context*, int, sqlite3_value**);
-  };
-  for (const Entry& f : {Entry{"varnel_fold", 1, fold_function}, Entry{"varnel_has_tag", 2, has_tag_function}}) {
-    if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.body, nullptr, nullptr, nullptr) != SQLITE_OK) {
-      return std::unexpected(std::string("could not register search functions: ") + sqlite3_errmsg(db));
-    }
+  // The memo lives as long as the function on this connection; SQLite frees it, even when the
+  // registration fails.
+  const auto free_memo = [](void* memo) { delete static_cast<FoldMemo*>(memo); };
+  if (sqlite3_create_function_v2(db, "varnel_fold", 1, flags, new FoldMemo, fold_function, nullptr, nullptr,
+                                 free_memo) != SQLITE_OK ||
+      sqlite3_create_function_v2(db, "varnel_has_tag", 2, flags, nullptr, has_tag_function, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK) {
+    return std::unexpected(std::string("could not register search functions: ") + sqlite3_errmsg(db));
   }
   return {};
 }

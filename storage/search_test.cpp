@@ -74,5 +74,20 @@ TEST(SearchFunctions, FoldAndWholeTagInSql) {
   for (const auto& [sql, want] : cases) EXPECT_EQ(one(db.get(), sql), want) << sql;
 }
 
+// Each row's text is folded once however many words test it; a row that follows another still
+// gets its own fold, never the one before it.
+TEST(SearchFunctions, EachRowFoldedOnceAndAlone) {
+  TempDir dir;
+  Connection db = test::open_or_fail(dir / "varnel.db");
+  EXPECT_EQ(one(db.get(),
+                "SELECT group_concat(t, '|') FROM (SELECT varnel_fold(x) AS t FROM (SELECT 'Gaṇeśa' AS x UNION ALL "
+                "SELECT 'Gaṇeśa' UNION ALL SELECT 'ȘTEFAN' UNION ALL SELECT 'Kṛṣṇa'))"),
+            "ganesa|ganesa|stefan|krsna");
+  EXPECT_EQ(one(db.get(),
+                "SELECT varnel_fold(x) LIKE '%ganesa%' AND varnel_fold(x) LIKE '%puja%' FROM "
+                "(SELECT 'Gaṇeśa Pūjā' AS x)"),
+            "1");
+}
+
 }  // namespace
 }  // namespace varnel

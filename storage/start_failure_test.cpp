@@ -23,7 +23,8 @@ TEST(StartFailureText, UnreachableCredentialStoreAddsTheHintOnItsOwnLine) {
 
 TEST(StartFailureText, OtherFailuresKeepTheirTextAlone) {
   for (const std::string error :
-       {"could not store key: read-only", "no app data dir: no home", "could not create data dir: Permission denied",
+       {"could not store key: read-only", "no app data dir: no home",
+        "could not create data dir (/media/usb/data): Permission denied",
         "database is unreadable (wrong key?): file is not a database",
         // only the store's own failure, not a reason that mentions it
         "could not read key: secret store unavailable: x",

@@ -8,6 +8,7 @@
 
 #include "storage/database.h"
 #include "storage/file_fault_test_support.h"
+#include "storage/folder_lock.h"
 #include "storage/key_test_support.h"
 #include "storage/keys.h"
 #include "storage/secret_store_memory.h"
@@ -268,10 +269,24 @@ TEST_F(StartStorage, FolderThatCannotBeCreatedFailsStartUp) {
   portable_at(dir_ / "plain-file" / "data");
   auto failed = start_storage();
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), "could not create data dir: Not a directory");
+  EXPECT_EQ(failed.error(),
+            "could not create data dir (" + (dir_ / "plain-file" / "data").string() + "): Not a directory");
 
   installed_under(dir_ / "plain-file");
-  EXPECT_EQ(start_storage().error(), "could not create data dir: Not a directory");
+  EXPECT_EQ(start_storage().error(), "could not create data dir (" +
+                                         (dir_ / "plain-file" / "app.varnel.desktop").string() +
+                                         "): Not a directory");
+}
+
+// A read-only folder, or a lock file that cannot be opened: the message names the folder, as the
+// one for a second program does.
+TEST_F(StartStorage, FolderThatCannotBeLockedSaysWhichFolder) {
+  const fs::path folder = dir_ / "locked out";
+  fs::create_directories(folder / std::string(kLockFileName));
+  portable_at(folder);
+  const auto failed = start_storage();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "could not lock data dir (" + folder.string() + "): Is a directory");
 }
 
 }  // namespace

@@ -35,14 +35,57 @@ constexpr std::array<const char*, 128> kLatinExtendedA = {
     "w",  "w",  "y",  "y",  "y",  "z",  "z",  "z",  "z",  "z",  "z",  "s",      // 0174 Ŵ–ſ
 };
 
+// U+1E00 to U+1EFF (Latin Extended Additional): every one a letter, most a base letter with
+// dots, bars or rings, as Indian transliteration (ṇ ś ṛ ṣ ḥ ṃ) and Vietnamese write them.
+constexpr std::array<const char*, 256> kLatinExtendedAdditional = {
+    "a", "a", "b", "b", "b", "b", "b", "b", "c", "c", "d", "d", "d", "d", "d", "d",  // 1E00 Ḁ–ḏ
+    "d", "d", "d", "d", "e", "e", "e", "e", "e", "e", "e", "e", "e", "e", "f", "f",  // 1E10 Ḑ–ḟ
+    "g", "g", "h", "h", "h", "h", "h", "h", "h", "h", "h", "h", "i", "i", "i", "i",  // 1E20 Ḡ–ḯ
+    "k", "k", "k", "k", "k", "k", "l", "l", "l", "l", "l", "l", "l", "l", "m", "m",  // 1E30 Ḱ–ḿ
+    "m", "m", "m", "m", "n", "n", "n", "n", "n", "n", "n", "n", "o", "o", "o", "o",  // 1E40 Ṁ–ṏ
+    "o", "o", "o", "o", "p", "p", "p", "p", "r", "r", "r", "r", "r", "r", "r", "r",  // 1E50 Ṑ–ṟ
+    "s", "s", "s", "s", "s", "s", "s", "s", "s", "s", "t", "t", "t", "t", "t", "t",  // 1E60 Ṡ–ṯ
+    "t", "t", "u", "u", "u", "u", "u", "u", "u", "u", "u", "u", "v", "v", "v", "v",  // 1E70 Ṱ–ṿ
+    "w", "w", "w", "w", "w", "w", "w", "w", "w", "w", "x", "x", "x", "x", "y", "y",  // 1E80 Ẁ–ẏ
+    "z", "z", "z", "z", "z", "z", "h", "t", "w", "y", "a", "s", "s", "s", "ss", "d",  // 1E90 Ẑ–ẟ
+    "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a",  // 1EA0 Ạ–ắ
+    "a", "a", "a", "a", "a", "a", "a", "a", "e", "e", "e", "e", "e", "e", "e", "e",  // 1EB0 Ằ–ế
+    "e", "e", "e", "e", "e", "e", "e", "e", "i", "i", "i", "i", "o", "o", "o", "o",  // 1EC0 Ề–ỏ
+    "o", "o", "o", "o", "o", "o", "o", "o", "o", "o", "o", "o", "o", "o", "o", "o",  // 1ED0 Ố–ở
+    "o", "o", "o", "o", "u", "u", "u", "u", "u", "u", "u", "u", "u", "u", "u", "u",  // 1EE0 Ỡ–ữ
+    "u", "u", "y", "y", "y", "y", "y", "y", "y", "y", "ll", "ll", "v", "v", "y", "y",  // 1EF0 Ự–ỿ
+};
+
+// U+0218 to U+021B (in Latin Extended-B): Ș ș Ț ț, the comma-below letters of Romanian.
+constexpr std::array<const char*, 4> kCommaBelow = {"s", "s", "t", "t"};
+
+bool is_continuation(char c) { return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80; }
+
 // The code point starting at `at` and its length in bytes; length 0 when the bytes there are not
-// a well-formed sequence of two bytes (the only length the tables above need).
-std::pair<char32_t, std::size_t> two_byte_point(std::string_view s, std::size_t at) {
+// a well-formed sequence of two or three bytes (the only lengths the tables above need).
+std::pair<char32_t, std::size_t> point_at(std::string_view s, std::size_t at) {
   const auto lead = static_cast<std::uint8_t>(s[at]);
-  if ((lead & 0xE0) != 0xC0 || lead < 0xC2 || at + 1 >= s.size()) return {0, 0};
-  const auto next = static_cast<std::uint8_t>(s[at + 1]);
-  if ((next & 0xC0) != 0x80) return {0, 0};
-  return {static_cast<char32_t>(((lead & 0x1F) << 6) | (next & 0x3F)), 2};
+  if ((lead & 0xE0) == 0xC0) {
+    if (lead < 0xC2 || at + 1 >= s.size() || !is_continuation(s[at + 1])) return {0, 0};
+    return {static_cast<char32_t>(((lead & 0x1F) << 6) | (s[at + 1] & 0x3F)), 2};
+  }
+  if ((lead & 0xF0) == 0xE0) {
+    if (at + 2 >= s.size() || !is_continuation(s[at + 1]) || !is_continuation(s[at + 2])) return {0, 0};
+    const auto point = static_cast<char32_t>(((lead & 0x0F) << 12) | ((s[at + 1] & 0x3F) << 6) | (s[at + 2] & 0x3F));
+    // Overlong forms and surrogates are no characters: left as bytes.
+    if (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF)) return {0, 0};
+    return {point, 3};
+  }
+  return {0, 0};
+}
+
+// The base letters of a Latin letter, or nullptr when the point is not one the tables hold.
+const char* base_of(char32_t point) {
+  if (point >= 0xC0 && point <= 0xFF) return kLatin1[point - 0xC0];
+  if (point >= 0x100 && point <= 0x17F) return kLatinExtendedA[point - 0x100];
+  if (point >= 0x218 && point <= 0x21B) return kCommaBelow[point - 0x218];
+  if (point >= 0x1E00 && point <= 0x1EFF) return kLatinExtendedAdditional[point - 0x1E00];
+  return nullptr;
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -65,10 +108,13 @@ std::string fold_text(std::string_view utf8) {
       ++i;
       continue;
     }
-    const auto [point, length] = two_byte_point(utf8, i);
-    const char* base = nullptr;
-    if (point >= 0xC0 && point <= 0xFF) base = kLatin1[point - 0xC0];
-    else if (point >= 0x100 && point <= 0x17F) base = kLatinExtendedA[point - 0x100];
+    if (static_cast<std::uint8_t>(c) < 0x80) {
+      out += c;
+      ++i;
+      continue;
+    }
+    const auto [point, length] = point_at(utf8, i);
+    const char* base = base_of(point);
     if (point >= 0x300 && point <= 0x36F) {
       // A combining accent, as text in decomposed form carries them: dropped with its letter kept.
       i += length;

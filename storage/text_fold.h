@@ -1,7 +1,9 @@
 #pragma once
 // What the transaction search compares: text with its Latin letters lower-cased and stripped of
-// their accents ("Café" and "CAFE" both read "cafe"), so a search finds a word however it was
-// typed. Letters of other scripts pass through as they are. Pure: no database here.
+// their accents ("Café" and "CAFE" both read "cafe", "Gaṇeśa" reads "ganesa"), so a search finds
+// a word however it was typed. Folded: Latin-1, Latin Extended-A, ș ț and Latin Extended
+// Additional, in one pass over the text. Letters of other scripts pass through as they are.
+// Pure: no database here.
 
 #include <string>
 #include <string_view>

@@ -33,6 +33,27 @@ TEST(FoldText, LowersAndStripsLatinAccentsOnly) {
   for (const auto& [in, out] : cases) EXPECT_EQ(fold_text(in), out) << in;
 }
 
+// Indian names in transliteration are written with the dots and bars of Latin Extended
+// Additional (U+1E00 to U+1EFF); Romanian with the commas below of ș and ț.
+TEST(FoldText, FoldsLatinExtendedAdditionalAndTheCommaBelow) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Gaṇeśa", "ganesa"},
+      {"GAṆEŚA", "ganesa"},
+      {"Kṛṣṇa Ṛṣi", "krsna rsi"},
+      {"Saṃskṛtam ḥ Ḥ", "samskrtam h h"},
+      {"ṭ ḍ ṅ ñ ḷ ḻ ṁ", "t d n n l l m"},
+      {"Ḁ ḁ ỿ Ỿ", "a a y y"},
+      {"Việt Nam Đà Nẵng", "viet nam da nang"},
+      {"ẞ ẛ", "ss s"},
+      {"Ș ș Ț ț", "s s t t"},
+      // The block's neighbours are not letters of it: kept.
+      {"\xE1\xB7\xBF \xE1\xBC\x80", "\xE1\xB7\xBF \xE1\xBC\x80"},
+      // A sequence cut short passes through byte for byte.
+      {"a\xE1\xB8", "a\xE1\xB8"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(fold_text(in), out) << in;
+}
+
 TEST(HasTag, MatchesOneWholeTagFolded) {
   struct Case {
     const char* name;

@@ -52,7 +52,7 @@ describe('buildInsertEach', () => {
 });
 
 describe('buildInsertOrRestoreEach', () => {
-  it('undeletes a taken id with the restored columns and spares a live one', () => {
+  it("undeletes a deleted id of the same book with the restored columns; spares a live one and another book's", () => {
     const { sql, params } = buildInsertOrRestoreEach(
       't',
       [['book_id', 'b']],
@@ -66,7 +66,7 @@ describe('buildInsertOrRestoreEach', () => {
       3,
     );
     expect(sql).toBe(
-      "INSERT INTO t (book_id, id, amount_minor, notes, created_at, updated_at, deleted_at) SELECT $1, json_extract(value, '$.id'), json_extract(value, '$.amountMinor'), json_extract(value, '$.notes'), $2 + key, $2 + key, NULL FROM json_each($3) WHERE true ON CONFLICT (id) DO UPDATE SET deleted_at = NULL, amount_minor = excluded.amount_minor, updated_at = excluded.updated_at WHERE t.deleted_at IS NOT NULL RETURNING id",
+      "INSERT INTO t (book_id, id, amount_minor, notes, created_at, updated_at, deleted_at) SELECT $1, json_extract(value, '$.id'), json_extract(value, '$.amountMinor'), json_extract(value, '$.notes'), $2 + key, $2 + key, NULL FROM json_each($3) WHERE true ON CONFLICT (id) DO UPDATE SET deleted_at = NULL, amount_minor = excluded.amount_minor, updated_at = excluded.updated_at WHERE t.deleted_at IS NOT NULL AND t.book_id = excluded.book_id RETURNING id",
     );
     expect(params).toEqual(['b', 3, JSON.stringify([{ id: 'x', amountMinor: 1 }])]);
   });

@@ -66,11 +66,12 @@ export function buildInsertEach(
 }
 
 /**
- * `buildInsertEach` where a row whose id is already taken by a deleted row brings that row back
- * instead: it is undeleted, the `restored` columns take the row's new values and updated_at is
- * stamped; its other columns and its book stay. A row whose id is live is left alone. The statement
- * returns the id of each row it inserted or restored; run it as a read. One statement, so every
- * row lands or none does.
+ * `buildInsertEach` where a row whose id is already taken by a deleted row with the same `shared`
+ * values (the same book) brings that row back instead: it is undeleted, the `restored` columns
+ * take the row's new values and updated_at is stamped; its other columns stay. A row whose id is
+ * live, or taken by a row with other `shared` values, is left alone. The statement returns the id
+ * of each row it inserted or restored; run it as a read. One statement, so every row lands or
+ * none does.
  */
 export function buildInsertOrRestoreEach(
   table: string,
@@ -88,7 +89,10 @@ export function buildInsertOrRestoreEach(
   ];
   // "WHERE true" tells the parser the ON CONFLICT belongs to the INSERT, not to the SELECT's join.
   return {
-    sql: `${insert.sql} WHERE true ON CONFLICT (id) DO UPDATE SET ${sets.join(', ')} WHERE ${table}.deleted_at IS NOT NULL RETURNING id`,
+    sql: `${insert.sql} WHERE true ON CONFLICT (id) DO UPDATE SET ${sets.join(', ')} WHERE ${[
+      `${table}.deleted_at IS NOT NULL`,
+      ...shared.map(([c]) => `${table}.${c} = excluded.${c}`),
+    ].join(' AND ')} RETURNING id`,
     params: insert.params,
   };
 }

@@ -38,18 +38,30 @@ export interface RecurrenceTemplate {
   templateNotes: string | null;
 }
 
-export async function listRecurrences(bookId: string): Promise<Recurrence[]> {
-  const db = await getDb();
-  return db.select<Recurrence>(
-    `SELECT id, book_id AS bookId, frequency, interval, day_of_month AS dayOfMonth,
+const RECURRENCE_COLUMNS = `id, book_id AS bookId, frequency, interval, day_of_month AS dayOfMonth,
             weekday_mask AS weekdayMask, start_date AS startDate, end_date AS endDate, rrule,
             template_account_id AS templateAccountId, template_category_id AS templateCategoryId,
             template_amount_minor AS templateAmountMinor, template_type AS templateType,
             template_transfer_account_id AS templateTransferAccountId, template_notes AS templateNotes,
-            created_at AS createdAt, updated_at AS updatedAt, deleted_at AS deletedAt
+            created_at AS createdAt, updated_at AS updatedAt, deleted_at AS deletedAt`;
+
+export async function listRecurrences(bookId: string): Promise<Recurrence[]> {
+  const db = await getDb();
+  return db.select<Recurrence>(
+    `SELECT ${RECURRENCE_COLUMNS}
        FROM recurrence WHERE book_id = $1 AND deleted_at IS NULL ORDER BY start_date ASC`,
     [bookId],
   );
+}
+
+/** The live rule as saved now; null when it is gone. */
+export async function getRecurrence(id: string): Promise<Recurrence | null> {
+  const db = await getDb();
+  const [row] = await db.select<Recurrence>(
+    `SELECT ${RECURRENCE_COLUMNS} FROM recurrence WHERE id = $1 AND deleted_at IS NULL`,
+    [id],
+  );
+  return row ?? null;
 }
 
 export interface NewRecurrence extends Partial<RecurrenceTemplate> {

@@ -278,8 +278,8 @@ describe('transactionState and restoreTransaction', () => {
     expect(await transactionState('txn_1')).toBe(state);
   });
 
-  it('restores whatever the state, with the id last', async () => {
-    await restoreTransaction({
+  it('restores a row of the book whatever its state, with the id and the book last', async () => {
+    await restoreTransaction('book_1', {
       id: 'txn_1',
       date: '2026-01-01',
       amountMinor: 5,
@@ -290,10 +290,10 @@ describe('transactionState and restoreTransaction', () => {
     });
     const { sql, params } = lastCall();
     expect(sql).toBe(
-      'UPDATE transaction_ SET deleted_at = NULL, date = $1, amount_minor = $2, type = $3, account_id = $4, category_id = $5, notes = $6, updated_at = $7 WHERE id = $8',
+      'UPDATE transaction_ SET deleted_at = NULL, date = $1, amount_minor = $2, type = $3, account_id = $4, category_id = $5, notes = $6, updated_at = $7 WHERE id = $8 AND book_id = $9',
     );
     expect(params.slice(0, 6)).toEqual(['2026-01-01', 5, 'income', 'acc_1', null, 'x']);
-    expect(params[7]).toBe('txn_1');
+    expect(params.slice(7)).toEqual(['txn_1', 'book_1']);
   });
 });
 
@@ -453,18 +453,23 @@ describe('the CSV roads', () => {
     expect(params).toEqual(['book_1', 'acc_1', 100000, 0]);
   });
 
-  it('reads the states of many ids at once; an absent id has no entry', async () => {
+  it('reads the states of many ids at once, seen from the book; an absent id has no entry', async () => {
     fake.rows = [
-      { id: 'a', deleted: 0 },
-      { id: 'b', deleted: 1 },
+      { id: 'a', state: 'live' },
+      { id: 'b', state: 'deleted' },
+      { id: 'd', state: 'elsewhere' },
     ];
-    expect([...(await transactionStates(['a', 'b', 'c']))]).toEqual([
+    expect([...(await transactionStates('book_1', ['a', 'b', 'c', 'd']))]).toEqual([
       ['a', 'live'],
       ['b', 'deleted'],
+      ['d', 'elsewhere'],
     ]);
-    expect(lastCall().params).toEqual([JSON.stringify(['a', 'b', 'c'])]);
+    expect(lastCall().sql).toContain(
+      "CASE WHEN book_id IS NOT $1 THEN 'elsewhere' WHEN deleted_at IS NULL THEN 'live' ELSE 'deleted' END",
+    );
+    expect(lastCall().params).toEqual(['book_1', JSON.stringify(['a', 'b', 'c', 'd'])]);
     fake.calls.length = 0;
-    expect((await transactionStates([])).size).toBe(0);
+    expect((await transactionStates('book_1', [])).size).toBe(0);
     expect(fake.calls).toEqual([]);
   });
 
@@ -483,7 +488,7 @@ describe('the CSV roads', () => {
     expect(wrote).toEqual(['a', 'c']);
     const { sql, params } = lastCall();
     expect(sql).toContain(
-      'ON CONFLICT (id) DO UPDATE SET deleted_at = NULL, date = excluded.date, amount_minor = excluded.amount_minor, type = excluded.type, account_id = excluded.account_id, category_id = excluded.category_id, notes = excluded.notes, updated_at = excluded.updated_at WHERE transaction_.deleted_at IS NOT NULL RETURNING id',
+      'ON CONFLICT (id) DO UPDATE SET deleted_at = NULL, date = excluded.date, amount_minor = excluded.amount_minor, type = excluded.type, account_id = excluded.account_id, category_id = excluded.category_id, notes = excluded.notes, updated_at = excluded.updated_at WHERE transaction_.deleted_at IS NOT NULL AND transaction_.book_id = excluded.book_id RETURNING id',
     );
     expect(params.slice(0, 2)).toEqual(['book_1', 9]);
     expect(JSON.parse(params[2] as string)[1]).toMatchObject({ id: 'b', currencyCode: 'INR', notes: null });

@@ -503,8 +503,9 @@ const RESTORED_COLUMNS = ['date', 'amount_minor', 'type', 'account_id', 'categor
 
 /**
  * One statement that inserts each row into `bookId` (under its id, or a new one), or, where the
- * id belongs to a deleted row of any book, restores that row as `restoreTransaction` does; a
- * live id is left alone. Returns the statement and the rows' ids in their order.
+ * id belongs to a deleted row of that book, restores that row as `restoreTransaction` does; a
+ * live id, or one of another book, is left alone. Returns the statement and the rows' ids in
+ * their order.
  */
 export function buildInsertOrRestoreTransactions(
   bookId: string,
@@ -541,20 +542,30 @@ export async function insertOrRestoreTransactionsAtOnce(
   return ids.filter((id) => wrote.has(id));
 }
 
-export function buildTransactionStates(ids: ReadonlyArray<string>): Statement {
+/**
+ * Where a stored id stands seen from one book: its live or deleted row, or 'elsewhere', a row of
+ * another book (which that book's list and undo own, so an import never touches it).
+ */
+export type BookRowState = 'live' | 'deleted' | 'elsewhere';
+
+export function buildTransactionStates(bookId: string, ids: ReadonlyArray<string>): Statement {
   return {
-    sql: `SELECT id, deleted_at IS NOT NULL AS deleted FROM transaction_ WHERE id IN (SELECT value FROM json_each($1))`,
-    params: [JSON.stringify(ids)],
+    sql: `SELECT id, CASE WHEN book_id IS NOT $1 THEN 'elsewhere' WHEN deleted_at IS NULL THEN 'live' ELSE 'deleted' END AS state
+            FROM transaction_ WHERE id IN (SELECT value FROM json_each($2))`,
+    params: [bookId, JSON.stringify(ids)],
   };
 }
 
-/** `transactionState` of many ids in one read; an absent id has no entry. */
-export async function transactionStates(ids: ReadonlyArray<string>): Promise<Map<string, TransactionState>> {
+/** The states of many ids in one read, seen from `bookId`; an absent id has no entry. */
+export async function transactionStates(
+  bookId: string,
+  ids: ReadonlyArray<string>,
+): Promise<Map<string, BookRowState>> {
   if (ids.length === 0) return new Map();
-  const { sql, params } = buildTransactionStates(ids);
+  const { sql, params } = buildTransactionStates(bookId, ids);
   const db = await getDb();
-  const rows = await db.select<{ id: string; deleted: number }>(sql, params);
-  return new Map(rows.map((r) => [r.id, r.deleted ? 'deleted' : 'live']));
+  const rows = await db.select<{ id: string; state: BookRowState }>(sql, params);
+  return new Map(rows.map((r) => [r.id, r.state]));
 }
 
 /** Soft-deletes the rows an import wrote, in one statement: the undo of that import. */
@@ -614,6 +625,18 @@ export async function transactionState(id: string): Promise<TransactionState> {
   return row.deletedAt === null ? 'live' : 'deleted';
 }
 
+/** Where the id stands seen from `bookId` (see `BookRowState`); 'absent' when no row has it. */
+export async function transactionStateIn(bookId: string, id: string): Promise<BookRowState | 'absent'> {
+  const db = await getDb();
+  const [row] = await db.select<{ bookId: string; deletedAt: number | null }>(
+    'SELECT book_id AS bookId, deleted_at AS deletedAt FROM transaction_ WHERE id = $1',
+    [id],
+  );
+  if (!row) return 'absent';
+  if (row.bookId !== bookId) return 'elsewhere';
+  return row.deletedAt === null ? 'live' : 'deleted';
+}
+
 export interface RestoredTransaction {
   id: string;
   date: string;
@@ -624,13 +647,16 @@ export interface RestoredTransaction {
   notes: string | null;
 }
 
-/** Brings a row back (deleted or not) with the given values; other columns keep theirs. */
-export async function restoreTransaction(input: RestoredTransaction): Promise<void> {
+/**
+ * Brings a row of `bookId` back (deleted or not) with the given values; other columns keep theirs.
+ * A row of another book is left as it is.
+ */
+export async function restoreTransaction(bookId: string, input: RestoredTransaction): Promise<void> {
   const db = await getDb();
   await db.execute(
     `UPDATE transaction_ SET deleted_at = NULL, date = $1, amount_minor = $2, type = $3, account_id = $4,
             category_id = $5, notes = $6, updated_at = $7
-      WHERE id = $8`,
+      WHERE id = $8 AND book_id = $9`,
     [
       input.date,
       input.amountMinor,
@@ -640,6 +666,7 @@ export async function restoreTransaction(input: RestoredTransaction): Promise<vo
       input.notes,
       Date.now(),
       input.id,
+      bookId,
     ],
   );
 }

@@ -5,12 +5,13 @@ import { parseCsvRows } from '../../frame/csv';
 import { Backdrop, Button, useEscapeKey } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useKeyedLoad } from '../../frame/hooks';
+import { beginCsvImport, csvImportLanded, finishCsvImport } from '../../frame/tables/csvImport';
 import {
   insertOrRestoreTransactionsAtOnce,
   insertTransaction,
   insertTransactionsAtOnce,
   restoreTransaction,
-  transactionState,
+  transactionStateIn,
   transactionStates,
   type TransactionType,
 } from '../../frame/tables/transaction';
@@ -251,13 +252,18 @@ export function CsvImportWizard({
         toWrite,
         validation.invalid.length,
         {
-          transactionState,
+          transactionState: transactionStateIn,
           restoreTransaction,
           insertTransaction,
           insertMany: (b, rows, now) => insertTransactionsAtOnce(b, rows, now),
           atOnce: {
             states: transactionStates,
-            write: (b, rows) => insertOrRestoreTransactionsAtOnce(b, rows),
+            write: (b, rows, now) => insertOrRestoreTransactionsAtOnce(b, rows, now),
+          },
+          batch: {
+            begin: (b, stamp, ids) => beginCsvImport(b, stamp, ids),
+            landed: csvImportLanded,
+            finish: (id, ids, counts) => finishCsvImport(id, ids, counts),
           },
         },
         (done, total) => {

@@ -6,10 +6,16 @@ import { listCategories } from '../../frame/tables/category';
 import { exportTransactionsCsv } from '../../frame/csv';
 import { Button, Card } from '../../frame/elements';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
-import { countTransactions, softDeleteTransactionsAtOnce } from '../../frame/tables/transaction';
+import {
+  closeCsvImport,
+  lastCsvImport,
+  undoCsvImport,
+  type LastCsvImport,
+} from '../../frame/tables/csvImport';
+import { countTransactions } from '../../frame/tables/transaction';
 import { BackupRestoreCard } from './BackupRestoreCard';
-import { CsvImportWizard, type ImportOutcome } from './CsvImportWizard';
-import { summaryText, type ImportCounts } from './importRun';
+import { CsvImportWizard } from './CsvImportWizard';
+import { summaryText } from './importRun';
 import '../../frame/lists.css';
 import './data.css';
 
@@ -17,12 +23,13 @@ import './data.css';
 const NONE: never[] = [];
 
 async function loadBookData(bookId: string) {
-  const [accounts, categories, count] = await Promise.all([
+  const [accounts, categories, count, last] = await Promise.all([
     listAccounts(bookId),
     listCategories(bookId),
     countTransactions(bookId, {}),
+    lastCsvImport(bookId),
   ]);
-  return { accounts, categories, count };
+  return { accounts, categories, count, last };
 }
 
 /** The book's name for the export file; left out when it cannot be read. */
@@ -34,11 +41,19 @@ async function bookName(bookId: string): Promise<string | undefined> {
   }
 }
 
+/** The last import's summary, as it was shown when it finished. */
+function lastImportText(run: LastCsvImport): string {
+  if (run.counts) return summaryText(run.counts);
+  const rows = run.live === 1 ? 'transaction from it is' : 'transactions from it are';
+  return `The last import stopped before it finished: ${run.live} ${rows} in this book.`;
+}
+
 function DataForBook({ bookId }: { bookId: string }) {
   const { data, error, setError, reload } = useKeyedLoad(() => loadBookData(bookId), [bookId]);
   const exporting = useExclusiveAction(setError);
   const [wizardOpen, setWizardOpen] = useState(false);
-  const [summary, setSummary] = useState<{ counts: ImportCounts; outcome: ImportOutcome } | null>(null);
+  // The note of this visit's import (a mapping not saved); the counts and the undo live in the database.
+  const [note, setNote] = useState('');
   const [undone, setUndone] = useState<number | null>(null);
   const undoing = useExclusiveAction(setError);
   const importButton = useRef<HTMLButtonElement>(null);
@@ -57,15 +72,22 @@ function DataForBook({ bookId }: { bookId: string }) {
       setError('');
     }, 'export');
 
-  const undoImport = () =>
+  const last = wizardOpen ? null : (data?.last ?? null);
+  const undoImport = (run: LastCsvImport) =>
     undoing.run(async () => {
-      const ids = summary?.outcome.written ?? [];
-      await softDeleteTransactionsAtOnce(ids);
-      setSummary(null);
-      setUndone(ids.length);
+      const removed = await undoCsvImport(bookId, run.id);
+      setNote('');
+      setUndone(removed);
       importButton.current?.focus();
       await reload(true);
     }, 'undo');
+
+  const dismiss = (run: LastCsvImport) =>
+    undoing.run(async () => {
+      await closeCsvImport(run.id);
+      setNote('');
+      await reload(true);
+    }, 'dismiss');
 
   const closeWizard = () => {
     setWizardOpen(false);
@@ -79,22 +101,22 @@ function DataForBook({ bookId }: { bookId: string }) {
           {error}
         </div>
       )}
-      {summary && (
+      {last && (
         <Card className="data-summary" role="status">
           <div className="data-summary-text">
-            <span>{summaryText(summary.counts)}</span>
-            {summary.outcome.note && <span className="data-summary-note">{summary.outcome.note}</span>}
+            <span>{lastImportText(last)}</span>
+            {note && <span className="data-summary-note">{note}</span>}
           </div>
-          {summary.outcome.written.length > 0 && (
-            <Button size="small" onClick={() => void undoImport()} disabled={undoing.busy}>
-              {undoing.busy ? 'Undoing...' : 'Undo this import'}
+          {last.live > 0 && (
+            <Button size="small" onClick={() => void undoImport(last)} disabled={undoing.busy}>
+              {undoing.running === 'undo' ? 'Undoing...' : 'Undo this import'}
             </Button>
           )}
           <button
             type="button"
             className="close-button"
             aria-label="Dismiss"
-            onClick={() => setSummary(null)}
+            onClick={() => void dismiss(last)}
             disabled={undoing.busy}
           >
             ×
@@ -135,7 +157,7 @@ function DataForBook({ bookId }: { bookId: string }) {
               ref={importButton}
               variant="accent"
               onClick={() => {
-                setSummary(null);
+                setNote('');
                 setUndone(null);
                 setWizardOpen(true);
               }}
@@ -153,9 +175,9 @@ function DataForBook({ bookId }: { bookId: string }) {
           bookId={bookId}
           accounts={data?.accounts ?? NONE}
           categories={data?.categories ?? NONE}
-          onImported={(counts, outcome) => {
+          onImported={(_counts, outcome) => {
             closeWizard();
-            setSummary({ counts, outcome });
+            setNote(outcome.note);
             void reload(true);
           }}
           onStopped={() => void reload(true)}

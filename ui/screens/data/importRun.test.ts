@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { TransactionState } from '../../frame/tables/transaction';
+import type { BookRowState } from '../../frame/tables/transaction';
 import type { CsvTransaction } from './csvMapping';
 import { importRecords, summaryText, type ImportWrites } from './importRun';
 
@@ -13,22 +13,22 @@ const record = (id?: string): CsvTransaction => ({
   notes: null,
 });
 
-function fakeWrites(states: Record<string, TransactionState>, failing: Set<string> = new Set()) {
+function fakeWrites(states: Record<string, BookRowState>, failing: Set<string> = new Set()) {
   const calls: string[] = [];
   const writes: ImportWrites = {
-    transactionState: async (id) => {
+    transactionState: async (_bookId, id) => {
       calls.push(`state ${id}`);
       if (id === 'boom') throw new Error('disk I/O error');
       return states[id] ?? 'absent';
     },
-    restoreTransaction: async (row) => {
+    restoreTransaction: async (_bookId, row) => {
       calls.push(`restore ${row.id}`);
       if (failing.has(row.id)) throw new Error('no');
     },
     insertTransaction: async (row) => {
-      calls.push(`insert ${row.bookId} ${row.id ?? 'new'}`);
-      if (failing.has(row.id ?? 'new')) throw new Error('no');
-      return row.id ?? 'txn_new';
+      calls.push(`insert ${row.bookId} ${row.id}`);
+      if (failing.has(row.id ?? '')) throw new Error('no');
+      return row.id ?? '';
     },
   };
   return { calls, writes };
@@ -44,6 +44,7 @@ describe('importRecords', () => {
       2,
       writes,
       (d, t) => progress.push(`${d}/${t}`),
+      { newId: () => 'new' },
     );
     expect(counts).toEqual({ inserted: 3, skipped: 1, failed: 2 });
     expect(calls).toEqual([
@@ -52,14 +53,17 @@ describe('importRecords', () => {
       'restore b',
       'state c',
       'insert book_1 c',
-      'insert book_1 new',
+      'insert book_1 txn_new',
     ]);
     expect(progress).toEqual(['1/4', '2/4', '3/4', '4/4']);
   });
 
   it('counts failed writes and goes on', async () => {
-    const { writes } = fakeWrites({ b: 'deleted' }, new Set(['b', 'new']));
-    expect(await importRecords('book_1', [record('b'), record(), record('c')], 0, writes)).toEqual({
+    const { writes } = fakeWrites({ b: 'deleted' }, new Set(['b', 'txn_new']));
+    const run = importRecords('book_1', [record('b'), record(), record('c')], 0, writes, undefined, {
+      newId: () => 'new',
+    });
+    expect(await run).toEqual({
       inserted: 1,
       skipped: 0,
       failed: 2,
@@ -157,18 +161,18 @@ it('words the summary', () => {
 });
 
 describe('importRecords with the whole file at once', () => {
-  function atOnceWrites(states: Record<string, TransactionState>, fail = false) {
+  function atOnceWrites(states: Record<string, BookRowState>, fail = false) {
     const { calls, writes } = fakeWrites(states);
     const stored = new Map(Object.entries(states));
     writes.atOnce = {
-      states: async (ids) => {
+      states: async (_bookId, ids) => {
         calls.push(`states ${ids.join(' ')}`);
         return new Map(ids.flatMap((id) => (stored.has(id) ? [[id, stored.get(id)!] as const] : [])));
       },
       write: async (bookId, rows) => {
-        calls.push(`write ${bookId} ${rows.map((r) => r.id ?? 'new').join(' ')}`);
+        calls.push(`write ${bookId} ${rows.map((r) => r.id).join(' ')}`);
         if (fail) throw new Error('FOREIGN KEY constraint failed');
-        return rows.map((r, i) => r.id ?? `txn_new${i}`);
+        return rows.map((r) => r.id ?? '');
       },
     };
     return { calls, writes };
@@ -184,11 +188,11 @@ describe('importRecords with the whole file at once', () => {
       2,
       writes,
       (d, t) => progress.push(`${d}/${t}`),
-      { skipped: 1, written },
+      { skipped: 1, written, newId: () => 'new' },
     );
     expect(counts).toEqual({ inserted: 3, skipped: 4, failed: 2 });
-    expect(calls).toEqual(['states a b c', 'write book_1 b c new']);
-    expect(written).toEqual(['b', 'c', 'txn_new2']);
+    expect(calls).toEqual(['states a b c', 'write book_1 b c txn_new']);
+    expect(written).toEqual(['b', 'c', 'txn_new']);
     expect(progress).toEqual(['6/6']);
   });
 
@@ -204,7 +208,7 @@ describe('importRecords with the whole file at once', () => {
 
   it('falls back to one at a time when the one statement fails, counting each failure', async () => {
     const { calls, writes } = atOnceWrites({ b: 'deleted' }, true);
-    writes.restoreTransaction = async (row) => {
+    writes.restoreTransaction = async (_bookId, row) => {
       calls.push(`restore ${row.id}`);
       throw new Error('FOREIGN KEY constraint failed');
     };
@@ -218,6 +222,92 @@ describe('importRecords with the whole file at once', () => {
       'state c',
       'insert book_1 c',
     ]);
+  });
+
+  it("brings another book's id in as a new row, on both roads, and never restores it", async () => {
+    for (const fail of [false, true]) {
+      const { calls, writes } = atOnceWrites({ theirs: 'elsewhere' }, fail);
+      writes.transactionState = async (_bookId, id) => {
+        calls.push(`state ${id}`);
+        return id === 'theirs' ? 'elsewhere' : 'absent';
+      };
+      const written: string[] = [];
+      const counts = await importRecords('book_1', [record('theirs')], 0, writes, undefined, {
+        written,
+        newId: () => 'mine',
+      });
+      expect(counts).toEqual({ inserted: 1, skipped: 0, failed: 0 });
+      expect(written).toEqual(['txn_mine']);
+      expect(calls).toEqual(
+        fail
+          ? ['states theirs', 'write book_1 txn_mine', 'state theirs', 'insert book_1 txn_mine']
+          : ['states theirs', 'write book_1 txn_mine'],
+      );
+    }
+  });
+
+  describe('kept as a run in the database', () => {
+    function withBatch(landed: string[]) {
+      const { calls, writes } = atOnceWrites({}, true);
+      writes.batch = {
+        begin: async (bookId, stamp, ids) => {
+          calls.push(`begin ${bookId} ${stamp} ${ids.join(' ')}`);
+          return 'imp_1';
+        },
+        landed: async (id) => {
+          calls.push(`landed ${id}`);
+          return landed;
+        },
+        finish: async (id, ids, counts) => {
+          calls.push(`finish ${id} ${ids.join(' ')} ${JSON.stringify(counts)}`);
+        },
+      };
+      return { calls, writes };
+    }
+
+    // The statement committed but its answer never came: writing again would double the import.
+    it('asks whether a failed statement landed before any retry, and keeps what it wrote', async () => {
+      const { calls, writes } = withBatch(['txn_n', 'c']);
+      const counts = await importRecords('book_1', [record(), record('c')], 0, writes, undefined, {
+        now: 7,
+        newId: () => 'n',
+      });
+      expect(counts).toEqual({ inserted: 2, skipped: 0, failed: 0 });
+      expect(calls).toEqual([
+        'states c',
+        'begin book_1 7 txn_n c',
+        'write book_1 txn_n c',
+        'landed imp_1',
+        'finish imp_1 txn_n c {"inserted":2,"skipped":0,"failed":0}',
+      ]);
+    });
+
+    it('goes one by one only when the statement did not land, and records what that wrote', async () => {
+      const { calls, writes } = withBatch([]);
+      expect(await importRecords('book_1', [record('c')], 0, writes, undefined, { now: 7 })).toEqual({
+        inserted: 1,
+        skipped: 0,
+        failed: 0,
+      });
+      expect(calls).toEqual([
+        'states c',
+        'begin book_1 7 c',
+        'write book_1 c',
+        'landed imp_1',
+        'state c',
+        'insert book_1 c',
+        'finish imp_1 c {"inserted":1,"skipped":0,"failed":0}',
+      ]);
+    });
+
+    it('stops without writing again when it cannot tell whether the statement landed', async () => {
+      const { calls, writes } = withBatch([]);
+      writes.batch!.landed = async () => {
+        throw new Error('disk I/O error');
+      };
+      await expect(importRecords('book_1', [record('c')], 0, writes)).rejects.toThrow('disk I/O error');
+      expect(calls.filter((c) => c.startsWith('insert') || c.startsWith('state '))).toEqual([]);
+    });
   });
 
   it('stops before writing anything when the states cannot be read', async () => {

@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import type { TransactionState } from '../../frame/tables/transaction';
+import type { BookRowState } from '../../frame/tables/transaction';
 import { importIds, planImport, type ImportAction } from './roundTripPlan';
 
-const stored = new Map<string, TransactionState>([
+const stored = new Map<string, BookRowState>([
   ['live', 'live'],
   ['gone', 'deleted'],
+  ['theirs', 'elsewhere'],
 ]);
 
 describe('planImport', () => {
@@ -18,6 +19,8 @@ describe('planImport', () => {
     ['a deleted id twice: restored, then skipped', ['gone', 'gone'], ['restore', 'skip']],
     ['a live id twice: skipped both times', ['live', 'live'], ['skip', 'skip']],
     ['rows without ids never collide', [undefined, undefined], ['insert', 'insert']],
+    // Another book's row, deleted or live, is never brought back nor skipped for this book.
+    ["another book's id comes in under a new id, each time", ['theirs', 'theirs'], ['renew', 'renew']],
     [
       'a mixed file keeps file order',
       ['gone', undefined, 'live', 'new', 'gone', 'new'],
@@ -29,7 +32,7 @@ describe('planImport', () => {
   });
 
   it('leaves the stored states it was given untouched', () => {
-    const states = new Map<string, TransactionState>([['gone', 'deleted']]);
+    const states = new Map<string, BookRowState>([['gone', 'deleted']]);
     planImport([{ id: 'gone' }, { id: 'new' }], states);
     expect([...states]).toEqual([['gone', 'deleted']]);
   });

@@ -17,17 +17,30 @@ interface Pending {
 const fake = vi.hoisted(() => ({
   pending: [] as Pending[],
   inserted: [] as NewTransaction[],
+  /** The dates of the last 30 days each rule's overdue read answers at once. */
+  past: new Map<string, string[]>(),
+  paid: new Set<string>(),
+  /** The rules as saved, when a test changes one behind the panel's back. */
+  saved: new Map<string, Recurrence | null>(),
 }));
-vi.mock('./engine', () => ({
-  nextOccurrences: (rule: RecurrenceArgs) =>
-    new Promise<string[]>((resolve) => fake.pending.push({ rule, resolve })),
-}));
+vi.mock('./engine', async () => {
+  const { localToday } = await import('../../frame/dates');
+  return {
+    nextOccurrences: (rule: RecurrenceArgs & { id?: string }, from: string) =>
+      from < localToday()
+        ? Promise.resolve(fake.past.get(rule.startDate) ?? [])
+        : new Promise<string[]>((resolve) => fake.pending.push({ rule, resolve })),
+  };
+});
 vi.mock('../../frame/tables/transaction', () => ({
-  paidOccurrenceKeys: async () => new Set<string>(),
+  paidOccurrenceKeys: async () => new Set(fake.paid),
   insertTransaction: async (input: NewTransaction) => {
     fake.inserted.push(input);
     return 'txn_1';
   },
+}));
+vi.mock('../../frame/tables/recurrence', () => ({
+  getRecurrence: async (id: string) => (fake.saved.has(id) ? fake.saved.get(id) : null),
 }));
 
 import { UpcomingPanel } from './UpcomingPanel';
@@ -75,6 +88,9 @@ const labels = () => [...container.querySelectorAll('.upcoming-label')].map((e) 
 beforeEach(() => {
   fake.pending.length = 0;
   fake.inserted.length = 0;
+  fake.past.clear();
+  fake.paid.clear();
+  fake.saved.clear();
   onPaid.mockReset();
   container = document.createElement('div');
   root = createRoot(container);
@@ -96,6 +112,7 @@ describe('UpcomingPanel', () => {
   });
 
   it('books the occurrence on its own date and hides it at once', async () => {
+    fake.saved.set('a', rule('a', { templateCategoryId: null, templateNotes: null }));
     await draw([rule('a', { templateCategoryId: null, templateNotes: null })]);
     await answer([soon, addDays(soon, 40)]);
     expect(labels()).toEqual(['Monthly']); // the second date lies past the 30 days
@@ -120,6 +137,7 @@ describe('UpcomingPanel', () => {
   });
 
   it('refuses a transfer without destination and writes nothing', async () => {
+    fake.saved.set('a', rule('a', { templateType: 'transfer' }));
     await draw([rule('a', { templateType: 'transfer' })]);
     await answer([soon]);
     await act(async () => container.querySelector('button')?.click());
@@ -128,6 +146,60 @@ describe('UpcomingPanel', () => {
     );
     expect(fake.inserted).toEqual([]);
     expect(onPaid).not.toHaveBeenCalled();
+  });
+
+  // The template was just saved; the page has not drawn the new rule list yet.
+  it('marks paid with the saved template, not the one it drew', async () => {
+    fake.saved.set('a', rule('a', { templateType: 'transfer', templateTransferAccountId: 'acc_2' }));
+    await draw([rule('a', { templateType: 'transfer' })]);
+    await answer([soon]);
+    await act(async () => container.querySelector('button')?.click());
+    expect(container.querySelector('[role="alert"]')).toBeNull();
+    expect(fake.inserted).toMatchObject([{ type: 'transfer', transferAccountId: 'acc_2', date: soon }]);
+    expect(onPaid).toHaveBeenCalledTimes(1);
+  });
+
+  it('says why when the saved rule refuses, and the reload that follows keeps saying it', async () => {
+    fake.saved.set('a', rule('a', { templateType: 'transfer' }));
+    await draw([rule('a')]);
+    await answer([soon]);
+    await act(async () => container.querySelector('button')?.click());
+    const refusal =
+      '"Rule a" is a transfer but has no destination account. Edit its template and pick where the money goes.';
+    expect(container.querySelector('[role="alert"]')?.textContent).toBe(refusal);
+    await draw([rule('a', { templateType: 'transfer' })]);
+    await answer([soon]);
+    expect(container.querySelector('[role="alert"]')?.textContent).toBe(refusal);
+    expect(fake.inserted).toEqual([]);
+  });
+
+  it('says so when the rule was deleted meanwhile', async () => {
+    await draw([rule('a')]);
+    await answer([soon]);
+    await act(async () => container.querySelector('button')?.click());
+    expect(container.querySelector('[role="alert"]')?.textContent).toBe(
+      'This recurrence was deleted meanwhile; nothing was recorded.',
+    );
+    expect(fake.inserted).toEqual([]);
+  });
+
+  it('keeps unpaid occurrences of the last 30 days as Overdue, each with its Mark paid', async () => {
+    const yesterday = addDays(localToday(), -1);
+    const old = addDays(localToday(), -31);
+    const r = rule('a', { startDate: '2024-02-02' });
+    fake.saved.set('a', r);
+    fake.past.set('2024-02-02', [old, addDays(localToday(), -20), yesterday, localToday()]);
+    fake.paid.add(`a|${addDays(localToday(), -20)}`);
+    await draw([r]);
+    await answer([soon]);
+    const overdue = container.querySelector('[aria-label="Overdue"]');
+    expect(overdue?.querySelectorAll('tbody tr')).toHaveLength(1);
+    expect(overdue?.querySelector('td')?.textContent).toBe(yesterday);
+    const upcoming = container.querySelector('[aria-label="Upcoming"]');
+    expect([...(upcoming?.querySelectorAll('tbody td.num') ?? [])].map((e) => e.textContent)).toEqual([soon]);
+    await act(async () => overdue?.querySelector('button')?.click());
+    expect(fake.inserted).toMatchObject([{ date: yesterday, recurrenceId: 'a' }]);
+    expect(container.querySelector('[aria-label="Overdue"]')).toBeNull();
   });
 
   it('is not drawn without rules', async () => {

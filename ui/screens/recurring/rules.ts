@@ -32,6 +32,8 @@ export const WEEKDAYS: ReadonlyArray<{ bit: number; label: string }> = [
 ];
 
 export const UPCOMING_DAYS = 30;
+/** How far back an unpaid occurrence stays on the panel, as overdue. */
+export const OVERDUE_DAYS = 30;
 /** Occurrences asked per rule for the Upcoming panel, and for a rule's preview. */
 export const UPCOMING_PER_RULE = 12;
 export const PREVIEW_COUNT = 3;
@@ -123,11 +125,13 @@ export function upcomingItems(
   dates: ReadonlyArray<ReadonlyArray<string>>,
   horizon: string,
   paid: ReadonlySet<string>,
+  /** With it: only the occurrences on or after this date. */
+  first = '',
 ): UpcomingItem[] {
   const items: UpcomingItem[] = [];
   rules.forEach((rule, i) => {
     for (const date of dates[i] ?? []) {
-      if (date > horizon) continue;
+      if (date > horizon || date < first) continue;
       const key = occurrenceKey(rule.id, date);
       if (!paid.has(key)) items.push({ rule, date, key });
     }

@@ -1,5 +1,6 @@
 import { useId, useState, type FormEvent } from 'react';
 import { Button } from '../../frame/elements';
+import { localToday } from '../../frame/dates';
 import { useExclusiveAction, useKeyedLoad } from '../../frame/hooks';
 import {
   insertSavedSearch,
@@ -8,6 +9,12 @@ import {
   softDeleteSavedSearch,
   type SavedSearch,
 } from '../../frame/tables/savedSearch';
+import { readTransactionsAddress, transactionsSearch } from '../../frame/transactionsAddress';
+import { filterToSave, filterToUse } from './datePresets';
+
+/** The address a saved search puts in place today, written as the address writes itself. */
+const searchToday = (saved: SavedSearch, today: string) =>
+  transactionsSearch(readTransactionsAddress(new URLSearchParams(filterToUse(saved.filter, today))));
 
 /** The refusal for a name, or '' when it may be saved. */
 export function savedSearchNameProblem(name: string, saved: ReadonlyArray<SavedSearch>): string {
@@ -44,6 +51,7 @@ export function SavedSearches({
   const [problem, setProblem] = useState('');
   const action = useExclusiveAction(setError);
   const nameId = useId();
+  const today = localToday();
 
   const save = (e: FormEvent) => {
     e.preventDefault();
@@ -51,7 +59,7 @@ export function SavedSearches({
     setProblem(refusal);
     if (refusal) return;
     void action.run(async () => {
-      await insertSavedSearch({ bookId, name: name.trim(), filter: search });
+      await insertSavedSearch({ bookId, name: name.trim(), filter: filterToSave(search, localToday()) });
       await reload(true);
       setNaming(false);
       setName('');
@@ -72,8 +80,8 @@ export function SavedSearches({
             <button
               type="button"
               className="saved-use"
-              aria-pressed={s.filter === search}
-              onClick={() => onUse(s.filter)}
+              aria-pressed={searchToday(s, today) === search}
+              onClick={() => onUse(searchToday(s, today))}
             >
               {s.name}
             </button>

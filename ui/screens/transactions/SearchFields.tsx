@@ -3,29 +3,10 @@ import { localToday } from '../../frame/dates';
 import { cleanAmountText } from '../../frame/money';
 import { PERIOD_LABELS, presetRange, type PeriodPreset } from '../../frame/periods';
 import type { TransactionsAddress } from '../../frame/transactionsAddress';
+import { DATE_PRESETS, presetShown } from './datePresets';
 import { useDebouncedField, type PendingTyping } from './useDebouncedField';
 
-/** The presets offered beside From and To, in this order. */
-export const DATE_PRESETS: ReadonlyArray<PeriodPreset> = [
-  'this-month',
-  'last-month',
-  'this-fy',
-  'last-fy',
-  'all-time',
-];
-
 const RUPEES = /^\d{1,13}(\.\d{1,2})?$/;
-
-/** The preset whose range the address holds today, or '' when it holds another. */
-function presetShown(address: TransactionsAddress, today: string): PeriodPreset | '' {
-  if (address.month !== '') return '';
-  return (
-    DATE_PRESETS.find((p) => {
-      const r = presetRange(p, today);
-      return r.from === address.from && r.to === address.to;
-    }) ?? ''
-  );
-}
 
 function AmountBound({
   label,

@@ -25,7 +25,15 @@ import {
 import { splitTags } from '../../frame/tags';
 import { isCardTotal } from './cardTotal';
 import { addressMonth, anyFilter, screenFilter } from './filter';
-import { countLine, pageCount, shownAmount, TYPE_FILTER_ORDER, typeMeta } from './model';
+import {
+  countLine,
+  pageCount,
+  shownAmount,
+  totalText,
+  TRANSFERS_TOTAL_NOTE,
+  TYPE_FILTER_ORDER,
+  typeMeta,
+} from './model';
 import { QuickAdd } from './QuickAdd';
 import { SavedSearches } from './SavedSearches';
 import { SearchFields } from './SearchFields';
@@ -37,8 +45,8 @@ interface Loaded {
   accounts: Account[];
   categories: Category[];
   count: number;
-  /** What the matching rows move the book by, in paise. */
-  totalMinor: number;
+  /** What the matching rows move the book by, as the line beside the count says it. */
+  total: string;
   /** With an account filter: the account's running balance after each of `rows`. */
   balances: { accountId: string; map: Map<string, number> } | null;
 }
@@ -222,7 +230,8 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
       const ids = rows.map((r) => r.id);
       balances = { accountId, map: await accountRunningBalances(bookId, accountId, opening, ids) };
     }
-    return { rows, accounts, categories, count: summary.count, totalMinor: summary.totalMinor, balances };
+    const total = totalText(summary.totalMinor, filter.ok ? filter.filters : {});
+    return { rows, accounts, categories, count: summary.count, total, balances };
   }, [bookId, filter, page]);
 
   const exportAction = useExclusiveAction(setError);
@@ -428,13 +437,23 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
           )}
         </div>
         <SearchFields address={address} change={change} typing={typing} />
+        {filter.ok && filter.note !== '' && (
+          <p className="filter-note" role="status">
+            {filter.note}
+          </p>
+        )}
       </div>
 
       <SavedSearches bookId={bookId} search={search} canSave={filtered} onUse={setSearch} />
 
-      <p className="count-line" aria-live="polite">
-        {loaded && filter.ok ? countLine(count, loaded.totalMinor, shownPage, pages) : ' '}
-      </p>
+      <div className="count-row" aria-live="polite">
+        <p className="count-line">{loaded && filter.ok ? countLine(count, shownPage, pages) : ' '}</p>
+        {loaded && filter.ok && (
+          <p className="count-total" title={loaded.total === 'Total —' ? TRANSFERS_TOTAL_NOTE : undefined}>
+            {loaded.total}
+          </p>
+        )}
+      </div>
 
       {!filter.ok ? (
         <Card className="empty-card" role="alert">

@@ -4,7 +4,15 @@ import {
   readTransactionsAddress,
   type TransactionsAddress,
 } from '../../frame/transactionsAddress';
-import { anyFilter, FROM_AFTER_TO, MIN_ABOVE_MAX, screenFilter, searchWords } from './filter';
+import {
+  anyFilter,
+  FROM_AFTER_TO,
+  MIN_ABOVE_MAX,
+  screenFilter,
+  searchWords,
+  SEARCH_WORDS_MAX,
+  TOO_MANY_WORDS,
+} from './filter';
 
 const at = (patch: Partial<TransactionsAddress>) => screenFilter({ ...NO_ADDRESS, ...patch });
 
@@ -55,6 +63,22 @@ describe('screenFilter', () => {
     ['From after To', { from: '2026-05-02', to: '2026-05-01' }, FROM_AFTER_TO],
   ])('refuses %s', (_name, patch, refusal) => {
     expect(at(patch)).toEqual({ ok: false, refusal });
+  });
+
+  // Each word is one more test of every row's text: a search is held to a few words, and says so.
+  it.each([
+    ['eight words: all searched, nothing said', 8, 8, ''],
+    ['nine words: the first eight searched, and said so', 9, 8, TOO_MANY_WORDS],
+    ['forty words: the same', 40, 8, TOO_MANY_WORDS],
+  ])('%s', (_name, typed, searched, note) => {
+    const words = Array.from({ length: typed }, (_, i) => `w${i}`);
+    const got = at({ q: words.join(' ') });
+    expect(got).toMatchObject({ ok: true, note, filters: { words: words.slice(0, searched) } });
+  });
+
+  it('names the limit in its note', () => {
+    expect(SEARCH_WORDS_MAX).toBe(8);
+    expect(TOO_MANY_WORDS).toBe('A search takes at most 8 words; the words after the 8th are left out.');
   });
 
   it('a month outside the range leaves an empty overlap, not a refusal', () => {

@@ -9,7 +9,16 @@ import { NO_ADDRESS, type TransactionsAddress } from '../../frame/transactionsAd
 export const MIN_ABOVE_MAX = 'The minimum amount is above the maximum, so no transaction can match.';
 export const FROM_AFTER_TO = 'The From date is after the To date, so no transaction can match.';
 
-export type ScreenFilter = { ok: true; filters: TransactionFilters } | { ok: false; refusal: string };
+/**
+ * The most words one search tests: each is one more test of every row's text, so a long paste
+ * would slow every page of the list.
+ */
+export const SEARCH_WORDS_MAX = 8;
+export const TOO_MANY_WORDS = `A search takes at most ${SEARCH_WORDS_MAX} words; the words after the ${SEARCH_WORDS_MAX}th are left out.`;
+
+/** `note`: what the screen says beside a filter it took in part ('' when none). */
+export type ScreenFilter =
+  { ok: true; filters: TransactionFilters; note: string } | { ok: false; refusal: string };
 
 /** The month picker's month, or null for none. */
 export function addressMonth(address: TransactionsAddress): Month | null {
@@ -46,8 +55,10 @@ export function screenFilter(address: TransactionsAddress): ScreenFilter {
     dateFrom = later(dateFrom, formatYmd(month.year, month.month, 1));
     dateTo = earlier(dateTo, formatYmd(month.year, month.month, lastDayOfMonth(month.year, month.month)));
   }
+  const words = searchWords(address.q);
   return {
     ok: true,
+    note: words.length > SEARCH_WORDS_MAX ? TOO_MANY_WORDS : '',
     filters: {
       dateFrom,
       dateTo,
@@ -59,7 +70,7 @@ export function screenFilter(address: TransactionsAddress): ScreenFilter {
       minMinor,
       maxMinor,
       tag: address.tag,
-      words: searchWords(address.q),
+      words: words.slice(0, SEARCH_WORDS_MAX),
     },
   };
 }

@@ -1,16 +1,26 @@
 import { describe, expect, it } from 'vitest';
-import { countLine, pageCount, readTransactionAmount, shownAmount } from './model';
+import { countLine, pageCount, readTransactionAmount, shownAmount, totalText } from './model';
 
-describe('paging and the count line', () => {
+describe('paging, the count line and the total beside it', () => {
   it.each([
-    [0, 1, 0, '0 transactions · total ₹0.00 · page 1 of 1'],
-    [1, 1, 99, '1 transaction · total ₹0.99 · page 1 of 1'],
-    [100, 1, -4821000, '100 transactions · total −₹48,210.00 · page 1 of 1'],
-    [101, 2, 12345678901, '101 transactions · total ₹12,34,56,789.01 · page 1 of 2'],
-    [250, 3, -1, '250 transactions · total −₹0.01 · page 1 of 3'],
-  ])('%i rows make %i pages', (count, pages, total, line) => {
+    [0, 1, 0, '0 transactions · page 1 of 1', 'Total ₹0.00'],
+    [1, 1, 99, '1 transaction · page 1 of 1', 'Total ₹0.99'],
+    [100, 1, -4821000, '100 transactions · page 1 of 1', 'Total −₹48,210.00'],
+    [101, 2, 12345678901, '101 transactions · page 1 of 2', 'Total ₹12,34,56,789.01'],
+    [250, 3, -1, '250 transactions · page 1 of 3', 'Total −₹0.01'],
+  ])('%i rows make %i pages', (count, pages, total, line, totalLine) => {
     expect(pageCount(count)).toBe(pages);
-    expect(countLine(count, total, 1, pageCount(count))).toBe(line);
+    expect(countLine(count, 1, pageCount(count))).toBe(line);
+    expect(totalText(total, {})).toBe(totalLine);
+  });
+
+  // Transfers move money between the book's own accounts: their total is no figure, not ₹0.00.
+  it.each([
+    [{ type: 'transfer' }, 'Total —'],
+    [{ type: 'expense' }, 'Total ₹0.00'],
+    [{}, 'Total ₹0.00'],
+  ])('with the filters %j the total reads %s', (filters, text) => {
+    expect(totalText(0, filters)).toBe(text);
   });
 });
 

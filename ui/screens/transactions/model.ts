@@ -60,10 +60,21 @@ export function pageCount(count: number): number {
   return Math.max(1, Math.ceil(count / TRANSACTION_PAGE_SIZE));
 }
 
-/** "37 transactions · total −₹48,210.00 · page 1 of 1"; the total is what the rows move the book by. */
-export function countLine(count: number, totalMinor: number, page: number, pages: number): string {
-  const rows = `${count} ${count === 1 ? 'transaction' : 'transactions'}`;
-  return `${rows} · total ${fmtINR(totalMinor, { dec: 2 })} · page ${page} of ${pages}`;
+/** "37 transactions · page 1 of 1". */
+export function countLine(count: number, page: number, pages: number): string {
+  return `${count} ${count === 1 ? 'transaction' : 'transactions'} · page ${page} of ${pages}`;
+}
+
+/** Why a list of transfers alone shows no total. */
+export const TRANSFERS_TOTAL_NOTE = 'Transfers move money between accounts';
+
+/**
+ * "Total −₹48,210.00", what the rows move the book by; "Total —" for transfers alone, which move
+ * nothing in or out of it.
+ */
+export function totalText(totalMinor: number, filters: { type?: string | null }): string {
+  if (filters.type === 'transfer') return 'Total —';
+  return `Total ${fmtINR(totalMinor, { dec: 2 })}`;
 }
 
 /** Signed amount as the list shows it: +, − or unsigned for a transfer. */
