@@ -57,6 +57,20 @@ fs::path free_name_beside(const fs::path& program, const std::wstring& prefix) {
   }
 }
 
+// A file just written is often opened for a moment by a virus scanner, which refuses the rename
+// meanwhile: a few tries over a second before giving up.
+bool move_in(const fs::path& from, const fs::path& to) {
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = ::GetLastError();
+    if (attempt == 10 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) {
+      ::SetLastError(error);
+      return false;
+    }
+    ::Sleep(100);
+  }
+}
+
 }  // namespace
 
 std::expected<void, std::string> check_program_replaceable(const fs::path& program) {
@@ -137,7 +151,7 @@ std::expected<void, std::string> StagedProgram::install() {
   if (!::MoveFileExW(program_.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
     return std::unexpected(cannot_replace(program_, ::GetLastError()));
   }
-  if (!::MoveFileExW(staging_.c_str(), program_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+  if (!move_in(staging_, program_)) {
     const DWORD error = ::GetLastError();
     // The old build goes back, so the program on disk stays whole.
     if (!::MoveFileExW(aside.c_str(), program_.c_str(), MOVEFILE_WRITE_THROUGH)) {
