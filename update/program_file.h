@@ -3,8 +3,8 @@
 // so the program on disk is always either the old build or the whole new one.
 // Windows cannot overwrite a running program but can rename it: the old file is moved aside
 // (".<name>.replaced-<random>") and the new one moved into its place, and a failure of the second
-// move puts the old one back. The file set aside is removed at once when it can be, else at the
-// next start (remove_replaced_program).
+// move puts the old one back; between the two moves the name is briefly empty. The file set aside is removed at once
+// when it can be, else at the next start (remove_replaced_program).
 
 #include <cstdint>
 #include <expected>

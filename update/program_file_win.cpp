@@ -23,7 +23,7 @@ std::string cannot_replace(const fs::path& program, DWORD error) {
          ". Update Varnel the way it was installed, or move it to a folder you can write to.";
 }
 
-// Letters only, so the name never ends like a program (".exe").
+// Letters and digits only, so the name never ends like a program (".exe").
 std::wstring random_letters() {
   static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
   if (sodium_init() < 0) std::abort();  // libsodium cannot work at all on this machine
