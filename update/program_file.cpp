@@ -28,6 +28,8 @@ std::expected<void, std::string> check_program_replaceable(const std::filesystem
   return {};
 }
 
+void remove_replaced_program(const std::filesystem::path&) {}
+
 std::expected<StagedProgram, std::string> StagedProgram::create(const std::filesystem::path& program) {
   if (auto ok = check_program_replaceable(program); !ok) return std::unexpected(ok.error());
   // Not executable until it has been verified and installed.
@@ -39,26 +41,26 @@ std::expected<StagedProgram, std::string> StagedProgram::create(const std::files
   return StagedProgram(program, std::filesystem::path(buffer.data()), fd);
 }
 
-StagedProgram::StagedProgram(std::filesystem::path program, std::filesystem::path staging, int fd)
-    : program_(std::move(program)), staging_(std::move(staging)), fd_(fd) {}
+StagedProgram::StagedProgram(std::filesystem::path program, std::filesystem::path staging, File file)
+    : program_(std::move(program)), staging_(std::move(staging)), file_(file) {}
 
 StagedProgram::StagedProgram(StagedProgram&& other) noexcept
     : program_(std::move(other.program_)),
       staging_(std::move(other.staging_)),
-      fd_(other.fd_),
+      file_(other.file_),
       installed_(other.installed_) {
-  other.fd_ = -1;
+  other.file_ = kNoFile;
   other.installed_ = true;  // nothing left for the moved-from one to remove
 }
 
 StagedProgram::~StagedProgram() {
-  if (fd_ >= 0) ::close(fd_);
+  if (file_ >= 0) ::close(file_);
   if (!installed_) ::unlink(staging_.c_str());
 }
 
 std::expected<void, std::string> StagedProgram::write(std::span<const unsigned char> bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(file_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected("the update could not be saved: " + os_error_text(errno));
@@ -71,9 +73,9 @@ std::expected<void, std::string> StagedProgram::write(std::span<const unsigned c
 std::expected<void, std::string> StagedProgram::install() {
   struct stat st {};
   const mode_t mode = ::stat(program_.c_str(), &st) == 0 ? (st.st_mode & 0777) | 0700 : 0755;
-  if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return std::unexpected(cannot_replace(program_, errno));
-  ::close(fd_);
-  fd_ = -1;
+  if (::fchmod(file_, mode) != 0 || ::fsync(file_) != 0) return std::unexpected(cannot_replace(program_, errno));
+  ::close(file_);
+  file_ = kNoFile;
   if (::rename(staging_.c_str(), program_.c_str()) != 0) return std::unexpected(cannot_replace(program_, errno));
   installed_ = true;
   // The rename itself reaches the disk only with its folder.

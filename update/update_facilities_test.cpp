@@ -1,9 +1,9 @@
 #include "update/update_facilities.h"
 
 #include <gtest/gtest.h>
-#include <filesystem>
 
 #include <deque>
+#include <filesystem>
 
 #include "update/update_test_support.h"
 

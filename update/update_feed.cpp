@@ -19,7 +19,9 @@ std::string lower(std::string_view s) {
 }  // namespace
 
 std::string_view update_target() {
-#if defined(__x86_64__)
+#if defined(_WIN32) && defined(__x86_64__)
+  return "windows-x86_64";
+#elif defined(__x86_64__)
   return "linux-x86_64";
 #elif defined(__aarch64__)
   return "linux-aarch64";

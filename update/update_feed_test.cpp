@@ -15,6 +15,15 @@ constexpr const char* kFeed = R"({
   }
 })";
 
+// The release tool publishes each build under these keys.
+TEST(ReleaseFeed, ThisBuildsTargetNamesItsSystem) {
+#if defined(_WIN32)
+  EXPECT_EQ(update_target(), "windows-x86_64");
+#elif defined(__x86_64__)
+  EXPECT_EQ(update_target(), "linux-x86_64");
+#endif
+}
+
 TEST(ReleaseFeed, ReadsTheEntryForTheTarget) {
   auto offer = parse_release_feed(kFeed, "linux-x86_64");
   ASSERT_TRUE(offer) << offer.error();

@@ -1,10 +1,16 @@
 #include "update/updater.h"
 
 #include <gtest/gtest.h>
+
 #include <filesystem>
 
+#include "bridge/os_error.h"
 #include "update/minisign.h"
 #include "update/update_test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace varnel {
 namespace {
@@ -97,6 +103,41 @@ TEST_F(Updater, ChecksTheFeedForANewerBuildOfThisSystem) {
   settings_.feed_url = "http://example.org/latest.json";
   EXPECT_EQ(check_for_update(settings_, "0.1.8").error(),
             "the release feed address must be an https:// address: http://example.org/latest.json");
+
+  host_.put("/big.json", std::string((1 << 20) + 1, ' '));
+  settings_.feed_url = host_.url("/big.json");
+  EXPECT_EQ(check_for_update(settings_, "0.1.8").error(), "the release feed is larger than 1 MiB");
+}
+
+// The transfer's rules hold for both HTTP clients (libcurl on Linux, WinHTTP on Windows).
+TEST_F(Updater, FollowsNoRedirectToPlainHttpAndNamesItself) {
+  const ReleaseOffer offer = publish("varnel-0.1.9", new_build_, "0.1.9", key_, "version:0.1.9");
+  host_.put("/latest.json", "{}");
+  host_.redirect("/moved", host_.url("/builds/varnel-0.1.9"));
+  host_.redirect("/moved-here", "/builds/varnel-0.1.9");
+  host_.redirect("/feed-moved", host_.url("/latest.json"));
+  for (const char* path : {"/moved", "/moved-here"}) {
+    ReleaseOffer moved = offer;
+    moved.url = host_.url(path);
+    Events events;
+    auto result = download_and_install(settings_, moved, "0.1.8", program_, events.listener());
+    ASSERT_FALSE(result) << path;
+    EXPECT_TRUE(result.error().starts_with("network error: ")) << path << ": " << result.error();
+    EXPECT_EQ(read_file(program_), old_build_) << path;
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"varnel"}) << path;
+  }
+  settings_.feed_url = host_.url("/feed-moved");
+  const auto checked = check_for_update(settings_, "0.1.8");
+  ASSERT_FALSE(checked);
+  EXPECT_TRUE(checked.error().starts_with("network error: ")) << checked.error();
+
+  const auto requests = host_.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const auto& request : requests) {
+    EXPECT_TRUE(request.path == "/moved" || request.path == "/moved-here" || request.path == "/feed-moved")
+        << "a redirect to plain HTTP was followed to " << request.path;
+    EXPECT_EQ(request.user_agent, "Varnel-updater") << request.path;
+  }
 }
 
 TEST_F(Updater, InstallsAVerifiedBuildInPlaceOfTheProgramReportingProgress) {
@@ -105,8 +146,10 @@ TEST_F(Updater, InstallsAVerifiedBuildInPlaceOfTheProgramReportingProgress) {
   auto installed = download_and_install(settings_, offer, "0.1.8", program_, events.listener());
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_EQ(read_file(program_), new_build_);
+#ifndef _WIN32
   EXPECT_EQ(std::filesystem::status(program_).permissions() & std::filesystem::perms::mask,
             std::filesystem::perms(0755));
+#endif
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"varnel"}) << "no staging file is left";
 
   ASSERT_GE(events.all.size(), 3u);
@@ -205,10 +248,14 @@ TEST_F(Updater, RefusesWithoutAUsableKeyOrProgramFile) {
             "the update signing key is not a minisign public key");
 
   const auto missing = install_.path() / "gone" / "varnel";
+#ifdef _WIN32
+  const std::string no_such_folder = os_error_message(ERROR_PATH_NOT_FOUND);
+#else
+  const std::string no_such_folder = "No such file or directory";
+#endif
   EXPECT_EQ(download_and_install(settings_, offer, "0.1.8", missing, events.listener()).error(),
-            "The program file " + missing.string() +
-                " cannot be replaced: No such file or directory. Update Varnel the way it was installed, or move it "
-                "to a folder you can write to.");
+            "The program file " + missing.string() + " cannot be replaced: " + no_such_folder +
+                ". Update Varnel the way it was installed, or move it to a folder you can write to.");
   EXPECT_TRUE(events.all.empty()) << "nothing was downloaded";
 }
 
@@ -220,6 +267,24 @@ TEST_F(Updater, AStopEndsTheCheckAndTheDownloadWithoutInstalling) {
   Events events;
   EXPECT_EQ(download_and_install(settings_, offer, "0.1.8", program_, events.listener(), &stop).error(),
             "the download was stopped");
+  EXPECT_EQ(read_file(program_), old_build_);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"varnel"});
+}
+
+TEST_F(Updater, AStopBetweenChunksEndsTheDownloadWithoutInstalling) {
+  ReleaseOffer offer = publish("chunks", new_build_, "0.1.9", key_, "version:0.1.9");
+  host_.put("/stream/chunks", new_build_);
+  offer.url = host_.url("/stream/chunks");
+  std::atomic<bool> stop{false};
+  std::uint64_t received = 0;
+  const DownloadListener stop_after_the_first_chunk = [&](const DownloadEvent& e) {
+    if (e.kind != DownloadEvent::Kind::progress) return;
+    received += e.length;
+    stop = true;
+  };
+  EXPECT_EQ(download_and_install(settings_, offer, "0.1.8", program_, stop_after_the_first_chunk, &stop).error(),
+            "the download was stopped");
+  EXPECT_LT(received, new_build_.size());
   EXPECT_EQ(read_file(program_), old_build_);
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"varnel"});
 }
