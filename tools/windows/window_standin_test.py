@@ -225,9 +225,11 @@ class WindowAgainstStandinRuntime(WineTest):
                      "AreDefaultScriptDialogsEnabled"):
             self.assertIs(values[name], False, name)
         self.assertIs(values["IsWebMessageEnabled"], True)
-        # The default menu is off, or kept and trimmed to cut/copy/paste by a ContextMenuRequested handler.
-        self.assertTrue(values["AreDefaultContextMenusEnabled"] is False or
-                        self.find("add_event", event="ContextMenuRequested"), values)
+        # The default menu is off, or kept and trimmed to text editing by a ContextMenuRequested handler.
+        if values["AreDefaultContextMenusEnabled"]:
+            menu = self.one("decision", event="ContextMenuRequested")
+            kept = set(menu["items"]) - {"selectAll"}
+            self.assertTrue(menu["handled"] or kept == {"cut", "copy", "paste"}, menu)
 
     def test_scripts_and_filter_are_in_place_before_navigate_and_keep_out_of_frames(self):
         navigate = self.one("Navigate")

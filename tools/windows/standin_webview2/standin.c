@@ -487,6 +487,20 @@ typedef struct {
   WCHAR *method;
 } Request;
 
+/* The page's right-click menu as the runtime offers it, for the program to trim. */
+typedef struct {
+  Obj base;
+  WCHAR *name;
+  INT32 command_id;
+} MenuItem;
+
+#define MAX_MENU_ITEMS 16
+typedef struct {
+  Obj base;
+  MenuItem *items[MAX_MENU_ITEMS];
+  UINT32 count;
+} Menu;
+
 /* One struct for every kind of event arguments; each kind has its own vtable. */
 typedef struct Args {
   Obj base;
@@ -503,6 +517,8 @@ typedef struct Args {
   UINT64 navigation_id;
   Request *request;
   Response *response;
+  Menu *menu;
+  INT32 selected_command;
   int open_deferrals;
   bool invoked; /* the handlers have returned */
   bool finished;
@@ -728,6 +744,12 @@ static const IID *const g_completed_args_iids[] = {&IID_ICoreWebView2NavigationC
 static const IID *const g_new_window_args_iids[] = {&IID_ICoreWebView2NewWindowRequestedEventArgs, NULL};
 static const IID *const g_permission_args_iids[] = {&IID_ICoreWebView2PermissionRequestedEventArgs, NULL};
 static const IID *const g_deferral_iids[] = {&IID_ICoreWebView2Deferral, NULL};
+static ICoreWebView2ContextMenuRequestedEventArgsVtbl g_menu_args_vt;
+static ICoreWebView2ContextMenuItemCollectionVtbl g_menu_vt;
+static ICoreWebView2ContextMenuItemVtbl g_menu_item_vt;
+static const IID *const g_menu_args_iids[] = {&IID_ICoreWebView2ContextMenuRequestedEventArgs, NULL};
+static const IID *const g_menu_iids[] = {&IID_ICoreWebView2ContextMenuItemCollection, NULL};
+static const IID *const g_menu_item_iids[] = {&IID_ICoreWebView2ContextMenuItem, NULL};
 
 static int g_open_events; /* fired, not yet finished (handlers running or deferred) */
 
@@ -738,6 +760,7 @@ static void args_destroy(Obj *o) {
   free(a->json);
   RELEASE(a->request);
   RELEASE(a->response);
+  RELEASE(a->menu);
 }
 
 static Args *args_new(const void *vt, const char *kind, const IID *const *iids, const char *event, LPCWSTR uri) {
@@ -762,6 +785,14 @@ static void args_finish(Args *a) {
     b_printf(&b, ",\"userInitiated\":%s,\"cancel\":%s", json_bool(a->user_initiated), json_bool(a->cancel));
   } else if (!strcmp(a->event, "NewWindowRequested")) {
     b_printf(&b, ",\"userInitiated\":%s,\"handled\":%s", json_bool(a->user_initiated), json_bool(a->handled));
+  } else if (!strcmp(a->event, "ContextMenuRequested")) {
+    b_printf(&b, ",\"handled\":%s,\"selectedCommandId\":%d,\"items\":[", json_bool(a->handled),
+             (int)a->selected_command);
+    for (UINT32 i = 0; a->menu && i < a->menu->count; i++) {
+      b_str(&b, i ? "," : "");
+      b_jsonw(&b, a->menu->items[i]->name);
+    }
+    b_str(&b, "]");
   } else if (!strcmp(a->event, "PermissionRequested")) {
     static const char *const states[] = {"default", "allow", "deny"};
     b_printf(&b, ",\"permission\":%d,\"state\":\"%s\"", (int)a->permission,
@@ -1001,6 +1032,116 @@ static HRESULT STDMETHODCALLTYPE args_get_is_success(void *This, BOOL *out) {
   (void)This;
   if (!out) return E_POINTER;
   *out = TRUE;
+  return S_OK;
+}
+
+static void menu_item_destroy(Obj *o) { free(((MenuItem *)o)->name); }
+
+static void menu_destroy(Obj *o) {
+  Menu *m = (Menu *)o;
+  for (UINT32 i = 0; i < m->count; i++) RELEASE(m->items[i]);
+}
+
+static Menu *menu_new(const WCHAR *const *names) {
+  Menu *m = obj_new(sizeof *m, &g_menu_vt, "ContextMenuItemCollection", g_menu_iids, menu_destroy);
+  for (; *names && m->count < MAX_MENU_ITEMS; names++) {
+    MenuItem *item = obj_new(sizeof *item, &g_menu_item_vt, "ContextMenuItem", g_menu_item_iids, menu_item_destroy);
+    item->name = wdup(*names);
+    item->command_id = 50100 + (INT32)m->count;
+    m->items[m->count++] = item;
+  }
+  return m;
+}
+
+static HRESULT STDMETHODCALLTYPE menu_item_get_name(void *This, LPWSTR *out) {
+  if (!out) return E_POINTER;
+  *out = co_string(((MenuItem *)This)->name);
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE menu_item_get_command_id(void *This, INT32 *out) {
+  if (!out) return E_POINTER;
+  *out = ((MenuItem *)This)->command_id;
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE menu_item_get_kind(void *This, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND *out) {
+  (void)This;
+  if (!out) return E_POINTER;
+  *out = COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE menu_item_get_true(void *This, BOOL *out) {
+  (void)This;
+  if (!out) return E_POINTER;
+  *out = TRUE;
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE menu_get_count(void *This, UINT32 *out) {
+  if (!out) return E_POINTER;
+  *out = ((Menu *)This)->count;
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE menu_get_value(void *This, UINT32 index, ICoreWebView2ContextMenuItem **out) {
+  Menu *m = This;
+  if (!out) return E_POINTER;
+  *out = NULL;
+  if (index >= m->count) return E_INVALIDARG;
+  obj_addref(m->items[index]);
+  *out = (ICoreWebView2ContextMenuItem *)m->items[index];
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE menu_remove_value(void *This, UINT32 index) {
+  Menu *m = This;
+  ON_THREAD("RemoveValueAtIndex");
+  if (index >= m->count) return E_INVALIDARG;
+  RELEASE(m->items[index]);
+  memmove(m->items + index, m->items + index + 1, (m->count - index - 1) * sizeof m->items[0]);
+  m->count--;
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE menu_insert_value(void *This, UINT32 index, ICoreWebView2ContextMenuItem *item) {
+  Menu *m = This;
+  ON_THREAD("InsertValueAtIndex");
+  if (!item || ((Obj *)item)->lpVtbl != &g_menu_item_vt || index > m->count || m->count == MAX_MENU_ITEMS)
+    return E_INVALIDARG;
+  obj_addref(item);
+  memmove(m->items + index + 1, m->items + index, (m->count - index) * sizeof m->items[0]);
+  m->items[index] = (MenuItem *)item;
+  m->count++;
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE args_get_menu_items(void *This, ICoreWebView2ContextMenuItemCollection **out) {
+  Args *a = This;
+  if (!out) return E_POINTER;
+  obj_addref(a->menu);
+  *out = (ICoreWebView2ContextMenuItemCollection *)a->menu;
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE args_get_location(void *This, POINT *out) {
+  (void)This;
+  if (!out) return E_POINTER;
+  out->x = 40;
+  out->y = 60;
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE args_put_selected_command(void *This, INT32 id) {
+  ON_THREAD("put_SelectedCommandId");
+  ((Args *)This)->selected_command = id;
+  return S_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE args_get_selected_command(void *This, INT32 *out) {
+  if (!out) return E_POINTER;
+  *out = ((Args *)This)->selected_command;
   return S_OK;
 }
 
@@ -1600,6 +1741,14 @@ static void step_escapes(void *arg) {
   p->user_initiated = TRUE;
   p->permission = COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION;
   deliver("PermissionRequested", p);
+  /* A right click in a text field: the runtime's whole menu, page and editing items mixed. */
+  static const WCHAR *const menu[] = {L"back", L"forward", L"reload",    L"saveAs",         L"print", L"cut",
+                                      L"copy", L"paste",   L"selectAll", L"inspectElement", NULL};
+  Args *m =
+      args_new(&g_menu_args_vt, "ContextMenuRequestedEventArgs", g_menu_args_iids, "ContextMenuRequested", APP_ORIGIN);
+  m->menu = menu_new(menu);
+  m->selected_command = -1;
+  deliver("ContextMenuRequested", m);
   SetTimer(g_msgwnd, TIMER_SCENARIO, 50, NULL);
 }
 
@@ -1717,6 +1866,28 @@ static void init_vtables(void) {
   SET(g_permission_args_vt, get_State, args_get_state);
   SET(g_permission_args_vt, put_State, args_put_state);
   SET(g_permission_args_vt, GetDeferral, args_get_deferral);
+
+  FILL(g_menu_item_vt);
+  SET(g_menu_item_vt, get_Name, menu_item_get_name);
+  SET(g_menu_item_vt, get_Label, menu_item_get_name);
+  SET(g_menu_item_vt, get_CommandId, menu_item_get_command_id);
+  SET(g_menu_item_vt, get_Kind, menu_item_get_kind);
+  SET(g_menu_item_vt, get_IsEnabled, menu_item_get_true);
+
+  FILL(g_menu_vt);
+  SET(g_menu_vt, get_Count, menu_get_count);
+  SET(g_menu_vt, GetValueAtIndex, menu_get_value);
+  SET(g_menu_vt, RemoveValueAtIndex, menu_remove_value);
+  SET(g_menu_vt, InsertValueAtIndex, menu_insert_value);
+
+  FILL(g_menu_args_vt);
+  SET(g_menu_args_vt, get_MenuItems, args_get_menu_items);
+  SET(g_menu_args_vt, get_Location, args_get_location);
+  SET(g_menu_args_vt, put_SelectedCommandId, args_put_selected_command);
+  SET(g_menu_args_vt, get_SelectedCommandId, args_get_selected_command);
+  SET(g_menu_args_vt, put_Handled, args_put_handled);
+  SET(g_menu_args_vt, get_Handled, args_get_handled);
+  SET(g_menu_args_vt, GetDeferral, args_get_deferral);
 
   FILL(g_deferral_vt);
   SET(g_deferral_vt, Complete, deferral_complete);

@@ -171,6 +171,28 @@ static HRESULT on_permission(UINT_PTR sender, void *p) {
   return S_OK;
 }
 
+static HRESULT on_context_menu(UINT_PTR sender, void *p) {
+  (void)sender;
+  ICoreWebView2ContextMenuItemCollection *items = NULL;
+  ICoreWebView2ContextMenuRequestedEventArgs_get_MenuItems((ICoreWebView2ContextMenuRequestedEventArgs *)p, &items);
+  UINT32 count = 0;
+  ICoreWebView2ContextMenuItemCollection_get_Count(items, &count);
+  CHECK(count == 10, "the whole menu offered: %u", count);
+  for (UINT32 i = count; i-- > 0;) {
+    ICoreWebView2ContextMenuItem *item = NULL;
+    LPWSTR name = NULL;
+    ICoreWebView2ContextMenuItemCollection_GetValueAtIndex(items, i, &item);
+    ICoreWebView2ContextMenuItem_get_Name(item, &name);
+    if (wcscmp(name, L"cut") && wcscmp(name, L"copy") && wcscmp(name, L"paste"))
+      ICoreWebView2ContextMenuItemCollection_RemoveValueAtIndex(items, i);
+    CoTaskMemFree(name);
+    ICoreWebView2ContextMenuItem_Release(item);
+  }
+  CHECK(ICoreWebView2ContextMenuItemCollection_RemoveValueAtIndex(items, 3) == E_INVALIDARG, "index past the end");
+  ICoreWebView2ContextMenuItemCollection_Release(items);
+  return S_OK;
+}
+
 static HRESULT on_script_added(UINT_PTR hr, void *id) {
   if (g_inside_call) g_async_violations++;
   CHECK((HRESULT)hr == S_OK && id, "script added");
@@ -218,7 +240,13 @@ static HRESULT on_controller(UINT_PTR hr, void *p) {
   void *webview12 = NULL;
   CHECK(ICoreWebView2_QueryInterface(g_webview, &IID_ICoreWebView2_11, (void **)&webview11) == S_OK,
         "ICoreWebView2_11");
-  if (webview11) ICoreWebView2_11_Release(webview11);
+  if (webview11) {
+    EventRegistrationToken token;
+    Handler *menu = handler(on_context_menu);
+    ICoreWebView2_11_add_ContextMenuRequested(webview11, (ICoreWebView2ContextMenuRequestedEventHandler *)menu, &token);
+    h_release(menu);
+    ICoreWebView2_11_Release(webview11);
+  }
   CHECK(ICoreWebView2_QueryInterface(g_webview, &IID_ICoreWebView2_12, &webview12) == E_NOINTERFACE && !webview12,
         "ICoreWebView2_12 refused");
   CHECK(ICoreWebView2_QueryInterface(g_webview, &IID_ICoreWebView2Controller, &webview12) == E_NOINTERFACE,
@@ -374,6 +402,8 @@ int wmain(int argc, wchar_t **argv) {
       "frame\",\"userInitiated\":false,\"cancel\":true}",
       "\"event\":\"NewWindowRequested\",\"uri\":\"https://example.org/x\",\"userInitiated\":true,\"handled\":true}",
       "\"event\":\"PermissionRequested\",\"uri\":\"https://app.varnel.example/\",\"permission\":3,\"state\":\"deny\"}",
+      "\"event\":\"ContextMenuRequested\",\"uri\":\"https://app.varnel.example/\",\"handled\":false,"
+      "\"selectedCommandId\":-1,\"items\":[\"cut\",\"copy\",\"paste\"]}",
       "{\"call\":\"scenario_end\",\"answered\":true,\"openEvents\":0}",
       "\"AreDevToolsEnabled\":false,\"AreDefaultContextMenusEnabled\":false,",
       "\"IsPasswordAutosaveEnabled\":false,\"IsGeneralAutofillEnabled\":false}",
