@@ -8,7 +8,7 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 
 varnel_folder_library(varnel_shell host)
-target_sources(varnel_shell PRIVATE shell_context.cpp shell_gtk.cpp)
+target_sources(varnel_shell PRIVATE shell_gtk.cpp)
 target_link_libraries(varnel_shell PUBLIC varnel_host varnel_update PkgConfig::GTK3 PkgConfig::WEBKITGTK)
 
 add_executable(desktop_shell_tests desktop_shell_test.cpp)

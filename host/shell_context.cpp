@@ -1,7 +1,6 @@
 #include "host/shell_context.h"
 
 #include <pthread.h>
-#include <spawn.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -11,8 +10,6 @@
 #include "bridge/args.h"
 #include "host/assets.h"
 #include "host/facilities.h"
-
-extern char** environ;
 
 namespace varnel {
 
@@ -168,20 +165,6 @@ DialogStart dialog_start(const std::optional<std::string>& default_path) {
   if (path.has_filename()) start.name = path.filename().string();
   if (path.has_parent_path()) start.folder = path.parent_path();
   return start;
-}
-
-std::expected<void, std::string> start_program_again(const std::filesystem::path& program, char** argv) {
-  if (program.empty()) return std::unexpected(std::string("the program's own path is unknown"));
-  // Only the standard streams go along: an inherited page-process socket would keep this
-  // process's page processes alive next to the new ones.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
-  return {};
 }
 
 namespace {

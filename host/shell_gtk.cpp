@@ -9,12 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <system_error>
+#include <thread>
 
 #include "bridge/secret_text.h"
 #include "host/assets.h"
 #include "host/facilities.h"
+#include "host/page_scripts.h"
 #include "storage/durable_file.h"
 #include "update/update_facilities.h"
 
@@ -25,29 +26,6 @@ constexpr const char* kScheme = "varnel";
 constexpr std::string_view kPagePrefix = "varnel://app/";
 constexpr const char* kPageStart = "varnel://app/";
 constexpr const char* kHandlerName = "varnel";
-
-// Link opening: an unhandled primary click (no Meta or Alt) on a link with an address that
-// would open a new window (target _blank, or Ctrl / Shift held) leaves the program when the
-// address is a web, mail or phone address.
-constexpr const char* kLinkScript = R"JS((() => {
-  const external = new Set(['http:', 'https:', 'mailto:', 'tel:']);
-  window.addEventListener('click', (event) => {
-    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
-    const anchor = event.target instanceof Element ? event.target.closest('a') : null;
-    if (!anchor) return;
-    const raw = typeof anchor.href === 'string' ? anchor.href : anchor.href && anchor.href.baseVal;
-    if (!raw) return;
-    const target = anchor.getAttribute('target');
-    if (target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
-    let url;
-    try { url = new URL(raw, document.baseURI); } catch { return; }
-    if (!external.has(url.protocol)) return;
-    event.preventDefault();
-    window.webkit.messageHandlers.varnel
-      .postMessage({ kind: 'shell', name: 'open_url', args: { url: url.href } })
-      .catch(() => {});
-  });
-})();)JS";
 
 // Timing runs only: once a screen's title (or a trivial page's h1) is in the page, the next
 // frame tells the shell, which notes the monotonic clock. Injected only under the hook.

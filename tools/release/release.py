@@ -6,7 +6,8 @@
 Into one folder (release/X.Y.Z/ unless --out names another) it writes:
   varnel-X.Y.Z-linux-x86_64        the desktop program alone: what the self-updater installs
   varnel_X.Y.Z_amd64.deb           both programs, the menu entry and the icon, for Debian
-  varnel-X.Y.Z-windows-x86_64.zip  browser mode for Windows, set up for portable use
+  varnel-X.Y.Z-windows-x86_64.exe  the Windows desktop program alone: what its self-updater installs
+  varnel-X.Y.Z-windows-x86_64.zip  both Windows programs, set up for portable use
   *.minisig                        a minisign signature of each file (prehashed; the trusted
                                    comment names `version:X.Y.Z`)
   latest.json                      the release feed the self-updater reads
@@ -112,8 +113,8 @@ def build_windows(build_dir, version, public_key, feed, ui_prebuilt, jobs):
     if ui_prebuilt:
         configure.append(f"-DVARNEL_UI_PREBUILT={ui_prebuilt}")
     run(configure)
-    run(["cmake", "--build", build_dir, "-j", str(jobs), "--target", "varnel-web"])
-    return os.path.join(build_dir, "varnel-web.exe")
+    run(["cmake", "--build", build_dir, "-j", str(jobs), "--target", "varnel", "varnel-web"])
+    return build_dir
 
 
 def cmake_cache(build_dir):
@@ -131,15 +132,21 @@ def stripped_copy(source, target):
     os.chmod(target, 0o755)
 
 
-def windows_zip(exe, version, target, scratch):
-    """The portable Windows folder: browser mode with the marker that keeps its data beside it."""
+def stripped_windows_copy(source, target):
+    run(["x86_64-w64-mingw32-strip", "--strip-unneeded", "-o", target, source])
+
+
+def windows_zip(build_dir, version, target, scratch):
+    """The portable Windows folder: the window and browser mode, with the marker that keeps their
+    data beside them."""
     top = f"Varnel-{version}"
-    stripped = os.path.join(scratch, "varnel-web.exe")
-    run(["x86_64-w64-mingw32-strip", "--strip-unneeded", "-o", stripped, exe])
     with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
-        z.write(stripped, f"{top}/varnel-web.exe")
+        for name in ("varnel.exe", "varnel-web.exe"):
+            stripped = os.path.join(scratch, name)
+            stripped_windows_copy(os.path.join(build_dir, name), stripped)
+            z.write(stripped, f"{top}/{name}")
         z.writestr(f"{top}/Varnel-Portable.txt",
-                   "This file keeps Varnel portable: its data stays in the data folder beside varnel-web.exe.\r\n")
+                   "This file keeps Varnel portable: its data stays in the data folder beside varnel.exe.\r\n")
 
 
 def sign(signing_key, version, files):
@@ -226,12 +233,15 @@ def main(argv=None):
         platforms = {"linux-x86_64": program}
 
         if not args.no_windows:
-            exe = build_windows(args.build_dir + "-windows", version, public_key, args.feed,
-                                args.ui_prebuilt or os.path.join(linux_dir, "ui-dist"), args.jobs)
+            windows_dir = build_windows(args.build_dir + "-windows", version, public_key, args.feed,
+                                        args.ui_prebuilt or os.path.join(linux_dir, "ui-dist"), args.jobs)
+            # An installed varnel.exe replaces itself with this file; the zip is for portable use.
+            windows_program = os.path.join(out, f"varnel-{version}-windows-x86_64.exe")
+            stripped_windows_copy(os.path.join(windows_dir, "varnel.exe"), windows_program)
             archive = os.path.join(out, f"varnel-{version}-windows-x86_64.zip")
-            windows_zip(exe, version, archive, scratch)
-            files.append(archive)
-            platforms["windows-x86_64"] = os.path.basename(archive)
+            windows_zip(windows_dir, version, archive, scratch)
+            files += [windows_program, archive]
+            platforms["windows-x86_64"] = os.path.basename(windows_program)
 
         sign(signing_key, version, files)
         public_key_file = os.path.join(scratch, "release.pub")
