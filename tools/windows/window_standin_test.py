@@ -20,7 +20,6 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -324,12 +323,8 @@ class NoRuntime(WineTest):
             self.assertRegex(line, READY, "".join(stderr))
             self.no_runtime_boxes()
         finally:
-            if process.poll() is None:
-                process.send_signal(signal.SIGINT)
-                try:
-                    process.wait(timeout=15)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+            # A window program has no console for a Ctrl+C to reach: it is ended from outside.
+            process.kill()
             process.wait(timeout=30)
             process.stdout.close()
             drain.join(timeout=10)

@@ -38,6 +38,9 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 wineserver -p
+# Its own processes (the desktop, services) start now, not inside the first test, whose output
+# they would otherwise keep open until the prefix is stopped.
+wineboot >/dev/null 2>&1
 echo "wine prefix booted in $(( $(date +%s) - started )) s" >&2
 status=0
 "$@" || status=$?
