@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs a command (ctest) beside a running wine: a private prefix of its own, booted first, its
-# wineserver stopped afterwards whatever the command's outcome. Wine needs no display here.
+# wineserver stopped afterwards whatever the command's outcome. Wine needs no display here: the
+# prefix uses wine's null graphics driver, so programs can create windows that nobody sees.
 #   tools/windows/with-wine.sh COMMAND...
 set -eu
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/varnel-wine.XXXXXX")
@@ -30,6 +31,16 @@ if ! boot; then
   boot || { cat "$WINEPREFIX.boot.log" >&2; exit 1; }
 fi
 rm -f "$WINEPREFIX.boot.log"
+# The desktop process started by the boot keeps the driver it found (none); the setting counts
+# from the next start of the wineserver on.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 ||
+  { echo "wine's null graphics driver could not be set in the prefix" >&2; exit 1; }
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wineserver -p
+# Its own processes (the desktop, services) start now, not inside the first test, whose output
+# they would otherwise keep open until the prefix is stopped.
+wineboot >/dev/null 2>&1
 echo "wine prefix booted in $(( $(date +%s) - started )) s" >&2
 status=0
 "$@" || status=$?
