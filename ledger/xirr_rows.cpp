@@ -1,4 +1,4 @@
-#include "host/xirr_rows.h"
+#include "ledger/xirr_rows.h"
 
 #include <array>
 #include <map>

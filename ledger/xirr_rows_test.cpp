@@ -1,7 +1,7 @@
 // compute_xirr_of_rows through the bridge: the holdings' rows read in the back end, each set closed
 // by the flow the page gives, and only the rates sent back.
 
-#include "host/xirr_rows.h"
+#include "ledger/xirr_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "bridge/commands.h"
 #include "engine/xirr.h"
-#include "host/host_commands.h"
+#include "ledger/ledger_commands.h"
 #include "storage/sql_bridge.h"
 #include "storage/storage_state.h"
 
@@ -24,7 +24,7 @@ constexpr const char* kFlowsSql =
 
 class ComputeXirrOfRows : public ::testing::Test {
  protected:
-  void SetUp() override { register_host_commands(table_); }
+  void SetUp() override { register_ledger_commands(table_); }
 
   void open(const char* rows) {
     sqlite3* raw = nullptr;
