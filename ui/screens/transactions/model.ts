@@ -80,3 +80,19 @@ export function readTransactionAmount(typed: string): Read<number> {
     refusal: `Amount must be a positive number; got "${typed}".`,
   });
 }
+
+/**
+ * The category filter's choices: the live categories, and the one filtered by when it was
+ * deleted ("Food (deleted)", last), so the drop-down names the filter a drill-down set.
+ */
+export function categoryFilterChoices(
+  live: ReadonlyArray<{ id: string; name: string }>,
+  all: ReadonlyArray<{ id: string; name: string; deletedAt: number | null }>,
+  chosenId: string,
+): Array<{ id: string; label: string }> {
+  const choices = live.map((c) => ({ id: c.id, label: c.name }));
+  const deleted = all.find((c) => c.id === chosenId && c.deletedAt !== null);
+  if (deleted && !live.some((c) => c.id === chosenId))
+    choices.push({ id: deleted.id, label: `${deleted.name} (deleted)` });
+  return choices;
+}
