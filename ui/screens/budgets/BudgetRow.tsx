@@ -1,8 +1,7 @@
 import { useId } from 'react';
 import { Button, Chip, MoneyText } from '../../frame/elements';
-import { fmtINR } from '../../frame/money';
 import type { BudgetLine } from './model';
-import { monthKeyLabel } from './rules';
+import { budgetMoney, budgetMoneyOpts, monthKeyLabel } from './rules';
 
 /** Percent of what the month had (budget plus carry) that was spent, 0 to 100. */
 function spentPercent(line: BudgetLine): number {
@@ -42,12 +41,12 @@ export function BudgetRow({
           {name}
         </div>
         <div className="budget-since">
-          {fmtINR(line.budgetedMinor)} every month from {monthKeyLabel(line.sinceMonth)}
+          {budgetMoney(line.budgetedMinor)} every month from {monthKeyLabel(line.sinceMonth)}
         </div>
         {line.carriedMinor !== 0 && (
           <div className="budget-carried">
             {line.carriedMinor > 0 ? '+' : ''}
-            {fmtINR(line.carriedMinor)} carried from last month
+            {budgetMoney(line.carriedMinor)} carried from last month
           </div>
         )}
       </div>
@@ -55,19 +54,31 @@ export function BudgetRow({
         <div>
           <dt>Budgeted</dt>
           <dd>
-            <MoneyText value={line.budgetedMinor} className="budget-budgeted" />
+            <MoneyText
+              value={line.budgetedMinor}
+              opts={budgetMoneyOpts(line.budgetedMinor)}
+              className="budget-budgeted"
+            />
           </dd>
         </div>
         <div>
           <dt>Spent</dt>
           <dd>
-            <MoneyText value={line.spentMinor} className="budget-spent" />
+            <MoneyText
+              value={line.spentMinor}
+              opts={budgetMoneyOpts(line.spentMinor)}
+              className="budget-spent"
+            />
           </dd>
         </div>
         <div>
           <dt>Available</dt>
           <dd>
-            <MoneyText value={line.availableMinor} className={`budget-available${over ? ' negative' : ''}`} />
+            <MoneyText
+              value={line.availableMinor}
+              opts={budgetMoneyOpts(line.availableMinor)}
+              className={`budget-available${over ? ' negative' : ''}`}
+            />
           </dd>
         </div>
       </dl>
@@ -84,7 +95,7 @@ export function BudgetRow({
         </span>
         {over ? (
           <Chip tone="negative" className="budget-over">
-            Over by {fmtINR(-line.availableMinor)}
+            Over by {budgetMoney(-line.availableMinor)}
           </Chip>
         ) : (
           <span className="budget-percent num" aria-hidden="true">

@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { AddCard, InputField, SelectField } from '../../frame/elements';
+import { amountTyping } from '../../frame/money';
 import type { Category } from '../../frame/tables/category';
 
 export interface BudgetDraft {
@@ -71,7 +72,7 @@ export function SetBudgetForm({
         inputMode="decimal"
         placeholder="e.g. 12000"
         value={amount}
-        onChange={(e) => setAmount(e.target.value)}
+        onChange={(e) => setAmount(amountTyping(e.target.value))}
       />
       <InputField
         label="From month"
