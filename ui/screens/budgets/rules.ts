@@ -6,7 +6,7 @@ import { monthLabel } from '../../frame/dates';
 /** Typed rupees as a budget: 0 and up, in paise. */
 export function readBudgetAmount(text: string): Read<number> {
   const refusal = `Couldn't parse budget "${text}"`;
-  // What the field keeps while typing, and a sign: a pasted "1e5" is not an amount here either.
+  // Digits, a sign, ".", ",", "₹" and blanks only: "1e5" is no way to write a budget.
   if (/[^\d.,₹\s+-]/.test(text)) return { ok: false, reason: refusal };
   const read = readAmount(text, { blank: 'Enter a budget amount.', sign: 'any', refusal });
   if (read.ok && read.value < 0) return { ok: false, reason: "A budget can't be negative." };
