@@ -41,6 +41,11 @@ const change = (categoryId: string, month: string, amountMinor: number | null): 
 
 const INPUTS: BudgetInputs = {
   categories: CATEGORIES,
+  // cat_gone was a sub-category of Groceries.
+  deletedCategories: [
+    { id: 'cat_old', parentId: null },
+    { id: 'cat_gone', parentId: 'cat_groc' },
+  ],
   changes: [
     change('cat_groc', '2025-04', 1200000),
     // Neither an income category nor a deleted one is shown, whatever rows they have.
@@ -98,6 +103,28 @@ describe('monthView', () => {
       { home: { kind: 'category', id: 'cat_orphan' }, name: 'Orphan', spentMinor: 2000 },
     ]);
     expect(may.notBudgetedMinor).toBe(2512000);
+  });
+
+  it("counts a deleted child's spending in its live parent, as Reports and the parent's link do", () => {
+    const march = monthView(
+      {
+        ...INPUTS,
+        spending: [...INPUTS.spending, { month: '2025-03', categoryId: 'cat_gone', spentMinor: 800 }],
+      },
+      '2025-03',
+    );
+    expect(march.notBudgeted).toEqual([
+      { home: { kind: 'category', id: 'cat_groc' }, name: 'Groceries', spentMinor: 800 },
+    ]);
+    const april = monthView(
+      {
+        ...INPUTS,
+        spending: [...INPUTS.spending, { month: '2025-04', categoryId: 'cat_gone', spentMinor: 900 }],
+      },
+      '2025-04',
+    );
+    expect(april.lines.map((l) => [l.category.name, l.spentMinor])).toEqual([['Groceries', 1050900]]);
+    expect(april.notBudgeted).toEqual([]);
   });
 
   it('is empty before any budget, with all spending not budgeted', () => {

@@ -1,5 +1,6 @@
 // The month and year views drawn from what the budget screen reads: live categories, budget
 // changes, rollover flags and spending by month and category. Pure.
+import { categoryHomes } from '../../frame/categoryHomes';
 import type { Category } from '../../frame/tables/category';
 import { budgetMonths, inForceSince, type BudgetChange, type BudgetMonth } from './rollover';
 
@@ -16,6 +17,8 @@ export interface CategoryChange extends BudgetChange {
 
 export interface BudgetInputs {
   categories: ReadonlyArray<Category>;
+  /** The book's deleted categories: a deleted sub-category's spending still counts in its parent. */
+  deletedCategories: ReadonlyArray<{ id: string; parentId: string | null }>;
   changes: ReadonlyArray<CategoryChange>;
   /** Categories whose leftover carries into the next month. */
   rollover: ReadonlySet<string>;
@@ -23,14 +26,18 @@ export interface BudgetInputs {
 }
 
 /**
- * The category a live category's spending counts in: its parent while the parent is live, else
- * itself. Deleted categories are not in the map.
+ * The category each category's spending counts in, by the rule Reports follows too: its parent
+ * while that parent is a live top-level category, else itself. Deleted categories are in the map
+ * only when given.
  */
-export function countsIn(categories: ReadonlyArray<Category>): Map<string, string> {
-  const live = new Map(categories.map((c) => [c.id, c]));
-  return new Map(
-    categories.map((c) => [c.id, c.parentId !== null && live.has(c.parentId) ? c.parentId : c.id]),
-  );
+export function countsIn(
+  categories: ReadonlyArray<Category>,
+  deleted: ReadonlyArray<{ id: string; parentId: string | null }> = [],
+): Map<string, string> {
+  return categoryHomes([
+    ...categories.map((c) => ({ id: c.id, parentId: c.parentId, deleted: false })),
+    ...deleted.map((c) => ({ id: c.id, parentId: c.parentId, deleted: true })),
+  ]);
 }
 
 /** The categories a budget may be set for: live top-level expense categories, by name. */
@@ -46,15 +53,12 @@ export type SpendingHome =
   { kind: 'category'; id: string } | { kind: 'none' } | { kind: 'deleted'; id: string };
 
 function spendingByHome(inputs: BudgetInputs): Map<string, Map<string, number>> {
-  const home = countsIn(inputs.categories);
+  const home = countsIn(inputs.categories, inputs.deletedCategories);
+  const live = new Set(inputs.categories.map((c) => c.id));
   const out = new Map<string, Map<string, number>>();
   for (const row of inputs.spending) {
-    const key =
-      row.categoryId === null
-        ? 'none'
-        : home.has(row.categoryId)
-          ? `cat:${home.get(row.categoryId)}`
-          : `deleted:${row.categoryId}`;
+    const at = row.categoryId === null ? null : (home.get(row.categoryId) ?? row.categoryId);
+    const key = at === null ? 'none' : live.has(at) ? `cat:${at}` : `deleted:${at}`;
     const months = out.get(key) ?? new Map<string, number>();
     months.set(row.month, (months.get(row.month) ?? 0) + row.spentMinor);
     out.set(key, months);

@@ -20,11 +20,11 @@ const sums: CategorySum[] = [
   { type: 'expense', categoryId: 'cat_snacks', totalMinor: 10000, count: 1 },
 ];
 
-function draw(): HTMLElement {
+function draw(drawn = categories, drawnSums = sums): HTMLElement {
   const data: CategoryData = {
     kind: 'category',
-    expense: categoryReport(sums, 'expense', categories),
-    income: categoryReport([], 'income', categories),
+    expense: categoryReport(drawnSums, 'expense', drawn),
+    income: categoryReport([], 'income', drawn),
     invested: { totalMinor: 0, count: 0 },
     withdrawn: { totalMinor: 0, count: 0 },
   };
@@ -49,5 +49,30 @@ describe('CategoryView', () => {
     expect(ids.every((id) => id !== '')).toBe(true);
     const toggle = host.querySelector('button.report-toggle');
     expect(toggle?.getAttribute('aria-controls')?.split(' ')).toEqual(ids);
+  });
+
+  it("links a group with its sub-categories only when they count in it: a deleted parent's do not", () => {
+    const host = draw(
+      [
+        { id: 'cat_food', name: 'Food', parentId: null, deleted: false },
+        { id: 'cat_dining', name: 'Dining', parentId: 'cat_food', deleted: true },
+        { id: 'cat_travel', name: 'Travel', parentId: null, deleted: true },
+        { id: 'cat_taxi', name: 'Taxi', parentId: 'cat_travel', deleted: false },
+      ],
+      [
+        { type: 'expense', categoryId: 'cat_dining', totalMinor: 30000, count: 1 },
+        { type: 'expense', categoryId: 'cat_travel', totalMinor: 20000, count: 1 },
+        { type: 'expense', categoryId: 'cat_taxi', totalMinor: 10000, count: 1 },
+      ],
+    );
+    const href = (name: string) =>
+      [...host.querySelectorAll('a')].find((a) => a.textContent === name)?.getAttribute('href');
+    expect(href('Food')).toBe(
+      '/transactions?from=2026-04-01&to=2026-04-30&category=cat_food&type=expense&children=1',
+    );
+    expect(href('Travel (deleted)')).toBe(
+      '/transactions?from=2026-04-01&to=2026-04-30&category=cat_travel&type=expense',
+    );
+    expect(href('Taxi')).toBe('/transactions?from=2026-04-01&to=2026-04-30&category=cat_taxi&type=expense');
   });
 });

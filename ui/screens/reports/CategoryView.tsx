@@ -61,7 +61,8 @@ function GroupRows({ group, type, range }: { group: CategoryGroup; type: Kind; r
           ) : (
             <span className="report-toggle-space" />
           )}
-          <Link to={lineHref(group, type, range, true)}>{group.name}</Link>
+          {/* With its sub-categories only when some count in it: a deleted parent's stand alone. */}
+          <Link to={lineHref(group, type, range, group.children.length > 0)}>{group.name}</Link>
         </th>
         <td className="amount">
           <MoneyText value={group.totalMinor} />

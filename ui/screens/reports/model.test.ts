@@ -79,10 +79,19 @@ describe('spending by category', () => {
       [['old', 'Fuel (deleted)', 700]],
     ],
     [
-      'a child of a deleted parent still counts in that parent',
-      [sum('expense', 'kid', 700)],
+      'a child of a deleted parent stands alone, as on the Categories screen and in Budgets',
+      [sum('expense', 'kid', 700), sum('expense', 'old', 100)],
       [cat('old', 'Travel', null, true), cat('kid', 'Taxi', 'old')],
-      [['old', 'Travel (deleted)', 700]],
+      [
+        ['kid', 'Taxi', 700],
+        ['old', 'Travel (deleted)', 100],
+      ],
+    ],
+    [
+      'a deleted child still counts in its live parent',
+      [sum('expense', 'gone', 700), sum('expense', 'food', 100)],
+      [cat('food', 'Food'), cat('gone', 'Takeaway', 'food', true)],
+      [['food', 'Food', 800]],
     ],
     [
       'categories in a parent loop, or nested deeper than one level, stand alone',

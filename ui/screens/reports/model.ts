@@ -1,5 +1,6 @@
 // The reports' arithmetic: sums read by category, month and tag turned into the rows the screen
 // shows. Pure; amounts are integer paise. Transfers never reach here: the reads leave them out.
+import { categoryHomes } from '../../frame/categoryHomes';
 import { halfUpPercent } from '../../frame/percent';
 import { splitTags, tagKey } from '../../frame/tags';
 
@@ -45,17 +46,6 @@ export const UNCATEGORISED = 'Uncategorised';
 const byAmount = <T extends { totalMinor: number; name: string }>(a: T, b: T) =>
   b.totalMinor - a.totalMinor || a.name.localeCompare(b.name, 'en', { sensitivity: 'base' });
 
-/**
- * The category a row counts under: its parent when that parent is a top-level category, else
- * itself. Categories nest one level; anything deeper (or a loop) stands alone, as the
- * Transactions screen's "with its child categories" filter also reaches one level only.
- */
-function topOf(id: string, byId: ReadonlyMap<string, ReportCategory>): string {
-  const parentId = byId.get(id)?.parentId;
-  const parent = parentId ? byId.get(parentId) : undefined;
-  return parent && parent.parentId === null ? parent.id : id;
-}
-
 function nameOf(id: string, byId: ReadonlyMap<string, ReportCategory>): string {
   const category = byId.get(id);
   if (!category) return UNCATEGORISED;
@@ -73,6 +63,9 @@ export function categoryReport(
   categories: readonly ReportCategory[],
 ): CategoryReport {
   const byId = new Map(categories.map((c) => [c.id, c]));
+  // The Budgets screen's rule: a deleted sub-category stays in its live parent, a child of a
+  // deleted parent stands alone.
+  const homes = categoryHomes(categories);
   const groups = new Map<string, { own: CategoryLine; children: Map<string, CategoryLine> }>();
   let totalMinor = 0;
   let count = 0;
@@ -81,7 +74,7 @@ export function categoryReport(
     totalMinor += sum.totalMinor;
     count += sum.count;
     const known = sum.categoryId !== null && byId.has(sum.categoryId) ? sum.categoryId : null;
-    const top = known === null ? null : topOf(known, byId);
+    const top = known === null ? null : (homes.get(known) ?? known);
     const key = top ?? '';
     let group = groups.get(key);
     if (!group) {
