@@ -233,4 +233,17 @@ describe('spending by tag', () => {
     expect(report.untagged).toEqual({ totalMinor: 100, count: 2 });
     expect(report.multiTagged).toBe(1);
   });
+
+  it("groups by the back end's tag keys, so a line is what its drill-down finds, spelled as first written", () => {
+    // "cafe" was written first; the field sorting first ("Café") does not decide the spelling.
+    const report = tagReport([
+      { tags: 'Café', tagKeys: 'cafe', totalMinor: 10000, count: 1, firstAt: 20 },
+      { tags: 'cafe ', tagKeys: 'cafe', totalMinor: 5000, count: 1, firstAt: 10 },
+      { tags: 'Café; CAFE', tagKeys: 'cafe;cafe', totalMinor: 7, count: 1, firstAt: 30 },
+      { tags: ' ; ', tagKeys: ';', totalMinor: 70, count: 1, firstAt: 5 },
+    ]);
+    expect(report.lines).toEqual([{ tag: 'cafe', totalMinor: 15007, count: 3 }]);
+    expect(report.untagged).toEqual({ totalMinor: 70, count: 1 });
+    expect(report.multiTagged).toBe(0);
+  });
 });

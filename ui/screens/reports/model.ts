@@ -2,7 +2,7 @@
 // shows. Pure; amounts are integer paise. Transfers never reach here: the reads leave them out.
 import { categoryHomes } from '../../frame/categoryHomes';
 import { halfUpPercent } from '../../frame/percent';
-import { splitTags, tagKey } from '../../frame/tags';
+import { keyedTags } from '../../frame/tags';
 
 /** A category as the reports need it; deleted ones are kept so their rows still have a name. */
 export interface ReportCategory {
@@ -201,8 +201,12 @@ export function monthWithin(
 /** One read row: spending rows sharing one `tags` text. */
 export interface TagsSum {
   tags: string | null;
+  /** The back end's key of each tag of `tags` (`varnel_tag_keys`), the drill-down's rule. */
+  tagKeys?: string | null;
   totalMinor: number;
   count: number;
+  /** When the first of these rows was written: the spelling a tag keeps is its first one. */
+  firstAt?: number;
 }
 
 export interface TagLine {
@@ -220,23 +224,24 @@ export interface TagReport {
 }
 
 /**
- * Spending by each tag of the rows' `tags` field; a row with several tags counts in full under
- * each, so the lines may add up to more than the spending. A tag's spelling is its first one read.
+ * Spending by each tag of the rows' `tags` field, tags told apart by the back end's keys (so a
+ * line's figure is what its drill-down finds); a row with several tags counts in full under each,
+ * so the lines may add up to more than the spending. A tag's spelling is its first one written.
  */
 export function tagReport(sums: readonly TagsSum[]): TagReport {
   const lines = new Map<string, TagLine>();
   const untagged = { totalMinor: 0, count: 0 };
   let multiTagged = 0;
-  for (const sum of sums) {
-    const tags = splitTags(sum.tags);
+  const inWritingOrder = [...sums].sort((a, b) => (a.firstAt ?? 0) - (b.firstAt ?? 0));
+  for (const sum of inWritingOrder) {
+    const tags = keyedTags(sum.tags, sum.tagKeys);
     if (tags.length === 0) {
       untagged.totalMinor += sum.totalMinor;
       untagged.count += sum.count;
       continue;
     }
     if (tags.length > 1) multiTagged += sum.count;
-    for (const tag of tags) {
-      const key = tagKey(tag);
+    for (const { tag, key } of tags) {
       const line = lines.get(key) ?? { tag, totalMinor: 0, count: 0 };
       line.totalMinor += sum.totalMinor;
       line.count += sum.count;
