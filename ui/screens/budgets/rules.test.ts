@@ -17,6 +17,7 @@ describe('readBudgetAmount', () => {
     ['1e5', { ok: false, reason: 'Couldn\'t parse budget "1e5"' }],
     ['1E5', { ok: false, reason: 'Couldn\'t parse budget "1E5"' }],
     ['100000.50', { ok: true, value: 10000050 }],
+    ['99999999999999999', { ok: false, reason: 'That amount is too large' }],
   ])('%j', (text, expected) => expect(readBudgetAmount(text)).toEqual(expected));
 });
 
