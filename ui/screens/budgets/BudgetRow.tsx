@@ -29,6 +29,34 @@ export function BudgetRow({
 }) {
   const rolloverId = useId();
   const name = line.category.name;
+  if (line.unreadable) {
+    // Stored around the form: say so on its own line and offer the way to set it again.
+    return (
+      <div className="budget-row budget-row-unreadable">
+        <div className="budget-main">
+          <div className="budget-name">{name}</div>
+          <div className="budget-since">
+            The budget set from {monthKeyLabel(line.sinceMonth)} cannot be read (
+            <span className="money money-unreadable">Unreadable amount</span>). Change it to set it again; its
+            spending is listed under Not budgeted until then.
+          </div>
+        </div>
+        <div className="budget-actions">
+          <Button size="small" disabled={busy} onClick={onChange} aria-label={`Change ${name} budget`}>
+            Change
+          </Button>
+          <Button
+            size="small"
+            disabled={busy}
+            onClick={onStop}
+            aria-label={`Stop ${name} budget from ${monthKeyLabel(month)}`}
+          >
+            Stop
+          </Button>
+        </div>
+      </div>
+    );
+  }
   const over = line.availableMinor < 0;
   const percent = spentPercent(line);
   return (

@@ -198,7 +198,7 @@ export function MonthBudgets({
                     onChange={() =>
                       setDraft((d) => ({
                         categoryId: line.category.id,
-                        amount: amountField(line.budgetedMinor),
+                        amount: line.unreadable ? '' : amountField(line.budgetedMinor),
                         from: key,
                         seq: d.seq + 1,
                       }))

@@ -17,7 +17,9 @@ function Cell({ cell, row }: { cell: YearCell; row: 'budget' | 'spent' }) {
   if (row === 'budget') {
     return (
       <td className="num">
-        {cell.budgetedMinor === null ? (
+        {cell.unreadable ? (
+          <span className="money money-unreadable">Unreadable amount</span>
+        ) : cell.budgetedMinor === null ? (
           '—'
         ) : (
           <MoneyText value={cell.budgetedMinor} opts={budgetMoneyOpts(cell.budgetedMinor)} />

@@ -181,3 +181,29 @@ describe('yearView', () => {
     expect(yearView({ ...INPUTS, changes: [] }, MONTHS).lines).toEqual([]);
   });
 });
+
+describe('budgets stored unreadable', () => {
+  // Written around the form (an old import, another program): negative, a fraction, beyond exact.
+  it.each([-100, 1200.5, 2 ** 53])('shows %d as an unreadable line, summed nowhere', (amount) => {
+    const inputs = { ...INPUTS, changes: [...INPUTS.changes, change('cat_rent', '2025-05', amount)] };
+    const may = monthView(inputs, '2025-05');
+    expect(may.lines.map((l) => [l.category.name, l.unreadable])).toEqual([
+      ['Groceries', false],
+      ['Rent', true],
+    ]);
+    expect([may.budgetedMinor, may.spentMinor, may.availableMinor]).toEqual([1200000, 1500000, -150000]);
+    // Its spending is no budget's: it stays under Not budgeted.
+    expect(may.notBudgeted[0]).toEqual({
+      home: { kind: 'category', id: 'cat_rent' },
+      name: 'Rent',
+      spentMinor: 2500000,
+    });
+    const year = yearView(inputs, ['2025-05']);
+    expect(year.lines.map((l) => [l.category.name, l.cells[0]?.budgetedMinor])).toEqual([
+      ['Groceries', 1200000],
+      ['Rent', null],
+    ]);
+    expect(year.lines[1]?.unreadable).toBe(true);
+    expect(year.budgetedMinor).toBe(1200000);
+  });
+});
