@@ -224,6 +224,14 @@ test('a category deleted while the screen is open gets no budget and leaves the 
   await expect(
     page.getByRole('region', { name: 'Not budgeted' }).getByRole('link', { name: 'A deleted category' }),
   ).toBeVisible();
+  // Its drill-down names it in the category drop-down, not "All categories".
+  await page
+    .getByRole('region', { name: 'Not budgeted' })
+    .getByRole('link', { name: 'A deleted category' })
+    .click();
+  const filter = page.getByRole('combobox', { name: 'Category' });
+  await expect(filter).toHaveValue('cat_fun');
+  await expect(filter.locator('option:checked')).toHaveText('Fun (deleted)');
 });
 
 test('stopping a budget from a month leaves the months before it', async ({ page }) => {
