@@ -39,6 +39,21 @@ export default tseslint.config(
     },
   },
   {
+    // A screen does not pass the frame's reads on as its own: each table and shared read has one
+    // home, and screens import it from there.
+    files: ['ui/screens/**/*.{ts,tsx}'],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        {
+          selector:
+            'ExportNamedDeclaration[source.value=/frame\\//], ExportAllDeclaration[source.value=/frame\\//]',
+          message: 'Import this from the frame where it is used; screens do not re-export the frame.',
+        },
+      ],
+    },
+  },
+  {
     // Test helpers serve tests only; the application never ships them.
     files: ['ui/**/*.{ts,tsx}'],
     ignores: ['ui/**/*.test.{ts,tsx}', 'ui/frame/testing/**'],

@@ -23,9 +23,7 @@
 #include "host/webview2_runtime_win.h"
 #include "storage/start_failure.h"
 #include "storage/start_storage.h"
-#ifdef VARNEL_WINDOWS_UPDATER
 #include "update/program_file.h"
-#endif
 
 namespace {
 
@@ -95,10 +93,8 @@ int main(int argc, char** argv) {
   if (varnel::print_version_if_asked(argc, argv)) return 0;
   const varnel::TestHooks hooks = varnel::test_hooks_from_env();
   const std::filesystem::path program = own_program_file();
-#ifdef VARNEL_WINDOWS_UPDATER
   // What an update set aside last time, now that nothing runs from it.
   varnel::remove_replaced_program(program);
-#endif
 
   const auto runtime = varnel::find_webview2_runtime();
   if (!runtime) {

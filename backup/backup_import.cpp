@@ -67,6 +67,49 @@ constexpr const char* kNoSavedSearchView =
     "CREATE TEMP VIEW bk_saved_search AS SELECT NULL AS book_id, NULL AS name, NULL AS filter,"
     " NULL AS created_at, NULL AS updated_at, NULL AS deleted_at WHERE 0";
 
+// Every money column a backup may hold, and whether it may be negative. Names are fixed here,
+// never read from the file.
+struct MoneyColumn {
+  const char* table;
+  const char* column;
+  bool signed_amount;
+};
+constexpr MoneyColumn kMoneyColumns[] = {
+    {"account", "opening_balance_minor", true},
+    {"loan", "principal_minor", true},
+    {"loan", "emi_minor", true},
+    {"investment", "cost_basis_minor", true},
+    {"investment", "current_value_minor", true},
+    {"recurrence", "template_amount_minor", true},
+    {"lending", "principal_minor", true},
+    {"transaction_", "amount_minor", true},
+    {"lending_repayment", "amount_minor", true},
+    {"loan_schedule", "principal_minor", true},
+    {"loan_schedule", "interest_minor", true},
+    {"loan_schedule", "balance_minor", true},
+    {"to_pay", "amount_minor", true},
+    {"budget", "amount_minor", false},
+};
+
+// Whether any row of the backup holds an amount the page could not read exactly: one that is not
+// a whole number of paise within ±(2^53 − 1), or a budget below 0. NULL is no amount. A table or
+// column the backup's version lacks holds none.
+std::expected<bool, std::string> holds_unreadable_amounts(sqlite3* db) {
+  for (const MoneyColumn& m : kMoneyColumns) {
+    const auto present = query_int64(db, std::string("SELECT count(*) FROM pragma_table_info('") + m.table +
+                                             "', 'bk') WHERE name = '" + m.column + "'");
+    if (!present) return std::unexpected(present.error());
+    if (*present == 0) continue;
+    const std::string c = m.column;
+    const auto bad = query_int64(db, "SELECT EXISTS (SELECT 1 FROM bk." + std::string(m.table) + " WHERE " + c +
+                                         " IS NOT NULL AND NOT (typeof(" + c + ") = 'integer' AND " + c + " BETWEEN " +
+                                         (m.signed_amount ? "-9007199254740991" : "0") + " AND 9007199254740991))");
+    if (!bad) return std::unexpected(bad.error());
+    if (*bad != 0) return true;
+  }
+  return false;
+}
+
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
@@ -90,6 +133,10 @@ std::expected<std::int64_t, std::string> import_attached(sqlite3* db, const std:
   if (*version > kSchemaVersion) {
     return std::unexpected(std::string("backup is from a newer version of Varnel; update the app, then import"));
   }
+
+  const auto unreadable = holds_unreadable_amounts(db);
+  if (!unreadable) return std::unexpected("import failed: " + unreadable.error());
+  if (*unreadable) return std::unexpected(std::string(kUnreadableAmounts));
 
   (void)run_script(db, kDropMaps);
   // A page cache that holds the whole import: new ids are random, so index pages are touched in

@@ -18,4 +18,10 @@ namespace varnel {
 std::expected<std::int64_t, std::string> import_database(StorageState& storage, const std::string& src_path,
                                                          const SecretText& passphrase, const std::string& name_suffix);
 
+// The refusal of a backup holding an amount the page cannot hold exactly (beyond ±(2^53 − 1)
+// paise, or not a whole number of them) or a budget the budget form would refuse.
+inline constexpr const char* kUnreadableAmounts =
+    "This backup holds amounts that cannot be read exactly (too large, or not whole paise) or a negative budget. "
+    "Nothing was imported.";
+
 }  // namespace varnel

@@ -407,7 +407,7 @@ TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
     test::exec(file->db, sql);
     return copy.string();
   };
-  const std::vector<BadImport> cases = {
+  std::vector<BadImport> cases = {
       {"blank path", [](const Backup&) { return std::string(" \t "); }, test::kPassphrase, "no backup file chosen"},
       {"empty passphrase", [](const Backup& b) { return b.file.string(); }, "", "passphrase required"},
       {"wrong passphrase", [](const Backup& b) { return b.file.string(); }, "another passphrase",
@@ -448,6 +448,24 @@ TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
        },
        test::kPassphrase, "import failed: no such table: bk.lending"},
   };
+  // Amounts the page could not hold exactly, and budgets the form never writes: the whole backup
+  // is refused before anything is copied.
+  const std::pair<const char*, const char*> unreadable[] = {
+      {"a transaction beyond 2^53 - 1 paise",
+       "UPDATE transaction_ SET amount_minor = 9007199254740992 WHERE rowid = (SELECT min(rowid) FROM transaction_)"},
+      {"an opening balance at the 64-bit floor", "UPDATE account SET opening_balance_minor = -9223372036854775808"},
+      {"a fraction of a paisa", "UPDATE transaction_ SET amount_minor = 12.5"},
+      {"a negative budget",
+       "INSERT INTO budget (id, book_id, category_id, month, amount_minor, created_at, updated_at) "
+       "SELECT 'bud_x', book_id, id, '2025-04', -100, 1, 1 FROM category LIMIT 1"},
+      {"a budget of fractional paise stored as real",
+       "INSERT INTO budget (id, book_id, category_id, month, amount_minor, created_at, updated_at) "
+       "SELECT 'bud_x', book_id, id, '2025-04', 1200.5, 1, 1 FROM category LIMIT 1"},
+  };
+  for (const auto& [name, sql] : unreadable) {
+    cases.push_back({name, [&, sql](const Backup&) { return altered_copy("amounts.varnelbackup", sql); },
+                     test::kPassphrase, std::string(kUnreadableAmounts)});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LiveStore target;

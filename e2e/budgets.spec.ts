@@ -167,6 +167,7 @@ test('bad amounts are refused; two changes for one month keep the later', async 
   for (const [typed, message] of <Array<[string, string]>>[
     ['-500', "A budget can't be negative."],
     ['12k', 'Couldn\'t parse budget "12k"'],
+    ['1e5', 'Couldn\'t parse budget "1e5"'],
     ['', 'Enter a budget amount.'],
   ]) {
     await setBudget(page, 'Rent', typed, '2025-06');
@@ -223,6 +224,14 @@ test('a category deleted while the screen is open gets no budget and leaves the 
   await expect(
     page.getByRole('region', { name: 'Not budgeted' }).getByRole('link', { name: 'A deleted category' }),
   ).toBeVisible();
+  // Its drill-down names it in the category drop-down, not "All categories".
+  await page
+    .getByRole('region', { name: 'Not budgeted' })
+    .getByRole('link', { name: 'A deleted category' })
+    .click();
+  const filter = page.getByRole('combobox', { name: 'Category' });
+  await expect(filter).toHaveValue('cat_fun');
+  await expect(filter.locator('option:checked')).toHaveText('Fun (deleted)');
 });
 
 test('stopping a budget from a month leaves the months before it', async ({ page }) => {
@@ -365,4 +374,26 @@ test('a backup imported as a new book carries its budgets and rollover; undoing 
   await d.getByRole('button', { name: 'Undo this import' }).click();
   await reloaded;
   expect((await others())[0]?.n).toBe(0);
+});
+
+test('setting from a month replaces the later changes, as the form says; paise show where they count', async ({
+  page,
+}) => {
+  await category(bookId!, 'cat_travel', 'Travel', 'expense');
+  await open(page);
+  await goTo(page, 'July 2025');
+  await setBudget(page, 'Travel', '5000', '2025-07');
+  await goTo(page, 'May 2025');
+  await expect(page.locator('.budget-form-note')).toHaveText(
+    'Applies from May 2025 on, replacing any change already set for a later month. Stop clears the later ones the same way.',
+  );
+  await setBudget(page, 'Travel', '3000.40', '2025-05');
+  await expect(row(page, 'Travel').locator('.budget-budgeted')).toHaveText('₹3,000.40');
+  await spend('2025-07-04', 300080, 'cat_travel');
+  await goTo(page, 'July 2025');
+  await expect(row(page, 'Travel').locator('.budget-since')).toHaveText(
+    '₹3,000.40 every month from May 2025',
+  );
+  await expect(available(page, 'Travel')).toHaveText('−₹0.40');
+  await expect(row(page, 'Travel').getByText('Over by ₹0.40')).toBeVisible();
 });

@@ -370,3 +370,21 @@ test('an empty book shows each view empty, and passes the accessibility check', 
   await expect(cells(page, 'Net worth at each month end', /^30 Apr 2025/).last()).toHaveText('₹0');
   await expectAccessible(page, 'reports, net worth, empty');
 });
+
+test('one amount stored beyond exact paise is unreadable where it shows; no screen is lost', async ({
+  page,
+}) => {
+  const broken = await book('Broken', 3_000);
+  await account(broken, 'acc_broken', 'Wallet', 'cash', 1);
+  await category(broken, 'cat_broken', 'Misc', 'expense');
+  await spend(broken, '2025-04-02', 2 ** 60, 'expense', 'acc_broken', { category: 'cat_broken' });
+  await spend(broken, '2025-04-03', 50000, 'expense', 'acc_broken', { category: 'cat_broken' });
+  for (const path of ['/transactions', '/reports', '/budgets', '/']) {
+    await openReports(page, broken, path);
+    await expect(page.locator('.money-unreadable').first()).toHaveText('Unreadable amount');
+    await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
+    await expect(page.getByText('paise()', { exact: false })).toHaveCount(0);
+  }
+  await openReports(page, broken, '/reports');
+  await expect(cells(page, 'Spending by category', /Misc/).first()).toHaveText('Unreadable amount');
+});

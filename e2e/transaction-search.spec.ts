@@ -356,8 +356,9 @@ test('the form suggests the book’s tags for the tag being typed', async ({ pag
   const offered = page.getByRole('dialog').locator('datalist option');
   await expect(offered).toHaveCount(2);
   expect(await offered.evaluateAll((os) => os.map((o) => (o as HTMLOptionElement).value))).toEqual([
-    // The first spelling met wins: "Food" sorts before "food; weekly".
-    'home; Food',
+    // The first spelling written wins: "food; weekly" (s1) was written before "Food" (s6), which
+    // sorts first.
+    'home; food',
     'home; foodie',
   ]);
 });

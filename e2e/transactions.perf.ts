@@ -10,7 +10,7 @@ import {
   buildCountTransactions,
   buildListTransactions,
 } from '../ui/frame/tables/transaction';
-import { ACCOUNT_BALANCES_SQL } from '../ui/screens/accounts/data';
+import { ACCOUNT_BALANCES_SQL } from '../ui/frame/accountBalances';
 import { openShell, seed, serverPerFile } from './harness';
 import { median, timeReads } from './perfReads';
 

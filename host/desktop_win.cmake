@@ -10,11 +10,6 @@ varnel_folder_library(varnel_shell host)
 target_sources(varnel_shell PRIVATE shell_win.cpp webview2_runtime_win.cpp)
 target_link_libraries(varnel_shell PUBLIC varnel_host varnel_update varnel_webview2_sdk
   ole32 oleaut32 uuid shlwapi shell32 user32 advapi32)
-# The updater's download and program replacement, once update/ builds them for Windows.
-get_target_property(update_sources varnel_update SOURCES)
-if("update_facilities.cpp" IN_LIST update_sources)
-  target_compile_definitions(varnel_shell PUBLIC VARNEL_WINDOWS_UPDATER)
-endif()
 
 # The runtime lookup against registry values and folders the tests make.
 add_executable(shell_win_tests webview2_runtime_win_test.cpp)

@@ -1,6 +1,6 @@
 #pragma once
-// The commands the host owns itself: write_text_file and export_transactions_csv, the two ways
-// an export reaches a file the user chose.
+// The command the host owns itself: write_text_file, the way a page-made export reaches a file
+// the user chose.
 
 #include "bridge/commands.h"
 

@@ -18,14 +18,9 @@
 #include "host/facilities.h"
 #include "host/webview2_rules.h"
 #include "storage/durable_file.h"
-#ifdef VARNEL_WINDOWS_UPDATER
 #include "update/update_facilities.h"
-#endif
 
 namespace varnel {
-
-class UpdateService;
-
 namespace {
 
 // --- COM plumbing --------------------------------------------------------------------------------
@@ -433,7 +428,6 @@ void send_update_event(WinShell& shell, const Json& event) {
 }
 
 void add_desktop_facilities(WinShell& shell, const std::filesystem::path& program) {
-#ifdef VARNEL_WINDOWS_UPDATER
   shell.updates = register_update_facilities(
       shell.facilities, updater_settings_from_env(), program, std::string(app_version()), &desktop_open_url,
       UpdateRuntime{
@@ -441,9 +435,6 @@ void add_desktop_facilities(WinShell& shell, const std::filesystem::path& progra
           .post_to_main = [&shell](std::function<void()> task) { post_to_window(shell, std::move(task)); },
           .send_event = [&shell](const Json& event) { send_update_event(shell, event); },
       });
-#else
-  (void)program;
-#endif
   const auto file_dialog = [&shell](const FacilityCall& call) { run_file_dialog(shell, call); };
   shell.facilities.add({"open_dialog", file_dialog});
   shell.facilities.add({"save_dialog", file_dialog});
@@ -756,10 +747,8 @@ std::expected<ShellEnd, std::string> run_win_shell(const WinShellSetup& setup) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-#ifdef VARNEL_WINDOWS_UPDATER
   // A download still running stops; what it would have answered is dropped with the window.
   if (shell.updates) stop_update_service(*shell.updates);
-#endif
   *shell.alive = false;
   if (shell.controller) shell.controller->Close();
   shell.view.reset();

@@ -43,6 +43,15 @@ void has_tag_function(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_int(context, has_tag(text_arg(argv[0]), text_arg(argv[1])) ? 1 : 0);
 }
 
+void tag_keys_function(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const std::string keys = tag_keys(text_arg(argv[0]));
+  sqlite3_result_text(context, keys.data(), static_cast<int>(keys.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 std::expected<void, std::string> register_search_functions(sqlite3* db) {
@@ -55,6 +64,8 @@ std::expected<void, std::string> register_search_functions(sqlite3* db) {
   if (sqlite3_create_function_v2(db, "varnel_fold", 1, flags, new FoldMemo, fold_function, nullptr, nullptr,
                                  free_memo) != SQLITE_OK ||
       sqlite3_create_function_v2(db, "varnel_has_tag", 2, flags, nullptr, has_tag_function, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(db, "varnel_tag_keys", 1, flags, nullptr, tag_keys_function, nullptr, nullptr,
                                  nullptr) != SQLITE_OK) {
     return std::unexpected(std::string("could not register search functions: ") + sqlite3_errmsg(db));
   }

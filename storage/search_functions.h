@@ -4,6 +4,7 @@
 // nothing new):
 //   varnel_fold(text)          fold_text of the text; NULL stays NULL
 //   varnel_has_tag(tags, tag)  1 when has_tag, else 0; a NULL argument gives 0
+//   varnel_tag_keys(tags)      tag_keys of the field; NULL stays NULL
 
 #include <expected>
 #include <string>

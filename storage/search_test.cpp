@@ -65,6 +65,8 @@ TEST(SearchFunctions, FoldAndWholeTagInSql) {
       {"SELECT varnel_has_tag('foodie', 'food')", "0"},
       {"SELECT varnel_has_tag(NULL, 'food')", "0"},
       {"SELECT varnel_has_tag('food', NULL)", "0"},
+      {"SELECT varnel_tag_keys('Café; cafe ;')", "cafe;cafe;"},
+      {"SELECT varnel_tag_keys(NULL) IS NULL", "1"},
       // The page's word search: folded on both sides, wildcards escaped, so they match literally.
       {"SELECT varnel_fold('100% Café') LIKE '%' || varnel_fold('100\\%') || '%' ESCAPE '\\'", "1"},
       {"SELECT varnel_fold('1000 cafe') LIKE '%' || varnel_fold('100\\%') || '%' ESCAPE '\\'", "0"},

@@ -88,11 +88,28 @@ const char* base_of(char32_t point) {
   return nullptr;
 }
 
+// The white space JavaScript's trim removes, as UTF-8: ASCII's, then U+00A0, U+1680, U+2000 to
+// U+200A, U+2028, U+2029, U+202F, U+205F, U+3000 and U+FEFF.
+constexpr std::string_view kWideBlanks[] = {
+    "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
+    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80", "\xEF\xBB\xBF"};
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+// The length of the blank that `s` starts (or, with `at_end`, ends) with; 0 when none.
+std::size_t blank_length(std::string_view s, bool at_end) {
+  if (s.empty()) return 0;
+  if (is_space(at_end ? s.back() : s.front())) return 1;
+  for (std::string_view blank : kWideBlanks) {
+    if (at_end ? s.ends_with(blank) : s.starts_with(blank)) return blank.size();
+  }
+  return 0;
+}
+
 std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  while (const std::size_t n = blank_length(s, false)) s.remove_prefix(n);
+  while (const std::size_t n = blank_length(s, true)) s.remove_suffix(n);
   return s;
 }
 
@@ -131,12 +148,25 @@ std::string fold_text(std::string_view utf8) {
   return out;
 }
 
+std::string tag_key(std::string_view tag) { return fold_text(trimmed(tag)); }
+
+std::string tag_keys(std::string_view tags) {
+  std::string keys;
+  while (true) {
+    const std::size_t end = tags.find(';');
+    keys += tag_key(tags.substr(0, end));
+    if (end == std::string_view::npos) return keys;
+    keys += ';';
+    tags.remove_prefix(end + 1);
+  }
+}
+
 bool has_tag(std::string_view tags, std::string_view tag) {
-  const std::string wanted = fold_text(trimmed(tag));
+  const std::string wanted = tag_key(tag);
   if (wanted.empty()) return false;
   while (true) {
     const std::size_t end = tags.find(';');
-    if (fold_text(trimmed(tags.substr(0, end))) == wanted) return true;
+    if (tag_key(tags.substr(0, end)) == wanted) return true;
     if (end == std::string_view::npos) return false;
     tags.remove_prefix(end + 1);
   }

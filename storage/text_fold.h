@@ -13,8 +13,16 @@ namespace varnel {
 // The folded text. Never fails: bytes that are not valid UTF-8 pass through unchanged.
 std::string fold_text(std::string_view utf8);
 
-// Whether the `tags` field holds `tag` as one whole tag: the field split on ";", each part
-// trimmed, compared folded. An empty tag is never held.
+// What two spellings of one tag share: the tag trimmed of the blanks the page's trim removes
+// (JavaScript's white space), then folded.
+std::string tag_key(std::string_view tag);
+
+// The key of each ";"-separated part of a `tags` field, in place and joined by ";" (an empty
+// part keeps an empty key), so the page groups tags by the very keys has_tag compares.
+std::string tag_keys(std::string_view tags);
+
+// Whether the `tags` field holds `tag` as one whole tag: a part whose key is the tag's. An empty
+// tag is never held.
 bool has_tag(std::string_view tags, std::string_view tag);
 
 }  // namespace varnel

@@ -75,8 +75,36 @@ TEST(HasTag, MatchesOneWholeTagFolded) {
       {"an empty field", "", "food", false},
       {"wildcards are plain letters", "50%; a_b", "5%", false},
       {"wildcards are matched as written", "50%; a_b", "a_b", true},
+      // The page trims a tag as JavaScript's trim does; the same blanks are trimmed here.
+      {"no-break and ideographic spaces trimmed", "\xC2\xA0" "food\xE3\x80\x80; rent", "food", true},
+      {"a no-break space inside a tag stays", "weekly\xC2\xA0" "shop", "weekly shop", false},
   };
   for (const Case& c : cases) EXPECT_EQ(has_tag(c.tags, c.tag), c.held) << c.name;
+}
+
+// The key of each part of a tags field, in its place: what the page groups tags by, so a report's
+// line and its drill-down (has_tag) can never disagree.
+TEST(TagKeys, KeysEachPartAsHasTagComparesIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Café; cafe ;CAFE", "cafe;cafe;cafe"},
+      {"Goa trip;;\xC2\xA0" "home\xE2\x80\x83", "goa trip;;home"},
+      {"", ""},
+      {";", ";"},
+      {"Łódź", "lodz"},
+  };
+  for (const auto& [tags, keys] : cases) EXPECT_EQ(tag_keys(tags), keys) << tags;
+  // Every part's key is what has_tag compares: the part is held under its own key.
+  for (const char* tags : {"Café; cafe", "\xC2\xA0" "Déjà vu ; x"}) {
+    std::string_view rest = tags;
+    for (std::size_t i = 0;; ++i) {
+      const std::size_t end = rest.find(';');
+      const std::string part(rest.substr(0, end));
+      EXPECT_EQ(tag_key(part), fold_text(tag_key(part))) << "a key is already folded";
+      EXPECT_TRUE(has_tag(tags, part)) << tags << " part " << i;
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+  }
 }
 
 }  // namespace

@@ -129,7 +129,6 @@ describe('readAmount', () => {
   const notNegative: AmountRules = { blank: 0, sign: 'notNegative', refusal: 'no' };
   const positive: AmountRules = { blank: 'Enter one.', sign: 'positive', refusal: 'no' };
   const wholePaisa: AmountRules = { ...positive, wholePaisa: true };
-  const range = /^paise\(\) out of safe-integer range; got 10000000000000000\./;
   it.each([
     ['blank reads as the given amount', any, ' ₹ , ', { ok: true, value: 0 }],
     ['blank asks in the given words', positive, '', { ok: false, reason: 'Enter one.' }],
@@ -142,12 +141,9 @@ describe('readAmount', () => {
     ['a whole paisa takes half a paisa rounded up to even', wholePaisa, '0.015', { ok: true, value: 2 }],
     ['words are refused', any, 'ten', { ok: false, reason: 'no' }],
     ['an infinite number is refused', any, '1e999', { ok: false, reason: 'no' }],
-    [
-      'beyond exact paise passes the range refusal on',
-      any,
-      '1e14',
-      { ok: false, reason: expect.stringMatching(range) },
-    ],
+    // Beyond exact paise: a sentence for the form, not the developer's range text.
+    ['beyond exact paise is too large', any, '1e14', { ok: false, reason: 'That amount is too large' }],
+    ['so is a negative one', any, '-99999999999999999', { ok: false, reason: 'That amount is too large' }],
   ])('%s', (_name, rules, text, read) => {
     expect(readAmount(text, rules)).toEqual(read);
   });

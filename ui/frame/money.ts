@@ -122,11 +122,13 @@ export interface AmountRules {
   refusal: string;
 }
 
+/** A form's refusal of an amount beyond ±(2^53 − 1) paise, which the page cannot hold exactly. */
+export const TOO_LARGE = 'That amount is too large';
+
 /**
  * Typed rupees as every amount field reads them: commas, white space and "₹" dropped, the rest a
- * decimal number, turned into paise by `rupeesToPaise` (whose own refusal, for an amount beyond
- * exact paise, is passed on as it stands). Each field says how blank text and signs are taken and
- * in what words it refuses.
+ * decimal number, turned into paise by `rupeesToPaise`; an amount beyond exact paise is refused
+ * as `TOO_LARGE`. Each field says how blank text and signs are taken and in what words it refuses.
  */
 export function readAmount(text: string, rules: AmountRules): Read<number> {
   const cleaned = cleanAmountText(text);
@@ -138,12 +140,9 @@ export function readAmount(text: string, rules: AmountRules): Read<number> {
   const refused = { ok: false, reason: rules.refusal } as const;
   if (!Number.isFinite(value)) return refused;
   if (rules.sign === 'positive' ? value <= 0 : rules.sign === 'notNegative' && value < 0) return refused;
-  let minor: number;
-  try {
-    minor = rupeesToPaise(value);
-  } catch (e) {
-    return { ok: false, reason: e instanceof Error ? e.message : String(e) };
-  }
+  const product = value * 100;
+  if (Math.abs(product) > SAFE_MAX + 0.5) return { ok: false, reason: TOO_LARGE };
+  const minor = rupeesToPaise(value);
   if (rules.wholePaisa && minor <= 0) return refused;
   return { ok: true, value: minor };
 }

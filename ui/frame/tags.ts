@@ -20,3 +20,30 @@ export function splitTags(text: string | null | undefined): string[] {
 export function tagKey(tag: string): string {
   return tag.trim().toLocaleLowerCase('en');
 }
+
+/**
+ * The tags of a `tags` field keyed as the back end keys them: `keys` is the SQL function
+ * `varnel_tag_keys` of the same field (one key per ";"-part, in place), the rule the transaction
+ * filter's `varnel_has_tag` compares by. Each tag once per key, its first spelling kept; a part
+ * whose key is empty is no tag. Without keys (or with keys that do not line up) the page's own
+ * `tagKey` stands in.
+ */
+export function keyedTags(
+  text: string | null | undefined,
+  keys: string | null | undefined,
+): Array<{ tag: string; key: string }> {
+  if (!text) return [];
+  const parts = text.split(';');
+  const keyList = keys?.split(';');
+  const byBackEnd = keyList !== undefined && keyList.length === parts.length;
+  const seen = new Set<string>();
+  const out: Array<{ tag: string; key: string }> = [];
+  parts.forEach((part, i) => {
+    const tag = part.trim();
+    const key = byBackEnd ? (keyList[i] ?? '') : tagKey(tag);
+    if (tag === '' || key === '' || seen.has(key)) return;
+    seen.add(key);
+    out.push({ tag, key });
+  });
+  return out;
+}

@@ -1,16 +1,22 @@
 import type { HTMLAttributes } from 'react';
-import { fmtINR, paise, type FmtOptions } from '../money';
+import { fmtINR, type FmtOptions } from '../money';
 
 export interface MoneyTextProps extends HTMLAttributes<HTMLSpanElement> {
   value: number;
   opts?: FmtOptions;
 }
 
-/** An amount in paise, drawn with tabular figures so columns of money line up. */
+/**
+ * An amount in paise, drawn with tabular figures so columns of money line up. A value that is no
+ * exact paise count (a stored amount beyond ±(2^53 − 1), a fraction) reads "Unreadable amount":
+ * one figure lost, not the screen.
+ */
 export function MoneyText({ value, opts, className, ...rest }: MoneyTextProps) {
+  const readable = Number.isSafeInteger(value);
+  const classes = `money${readable ? '' : ' money-unreadable'}${className ? ` ${className}` : ''}`;
   return (
-    <span className={`money${className ? ` ${className}` : ''}`} {...rest}>
-      {fmtINR(paise(value), opts)}
+    <span className={classes} {...rest}>
+      {readable ? fmtINR(value + 0, opts) : 'Unreadable amount'}
     </span>
   );
 }

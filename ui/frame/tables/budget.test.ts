@@ -45,6 +45,18 @@ describe('budget table', () => {
     expect(call?.sql).toContain('ON CONFLICT (category_id, month) WHERE deleted_at IS NULL');
   });
 
+  it('sets from a month on as stopping does: the changes after it are deleted', async () => {
+    fake.answers.push([{ id: 'bud_x' }]);
+    expect(
+      await setBudgetFrom({ bookId: 'b', categoryId: 'c', month: '2025-05', amountMinor: 1200000 }, 7),
+    ).toBe(true);
+    expect(fake.calls).toHaveLength(2);
+    expect(fake.calls[1]?.sql).toContain(
+      'WHERE book_id = $2 AND category_id = $3 AND month > $4 AND deleted_at IS NULL',
+    );
+    expect(fake.calls[1]?.params).toEqual([7, 'b', 'c', '2025-05']);
+  });
+
   it('answers false and removes nothing when the category is gone', async () => {
     fake.answers.push([]);
     expect(await removeBudgetFrom('b', 'c', '2025-06', 9)).toBe(false);

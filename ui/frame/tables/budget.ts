@@ -1,6 +1,7 @@
 // The budget table's statements: the only code that reads or writes it. A row is a change of one
 // category's monthly budget from its month on; amount_minor NULL ends the budget from that month.
-// One live row per category and month: writing a month again replaces its amount.
+// One live row per category and month: writing a month again replaces its amount, and writing or
+// stopping from a month clears the changes after it.
 import { getDb } from '../db';
 import { rowId } from '../statements';
 
@@ -41,8 +42,10 @@ DO UPDATE SET amount_minor = excluded.amount_minor, updated_at = excluded.update
 RETURNING id`;
 
 /**
- * Sets the category's budget from `month` on, replacing a change already made for that month.
- * Resolves false, writing nothing, when the category is not a live expense category of the book.
+ * Sets the category's budget from `month` on: that month's change is written (replacing one
+ * already made for it) and the changes after it are deleted, as stopping does, so the amount
+ * holds in every later month. Resolves false, writing nothing, when the category is not a live
+ * expense category of the book.
  */
 export async function setBudgetFrom(write: BudgetWrite, now: number = Date.now()): Promise<boolean> {
   const db = await getDb();
@@ -54,25 +57,21 @@ export async function setBudgetFrom(write: BudgetWrite, now: number = Date.now()
     write.amountMinor,
     now,
   ]);
-  return rows.length > 0;
+  if (rows.length === 0) return false;
+  await db.execute(
+    `UPDATE budget SET deleted_at = $1, updated_at = $1
+      WHERE book_id = $2 AND category_id = $3 AND month > $4 AND deleted_at IS NULL`,
+    [now, write.bookId, write.categoryId, write.month],
+  );
+  return true;
 }
 
-/**
- * Ends the category's budget from `month` on: that month gets a NULL change and the changes after
- * it are deleted. Resolves false, writing nothing, as `setBudgetFrom` does.
- */
+/** Ends the category's budget from `month` on: a NULL change there, the later ones deleted. */
 export async function removeBudgetFrom(
   bookId: string,
   categoryId: string,
   month: string,
   now: number = Date.now(),
 ): Promise<boolean> {
-  if (!(await setBudgetFrom({ bookId, categoryId, month, amountMinor: null }, now))) return false;
-  const db = await getDb();
-  await db.execute(
-    `UPDATE budget SET deleted_at = $1, updated_at = $1
-      WHERE book_id = $2 AND category_id = $3 AND month > $4 AND deleted_at IS NULL`,
-    [now, bookId, categoryId, month],
-  );
-  return true;
+  return setBudgetFrom({ bookId, categoryId, month, amountMinor: null }, now);
 }

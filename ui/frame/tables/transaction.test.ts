@@ -549,6 +549,18 @@ describe('containsPattern', () => {
 });
 
 describe('tallyTags', () => {
+  it("tells tags apart by the back end's keys, as the tag filter does", () => {
+    expect(
+      tallyTags([
+        { tags: 'cafe', tagKeys: 'cafe', n: 1 },
+        { tags: 'Café; rent', tagKeys: 'cafe;rent', n: 2 },
+      ]),
+    ).toEqual([
+      { tag: 'cafe', uses: 3 },
+      { tag: 'rent', uses: 2 },
+    ]);
+  });
+
   it('counts each tag across fields, first spelling kept, most used first then by name', () => {
     expect(
       tallyTags([

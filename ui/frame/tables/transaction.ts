@@ -2,7 +2,7 @@
 // transaction form, loans, investments, recurring, overview and both imports call these too, so
 // every shape here is part of their contract.
 import { getDb, type SqlParam } from '../db';
-import { splitTags, tagKey } from '../tags';
+import { keyedTags } from '../tags';
 import { partialUpdate, rowId, softDelete, type Statement } from '../statements';
 import { buildInsertEach, buildInsertOrRestoreEach, insert } from './insert';
 
@@ -358,23 +358,25 @@ export interface BookTag {
   uses: number;
 }
 
-/** The book's tags, most used first (then by name), each once under its first spelling met. */
+/**
+ * The book's tags, most used first (then by name), each once under its first spelling written,
+ * told apart by the keys the tag filter compares (`varnel_tag_keys`).
+ */
 export async function listBookTags(bookId: string): Promise<BookTag[]> {
   const db = await getDb();
-  const fields = await db.select<{ tags: string; n: number }>(
-    `SELECT tags, COUNT(*) AS n FROM transaction_
+  const fields = await db.select<{ tags: string; tagKeys: string; n: number }>(
+    `SELECT tags, varnel_tag_keys(tags) AS tagKeys, COUNT(*) AS n FROM transaction_
       WHERE book_id = $1 AND deleted_at IS NULL AND tags IS NOT NULL
-      GROUP BY tags ORDER BY tags`,
+      GROUP BY tags ORDER BY MIN(created_at), tags`,
     [bookId],
   );
   return tallyTags(fields);
 }
 
-export function tallyTags(fields: ReadonlyArray<{ tags: string; n: number }>): BookTag[] {
+export function tallyTags(fields: ReadonlyArray<{ tags: string; tagKeys?: string; n: number }>): BookTag[] {
   const byKey = new Map<string, BookTag>();
-  for (const { tags, n } of fields) {
-    for (const tag of splitTags(tags)) {
-      const key = tagKey(tag);
+  for (const { tags, tagKeys, n } of fields) {
+    for (const { tag, key } of keyedTags(tags, tagKeys)) {
       const known = byKey.get(key);
       if (known) known.uses += n;
       else byKey.set(key, { tag, uses: n });

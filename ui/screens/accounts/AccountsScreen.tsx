@@ -24,7 +24,7 @@ import {
   updateAccount,
   type Account,
 } from '../../frame/tables/account';
-import { accountBalances } from './data';
+import { accountBalances } from '../../frame/accountBalances';
 import '../../frame/lists.css';
 
 interface Loaded {

@@ -1,8 +1,7 @@
 import { useId } from 'react';
 import { Button, Chip, MoneyText } from '../../frame/elements';
-import { fmtINR } from '../../frame/money';
 import type { BudgetLine } from './model';
-import { monthKeyLabel } from './rules';
+import { budgetMoney, budgetMoneyOpts, monthKeyLabel } from './rules';
 
 /** Percent of what the month had (budget plus carry) that was spent, 0 to 100. */
 function spentPercent(line: BudgetLine): number {
@@ -30,6 +29,34 @@ export function BudgetRow({
 }) {
   const rolloverId = useId();
   const name = line.category.name;
+  if (line.unreadable) {
+    // Stored around the form: say so on its own line and offer the way to set it again.
+    return (
+      <div className="budget-row budget-row-unreadable">
+        <div className="budget-main">
+          <div className="budget-name">{name}</div>
+          <div className="budget-since">
+            The budget set from {monthKeyLabel(line.sinceMonth)} cannot be read (
+            <span className="money money-unreadable">Unreadable amount</span>). Change it to set it again; its
+            spending is listed under Not budgeted until then.
+          </div>
+        </div>
+        <div className="budget-actions">
+          <Button size="small" disabled={busy} onClick={onChange} aria-label={`Change ${name} budget`}>
+            Change
+          </Button>
+          <Button
+            size="small"
+            disabled={busy}
+            onClick={onStop}
+            aria-label={`Stop ${name} budget from ${monthKeyLabel(month)}`}
+          >
+            Stop
+          </Button>
+        </div>
+      </div>
+    );
+  }
   const over = line.availableMinor < 0;
   const percent = spentPercent(line);
   return (
@@ -42,12 +69,12 @@ export function BudgetRow({
           {name}
         </div>
         <div className="budget-since">
-          {fmtINR(line.budgetedMinor)} every month from {monthKeyLabel(line.sinceMonth)}
+          {budgetMoney(line.budgetedMinor)} every month from {monthKeyLabel(line.sinceMonth)}
         </div>
         {line.carriedMinor !== 0 && (
           <div className="budget-carried">
             {line.carriedMinor > 0 ? '+' : ''}
-            {fmtINR(line.carriedMinor)} carried from last month
+            {budgetMoney(line.carriedMinor)} carried from last month
           </div>
         )}
       </div>
@@ -55,19 +82,31 @@ export function BudgetRow({
         <div>
           <dt>Budgeted</dt>
           <dd>
-            <MoneyText value={line.budgetedMinor} className="budget-budgeted" />
+            <MoneyText
+              value={line.budgetedMinor}
+              opts={budgetMoneyOpts(line.budgetedMinor)}
+              className="budget-budgeted"
+            />
           </dd>
         </div>
         <div>
           <dt>Spent</dt>
           <dd>
-            <MoneyText value={line.spentMinor} className="budget-spent" />
+            <MoneyText
+              value={line.spentMinor}
+              opts={budgetMoneyOpts(line.spentMinor)}
+              className="budget-spent"
+            />
           </dd>
         </div>
         <div>
           <dt>Available</dt>
           <dd>
-            <MoneyText value={line.availableMinor} className={`budget-available${over ? ' negative' : ''}`} />
+            <MoneyText
+              value={line.availableMinor}
+              opts={budgetMoneyOpts(line.availableMinor)}
+              className={`budget-available${over ? ' negative' : ''}`}
+            />
           </dd>
         </div>
       </dl>
@@ -84,7 +123,7 @@ export function BudgetRow({
         </span>
         {over ? (
           <Chip tone="negative" className="budget-over">
-            Over by {fmtINR(-line.availableMinor)}
+            Over by {budgetMoney(-line.availableMinor)}
           </Chip>
         ) : (
           <span className="budget-percent num" aria-hidden="true">

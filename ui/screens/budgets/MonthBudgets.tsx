@@ -11,7 +11,7 @@ import { transactionsHref } from '../../frame/transactionsAddress';
 import { BudgetRow } from './BudgetRow';
 import { loadMonthInputs } from './load';
 import { budgetableCategories, monthView, type NotBudgetedLine } from './model';
-import { budgetRefusal, readBudgetAmount, readFromMonth } from './rules';
+import { budgetMoneyOpts, budgetRefusal, readBudgetAmount, readFromMonth } from './rules';
 import { SetBudgetForm, type BudgetDraft } from './SetBudgetForm';
 import { ViewSwitch } from './ViewSwitch';
 
@@ -141,13 +141,13 @@ export function MonthBudgets({
               <div>
                 <dt>Budgeted</dt>
                 <dd>
-                  <MoneyText value={view.budgetedMinor} />
+                  <MoneyText value={view.budgetedMinor} opts={budgetMoneyOpts(view.budgetedMinor)} />
                 </dd>
               </div>
               <div>
                 <dt>Spent</dt>
                 <dd>
-                  <MoneyText value={view.spentMinor} />
+                  <MoneyText value={view.spentMinor} opts={budgetMoneyOpts(view.spentMinor)} />
                 </dd>
               </div>
               <div>
@@ -155,6 +155,7 @@ export function MonthBudgets({
                 <dd>
                   <MoneyText
                     value={view.availableMinor}
+                    opts={budgetMoneyOpts(view.availableMinor)}
                     className={view.availableMinor < 0 ? 'negative' : ''}
                   />
                 </dd>
@@ -164,7 +165,10 @@ export function MonthBudgets({
                 <dd>
                   {view.notBudgetedMinor > 0 ? (
                     <a href="#not-budgeted" className="budget-jump">
-                      <MoneyText value={view.notBudgetedMinor} />
+                      <MoneyText
+                        value={view.notBudgetedMinor}
+                        opts={budgetMoneyOpts(view.notBudgetedMinor)}
+                      />
                     </a>
                   ) : (
                     <MoneyText value={0} />
@@ -194,7 +198,7 @@ export function MonthBudgets({
                     onChange={() =>
                       setDraft((d) => ({
                         categoryId: line.category.id,
-                        amount: amountField(line.budgetedMinor),
+                        amount: line.unreadable ? '' : amountField(line.budgetedMinor),
                         from: key,
                         seq: d.seq + 1,
                       }))
@@ -217,7 +221,7 @@ export function MonthBudgets({
                   return (
                     <li key={line.home.kind === 'none' ? 'none' : line.home.id}>
                       <Link to={link.href}>{link.label}</Link>
-                      <MoneyText value={line.spentMinor} />
+                      <MoneyText value={line.spentMinor} opts={budgetMoneyOpts(line.spentMinor)} />
                     </li>
                   );
                 })}

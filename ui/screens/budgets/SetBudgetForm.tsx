@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { AddCard, InputField, SelectField } from '../../frame/elements';
 import type { Category } from '../../frame/tables/category';
+import { monthKeyLabel, readFromMonth } from './rules';
 
 export interface BudgetDraft {
   categoryId: string;
@@ -23,7 +24,7 @@ export function SetBudgetForm({
   busy: boolean;
   onSave(fields: { categoryId: string; amount: string; from: string }): Promise<boolean>;
 }) {
-  const ids = { title: useId(), category: useId(), amount: useId(), from: useId() };
+  const ids = { title: useId(), category: useId(), amount: useId(), from: useId(), note: useId() };
   const [categoryId, setCategoryId] = useState(draft.categoryId);
   const [amount, setAmount] = useState(draft.amount);
   const [from, setFrom] = useState(draft.from);
@@ -36,6 +37,7 @@ export function SetBudgetForm({
     if (draft.seq > 0) amountRef.current?.focus();
   }, [draft]);
 
+  const month = readFromMonth(from);
   const chosen = categories.some((c) => c.id === categoryId) ? categoryId : (categories[0]?.id ?? '');
 
   return (
@@ -51,6 +53,9 @@ export function SetBudgetForm({
         })
       }
     >
+      <p className="budget-form-note" id={ids.note}>
+        {setFromNote(month.ok ? monthKeyLabel(month.value) : null)}
+      </p>
       <SelectField
         label="Category"
         id={ids.category}
@@ -69,6 +74,7 @@ export function SetBudgetForm({
         ref={amountRef}
         className="num"
         inputMode="decimal"
+        aria-describedby={ids.note}
         placeholder="e.g. 12000"
         value={amount}
         onChange={(e) => setAmount(e.target.value)}
@@ -82,4 +88,9 @@ export function SetBudgetForm({
       />
     </AddCard>
   );
+}
+
+/** What saving does to the months after the one picked, said before it happens. */
+function setFromNote(monthLabel: string | null): string {
+  return `Applies from ${monthLabel ?? 'the month picked'} on, replacing any change already set for a later month. Stop clears the later ones the same way.`;
 }

@@ -7,6 +7,7 @@ import { financialYearLabel, financialYearRange, monthsOf } from '../../frame/pe
 import { ScreenHeader } from '../../frame/ScreenHeader';
 import { loadYearInputs } from './load';
 import { yearView, type YearCell } from './model';
+import { budgetMoneyOpts } from './rules';
 import { ViewSwitch } from './ViewSwitch';
 import { budgetCsvName, budgetYearCsv } from './yearCsv';
 
@@ -15,13 +16,21 @@ const monthShort = (key: string) => SHORT_MONTH_NAMES[Number(key.slice(5, 7)) - 
 function Cell({ cell, row }: { cell: YearCell; row: 'budget' | 'spent' }) {
   if (row === 'budget') {
     return (
-      <td className="num">{cell.budgetedMinor === null ? '—' : <MoneyText value={cell.budgetedMinor} />}</td>
+      <td className="num">
+        {cell.unreadable ? (
+          <span className="money money-unreadable">Unreadable amount</span>
+        ) : cell.budgetedMinor === null ? (
+          '—'
+        ) : (
+          <MoneyText value={cell.budgetedMinor} opts={budgetMoneyOpts(cell.budgetedMinor)} />
+        )}
+      </td>
     );
   }
   const over = cell.budgetedMinor !== null && cell.spentMinor > cell.budgetedMinor;
   return (
     <td className={`num${over ? ' negative' : ''}`}>
-      <MoneyText value={cell.spentMinor} />
+      <MoneyText value={cell.spentMinor} opts={budgetMoneyOpts(cell.spentMinor)} />
     </td>
   );
 }
@@ -130,7 +139,7 @@ export function YearBudgets({
                         <Cell key={cell.month} cell={cell} row="budget" />
                       ))}
                       <td className="num">
-                        <MoneyText value={line.budgetedMinor} />
+                        <MoneyText value={line.budgetedMinor} opts={budgetMoneyOpts(line.budgetedMinor)} />
                       </td>
                     </tr>
                     <tr>
@@ -139,7 +148,7 @@ export function YearBudgets({
                         <Cell key={cell.month} cell={cell} row="spent" />
                       ))}
                       <td className={`num${line.spentMinor > line.budgetedMinor ? ' negative' : ''}`}>
-                        <MoneyText value={line.spentMinor} />
+                        <MoneyText value={line.spentMinor} opts={budgetMoneyOpts(line.spentMinor)} />
                       </td>
                     </tr>
                   </Fragment>
@@ -153,22 +162,22 @@ export function YearBudgets({
                   <td>Budget</td>
                   {view.totals.map((t) => (
                     <td key={t.month} className="num">
-                      <MoneyText value={t.budgetedMinor} />
+                      <MoneyText value={t.budgetedMinor} opts={budgetMoneyOpts(t.budgetedMinor)} />
                     </td>
                   ))}
                   <td className="num">
-                    <MoneyText value={view.budgetedMinor} />
+                    <MoneyText value={view.budgetedMinor} opts={budgetMoneyOpts(view.budgetedMinor)} />
                   </td>
                 </tr>
                 <tr>
                   <td>Spent</td>
                   {view.totals.map((t) => (
                     <td key={t.month} className="num">
-                      <MoneyText value={t.spentMinor} />
+                      <MoneyText value={t.spentMinor} opts={budgetMoneyOpts(t.spentMinor)} />
                     </td>
                   ))}
                   <td className="num">
-                    <MoneyText value={view.spentMinor} />
+                    <MoneyText value={view.spentMinor} opts={budgetMoneyOpts(view.spentMinor)} />
                   </td>
                 </tr>
               </tfoot>

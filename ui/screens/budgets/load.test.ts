@@ -38,20 +38,21 @@ describe('loadMonthInputs', () => {
       CHANGES,
       [{ categoryId: 'cat_groc' }],
       [],
+      [],
       [
         { categoryId: 'cat_groc', spentMinor: 2500000 },
         { categoryId: 'cat_veg', spentMinor: 50000 },
       ],
     );
     const inputs = await loadMonthInputs('b', '2025-06');
-    const carried = fake.calls[4];
+    const carried = fake.calls[5];
     expect(carried?.params).toEqual([
       'b',
       '2025-04-01',
       '2025-06-01',
       JSON.stringify({ cat_groc: '2025-04-01', cat_veg: '2025-04-01' }),
     ]);
-    expect(fake.calls[3]?.params).toEqual(['b', '2025-06-01', '2025-06-30']);
+    expect(fake.calls[4]?.params).toEqual(['b', '2025-06-01', '2025-06-30']);
     const june = monthView(inputs, '2025-06');
     expect(june.lines.map((l) => [l.category.name, l.carriedMinor, l.availableMinor])).toEqual([
       ['Groceries', -150000, 1050000],
@@ -60,10 +61,10 @@ describe('loadMonthInputs', () => {
   });
 
   it('reads nothing more when no category rolls over, or the run starts this month', async () => {
-    fake.answers.push(CATEGORIES, CHANGES, [], []);
+    fake.answers.push(CATEGORIES, CHANGES, [], [], []);
     await loadMonthInputs('b', '2025-06');
-    fake.answers.push(CATEGORIES, CHANGES, [{ categoryId: 'cat_groc' }], []);
+    fake.answers.push(CATEGORIES, CHANGES, [{ categoryId: 'cat_groc' }], [], []);
     await loadMonthInputs('b', '2025-04');
-    expect(fake.calls).toHaveLength(8);
+    expect(fake.calls).toHaveLength(10);
   });
 });

@@ -3,7 +3,7 @@
 import { formatYmd, lastDayOfMonth } from '../../frame/dates';
 import { listBudgetChanges } from '../../frame/tables/budget';
 import { listRolloverCategories } from '../../frame/tables/budgetRollover';
-import { listCategories } from '../../frame/tables/category';
+import { listCategories, listCategoryNodes } from '../../frame/tables/category';
 import { expenseByCategorySince, expenseByMonthAndCategory } from '../../frame/tables/transaction';
 import { budgetableCategories, countsIn, type BudgetInputs, type SpendingRow } from './model';
 import { previousMonth, runStart } from './rollover';
@@ -16,12 +16,14 @@ const lastDay = (month: string) => {
 };
 
 async function readBudgets(bookId: string) {
-  const [categories, changes, rollover] = await Promise.all([
+  const [categories, changes, rollover, nodes] = await Promise.all([
     listCategories(bookId),
     listBudgetChanges(bookId),
     listRolloverCategories(bookId),
+    listCategoryNodes(bookId),
   ]);
-  return { categories, changes, rollover: new Set(rollover) };
+  const deletedCategories = nodes.filter((n) => n.deletedAt !== null);
+  return { categories, deletedCategories, changes, rollover: new Set(rollover) };
 }
 
 /** Each month of `from` to `to` ("YYYY-MM"), with its spending; no carry is followed. */
@@ -44,7 +46,7 @@ export async function loadMonthInputs(bookId: string, month: string): Promise<Bu
     expenseByMonthAndCategory(bookId, firstDay(month), lastDay(month)),
   ]);
   const before = previousMonth(month);
-  const home = countsIn(budgets.categories);
+  const home = countsIn(budgets.categories, budgets.deletedCategories);
   const starts = new Map<string, string>();
   for (const category of budgetableCategories(budgets.categories)) {
     if (!budgets.rollover.has(category.id)) continue;

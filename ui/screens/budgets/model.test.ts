@@ -41,6 +41,11 @@ const change = (categoryId: string, month: string, amountMinor: number | null): 
 
 const INPUTS: BudgetInputs = {
   categories: CATEGORIES,
+  // cat_gone was a sub-category of Groceries.
+  deletedCategories: [
+    { id: 'cat_old', parentId: null },
+    { id: 'cat_gone', parentId: 'cat_groc' },
+  ],
   changes: [
     change('cat_groc', '2025-04', 1200000),
     // Neither an income category nor a deleted one is shown, whatever rows they have.
@@ -100,6 +105,28 @@ describe('monthView', () => {
     expect(may.notBudgetedMinor).toBe(2512000);
   });
 
+  it("counts a deleted child's spending in its live parent, as Reports and the parent's link do", () => {
+    const march = monthView(
+      {
+        ...INPUTS,
+        spending: [...INPUTS.spending, { month: '2025-03', categoryId: 'cat_gone', spentMinor: 800 }],
+      },
+      '2025-03',
+    );
+    expect(march.notBudgeted).toEqual([
+      { home: { kind: 'category', id: 'cat_groc' }, name: 'Groceries', spentMinor: 800 },
+    ]);
+    const april = monthView(
+      {
+        ...INPUTS,
+        spending: [...INPUTS.spending, { month: '2025-04', categoryId: 'cat_gone', spentMinor: 900 }],
+      },
+      '2025-04',
+    );
+    expect(april.lines.map((l) => [l.category.name, l.spentMinor])).toEqual([['Groceries', 1050900]]);
+    expect(april.notBudgeted).toEqual([]);
+  });
+
   it('is empty before any budget, with all spending not budgeted', () => {
     const march = monthView(
       { ...INPUTS, spending: [{ month: '2025-03', categoryId: 'cat_veg', spentMinor: 900 }] },
@@ -152,5 +179,31 @@ describe('yearView', () => {
 
   it('has no lines without budgets', () => {
     expect(yearView({ ...INPUTS, changes: [] }, MONTHS).lines).toEqual([]);
+  });
+});
+
+describe('budgets stored unreadable', () => {
+  // Written around the form (an old import, another program): negative, a fraction, beyond exact.
+  it.each([-100, 1200.5, 2 ** 53])('shows %d as an unreadable line, summed nowhere', (amount) => {
+    const inputs = { ...INPUTS, changes: [...INPUTS.changes, change('cat_rent', '2025-05', amount)] };
+    const may = monthView(inputs, '2025-05');
+    expect(may.lines.map((l) => [l.category.name, l.unreadable])).toEqual([
+      ['Groceries', false],
+      ['Rent', true],
+    ]);
+    expect([may.budgetedMinor, may.spentMinor, may.availableMinor]).toEqual([1200000, 1500000, -150000]);
+    // Its spending is no budget's: it stays under Not budgeted.
+    expect(may.notBudgeted[0]).toEqual({
+      home: { kind: 'category', id: 'cat_rent' },
+      name: 'Rent',
+      spentMinor: 2500000,
+    });
+    const year = yearView(inputs, ['2025-05']);
+    expect(year.lines.map((l) => [l.category.name, l.cells[0]?.budgetedMinor])).toEqual([
+      ['Groceries', 1200000],
+      ['Rent', null],
+    ]);
+    expect(year.lines[1]?.unreadable).toBe(true);
+    expect(year.budgetedMinor).toBe(1200000);
   });
 });

@@ -1,7 +1,8 @@
 // The month and year views drawn from what the budget screen reads: live categories, budget
 // changes, rollover flags and spending by month and category. Pure.
+import { categoryHomes } from '../../frame/categoryHomes';
 import type { Category } from '../../frame/tables/category';
-import { budgetMonths, inForceSince, type BudgetChange, type BudgetMonth } from './rollover';
+import { budgetInForce, budgetMonths, inForceSince, type BudgetChange, type BudgetMonth } from './rollover';
 
 export interface SpendingRow {
   /** "YYYY-MM". */
@@ -16,6 +17,8 @@ export interface CategoryChange extends BudgetChange {
 
 export interface BudgetInputs {
   categories: ReadonlyArray<Category>;
+  /** The book's deleted categories: a deleted sub-category's spending still counts in its parent. */
+  deletedCategories: ReadonlyArray<{ id: string; parentId: string | null }>;
   changes: ReadonlyArray<CategoryChange>;
   /** Categories whose leftover carries into the next month. */
   rollover: ReadonlySet<string>;
@@ -23,14 +26,18 @@ export interface BudgetInputs {
 }
 
 /**
- * The category a live category's spending counts in: its parent while the parent is live, else
- * itself. Deleted categories are not in the map.
+ * The category each category's spending counts in, by the rule Reports follows too: its parent
+ * while that parent is a live top-level category, else itself. Deleted categories are in the map
+ * only when given.
  */
-export function countsIn(categories: ReadonlyArray<Category>): Map<string, string> {
-  const live = new Map(categories.map((c) => [c.id, c]));
-  return new Map(
-    categories.map((c) => [c.id, c.parentId !== null && live.has(c.parentId) ? c.parentId : c.id]),
-  );
+export function countsIn(
+  categories: ReadonlyArray<Category>,
+  deleted: ReadonlyArray<{ id: string; parentId: string | null }> = [],
+): Map<string, string> {
+  return categoryHomes([
+    ...categories.map((c) => ({ id: c.id, parentId: c.parentId, deleted: false })),
+    ...deleted.map((c) => ({ id: c.id, parentId: c.parentId, deleted: true })),
+  ]);
 }
 
 /** The categories a budget may be set for: live top-level expense categories, by name. */
@@ -46,15 +53,12 @@ export type SpendingHome =
   { kind: 'category'; id: string } | { kind: 'none' } | { kind: 'deleted'; id: string };
 
 function spendingByHome(inputs: BudgetInputs): Map<string, Map<string, number>> {
-  const home = countsIn(inputs.categories);
+  const home = countsIn(inputs.categories, inputs.deletedCategories);
+  const live = new Set(inputs.categories.map((c) => c.id));
   const out = new Map<string, Map<string, number>>();
   for (const row of inputs.spending) {
-    const key =
-      row.categoryId === null
-        ? 'none'
-        : home.has(row.categoryId)
-          ? `cat:${home.get(row.categoryId)}`
-          : `deleted:${row.categoryId}`;
+    const at = row.categoryId === null ? null : (home.get(row.categoryId) ?? row.categoryId);
+    const key = at === null ? 'none' : live.has(at) ? `cat:${at}` : `deleted:${at}`;
     const months = out.get(key) ?? new Map<string, number>();
     months.set(row.month, (months.get(row.month) ?? 0) + row.spentMinor);
     out.set(key, months);
@@ -74,6 +78,25 @@ export interface BudgetLine extends BudgetMonth {
   rollover: boolean;
   /** The month the amount in force was set from. */
   sinceMonth: string;
+  /**
+   * The amount in force (or, rolling over, one before it) is no budget the form would write:
+   * negative, a fraction of a paisa, beyond exact paise. Its figures are NaN and summed nowhere.
+   */
+  unreadable: boolean;
+}
+
+/** A stored budget amount the screen can use: a whole number of paise, 0 and up, exact. */
+export function readableBudget(amountMinor: number): boolean {
+  return Number.isSafeInteger(amountMinor) && amountMinor >= 0;
+}
+
+function unreadableIn(changes: ReadonlyArray<BudgetChange>, month: string, rollover: boolean): boolean {
+  const inForce = budgetInForce(changes, month);
+  if (inForce !== null && !readableBudget(inForce)) return true;
+  return (
+    rollover &&
+    changes.some((c) => c.month <= month && c.amountMinor !== null && !readableBudget(c.amountMinor))
+  );
 }
 
 export interface NotBudgetedLine {
@@ -102,11 +125,20 @@ export function monthView(inputs: BudgetInputs, month: string): MonthView {
   for (const category of budgetableCategories(inputs.categories)) {
     const own = changes.get(category.id) ?? [];
     const rollover = inputs.rollover.has(category.id);
+    const sinceMonth = inForceSince(own, month) ?? month;
+    if (unreadableIn(own, month, rollover)) {
+      const spentMinor = spending.get(`cat:${category.id}`)?.get(month) ?? 0;
+      const nothing = { budgetedMinor: NaN, carriedMinor: 0, availableMinor: NaN };
+      lines.push({ month, ...nothing, spentMinor, category, rollover, sinceMonth, unreadable: true });
+      continue;
+    }
     const [figures] = budgetMonths(own, spending.get(`cat:${category.id}`) ?? NONE, rollover, [month]);
     if (!figures) continue;
-    lines.push({ ...figures, category, rollover, sinceMonth: inForceSince(own, month) ?? month });
+    lines.push({ ...figures, category, rollover, sinceMonth, unreadable: false });
   }
-  const covered = new Set(lines.map((l) => `cat:${l.category.id}`));
+  // An unreadable budget covers nothing: its spending stays under Not budgeted.
+  const readable = lines.filter((l) => !l.unreadable);
+  const covered = new Set(readable.map((l) => `cat:${l.category.id}`));
   const names = new Map(inputs.categories.map((c) => [c.id, c.name]));
   const notBudgeted: NotBudgetedLine[] = [];
   for (const [key, months] of spending) {
@@ -125,9 +157,9 @@ export function monthView(inputs: BudgetInputs, month: string): MonthView {
   const sum = (xs: number[]) => xs.reduce((a, b) => a + b, 0);
   return {
     lines,
-    budgetedMinor: sum(lines.map((l) => l.budgetedMinor)),
-    spentMinor: sum(lines.map((l) => l.spentMinor)),
-    availableMinor: sum(lines.map((l) => l.availableMinor)),
+    budgetedMinor: sum(readable.map((l) => l.budgetedMinor)),
+    spentMinor: sum(readable.map((l) => l.spentMinor)),
+    availableMinor: sum(readable.map((l) => l.availableMinor)),
     notBudgeted,
     notBudgetedMinor: sum(notBudgeted.map((l) => l.spentMinor)),
   };
@@ -135,13 +167,16 @@ export function monthView(inputs: BudgetInputs, month: string): MonthView {
 
 export interface YearCell {
   month: string;
-  /** Null in a month without a budget. */
+  /** Null in a month without a budget, or with one that cannot be read (`unreadable`). */
   budgetedMinor: number | null;
+  unreadable?: boolean;
   spentMinor: number;
 }
 
 export interface YearLine {
   category: Category;
+  /** Some month's budget is unreadable: that cell shows none, and the sums leave it out. */
+  unreadable: boolean;
   cells: YearCell[];
   budgetedMinor: number;
   spentMinor: number;
@@ -165,13 +200,19 @@ export function yearView(inputs: BudgetInputs, months: ReadonlyArray<string>): Y
     const spent = spending.get(`cat:${category.id}`) ?? NONE;
     const figures = budgetMonths(changes.get(category.id) ?? [], spent, false, months);
     if (figures.every((f) => f === null)) continue;
-    const cells = months.map((month, i) => ({
-      month,
-      budgetedMinor: figures[i]?.budgetedMinor ?? null,
-      spentMinor: spent.get(month) ?? 0,
-    }));
+    let unreadable = false;
+    const cells = months.map((month, i) => {
+      const budgeted = figures[i]?.budgetedMinor ?? null;
+      const usable = budgeted === null || readableBudget(budgeted);
+      if (!usable) unreadable = true;
+      const spentMinor = spent.get(month) ?? 0;
+      return usable
+        ? { month, budgetedMinor: budgeted, spentMinor }
+        : { month, budgetedMinor: null, spentMinor, unreadable: true };
+    });
     lines.push({
       category,
+      unreadable,
       cells,
       budgetedMinor: cells.reduce((a, c) => a + (c.budgetedMinor ?? 0), 0),
       spentMinor: cells.reduce((a, c) => a + c.spentMinor, 0),

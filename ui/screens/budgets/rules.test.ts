@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Category } from '../../frame/tables/category';
-import { budgetRefusal, monthKeyLabel, readBudgetAmount, readFromMonth } from './rules';
+import { budgetMoney, budgetRefusal, monthKeyLabel, readBudgetAmount, readFromMonth } from './rules';
 
 describe('readBudgetAmount', () => {
   it.each([
@@ -13,6 +13,11 @@ describe('readBudgetAmount', () => {
     ['12k', { ok: false, reason: 'Couldn\'t parse budget "12k"' }],
     // A pasted display text with the U+2212 minus is not a number.
     ['−₹4,500', { ok: false, reason: 'Couldn\'t parse budget "−₹4,500"' }],
+    // Read as every other amount field reads typed rupees: no exponents.
+    ['1e5', { ok: false, reason: 'Couldn\'t parse budget "1e5"' }],
+    ['1E5', { ok: false, reason: 'Couldn\'t parse budget "1E5"' }],
+    ['100000.50', { ok: true, value: 10000050 }],
+    ['99999999999999999', { ok: false, reason: 'That amount is too large' }],
   ])('%j', (text, expected) => expect(readBudgetAmount(text)).toEqual(expected));
 });
 
@@ -42,3 +47,15 @@ describe('budgetRefusal', () => {
 });
 
 it('names a month key', () => expect(monthKeyLabel('2025-04')).toBe('April 2025'));
+
+describe('budgetMoney', () => {
+  // Whole rupees where they say it all; paise where rounding would misstate the amount.
+  it.each<[number, string]>([
+    [1200000, '₹12,000'],
+    [10000050, '₹1,00,000.50'],
+    [30, '₹0.30'],
+    [-30, '−₹0.30'],
+    [0, '₹0'],
+    [-450000, '−₹4,500'],
+  ])('%d → %s', (minor, text) => expect(budgetMoney(minor)).toBe(text));
+});

@@ -11,6 +11,7 @@ describe('budgetYearCsv', () => {
     const view = yearView(
       {
         categories: [category('cat_1', 'Food, "home"')],
+        deletedCategories: [],
         changes: [{ categoryId: 'cat_1', month: '2025-05', amountMinor: 1200050, updatedAt: 1 }],
         rollover: new Set(),
         spending: [{ month: '2025-05', categoryId: 'cat_1', spentMinor: 5 }],
@@ -26,7 +27,12 @@ describe('budgetYearCsv', () => {
 
   it('is the header alone without budgets', () => {
     expect(
-      budgetYearCsv(yearView({ categories: [], changes: [], rollover: new Set(), spending: [] }, [])),
+      budgetYearCsv(
+        yearView(
+          { categories: [], deletedCategories: [], changes: [], rollover: new Set(), spending: [] },
+          [],
+        ),
+      ),
     ).toBe('category_id,category_name,month,budget_paise,budget_inr,spent_paise,spent_inr');
   });
 

@@ -1,8 +1,7 @@
 // How the columns of an arbitrary CSV file become transactions: the seven targets, the automatic
 // mapping of a Varnel export, and the reading of one record with the first failure as its reason.
 import { accountLabel } from '../../frame/elements/accountLabel';
-import { paise, readDecimal } from '../../frame/money';
-import { errorText } from '../../frame/errors';
+import { readDecimal, TOO_LARGE } from '../../frame/money';
 import type { TransactionType } from '../../frame/tables/transaction';
 import { ruleFor, type RuleBook } from './bankStatement/categoryRules';
 import { headerKey, isDateHeaderKey } from './bankStatement/detectTable';
@@ -165,11 +164,8 @@ const fail = (reason: string): RowResult => ({ ok: false, reason });
 function readPaise(text: string): AmountResult {
   const value = readDecimal(text);
   if (!Number.isInteger(value)) return { ok: false, reason: `paise must be integer; got "${text}"` };
-  try {
-    return { ok: true, minor: paise(Math.abs(value)), direction: value < 0 ? 'out' : null };
-  } catch (e) {
-    return { ok: false, reason: errorText(e) };
-  }
+  if (!Number.isSafeInteger(value)) return { ok: false, reason: TOO_LARGE };
+  return { ok: true, minor: Math.abs(value), direction: value < 0 ? 'out' : null };
 }
 
 /** The amount from the Amount column, or else from the Debit / Credit pair; a reason when none reads. */

@@ -25,10 +25,10 @@ describe('readPositiveAmount', () => {
     });
   });
 
-  it('passes on the refusal of an amount beyond exact paise', () => {
+  it('refuses an amount beyond exact paise as too large', () => {
     expect(readPositiveAmount('1e14', 'Enter a valid amount.')).toEqual({
       ok: false,
-      reason: expect.stringMatching(/^paise\(\) out of safe-integer range; got 10000000000000000\./),
+      reason: 'That amount is too large',
     });
   });
 });

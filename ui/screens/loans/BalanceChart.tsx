@@ -3,7 +3,7 @@ import { line } from 'd3-shape';
 import { useMemo } from 'react';
 import { useElementWidth } from '../../frame/hooks';
 import { rupeeTick } from '../../frame/money';
-import { startingBalance, type ScheduleRow } from './rules';
+import { startingBalance, type ScheduleRow } from '../../frame/loanSchedule';
 
 const HEIGHT = 180;
 const MARGIN = { top: 8, right: 16, bottom: 28, left: 64 };

@@ -2,7 +2,8 @@ import { useState } from 'react';
 import { shortDate } from '../../frame/dates';
 import { Chip, MoneyText } from '../../frame/elements';
 import { pageOf, Pager } from '../../frame/paging';
-import { periodStatus, SCHEDULE_PAGE_SIZE, type ScheduleRow } from './rules';
+import type { ScheduleRow } from '../../frame/loanSchedule';
+import { periodStatus, SCHEDULE_PAGE_SIZE } from './rules';
 
 const STATUS_TONE = { paid: 'positive', final: 'warn', upcoming: 'default' } as const;
 

@@ -3,8 +3,6 @@ import { callCommand } from '../../frame/commands';
 import type { Loan } from '../../frame/tables/loan';
 import { scheduleTerms, type ScheduleRow } from '../../frame/loanSchedule';
 
-export { loanSchedule, scheduleTerms, type ScheduleTerms } from '../../frame/loanSchedule';
-
 export type PrepaymentStrategy = 'reduceTenure' | 'reduceEmi';
 
 export interface PrepaymentResult {

@@ -4,7 +4,6 @@ import {
   aprField,
   aprTyping,
   emiMonth,
-  loanProgress,
   pageCount,
   periodStatus,
   readLoanEdit,
@@ -12,8 +11,8 @@ import {
   readPrepayment,
   rupeesField,
   type LoanTermsForm,
-  type ScheduleRow,
 } from './rules';
+import { loanProgress, type ScheduleRow } from '../../frame/loanSchedule';
 
 describe('typing filters', () => {
   it.each([

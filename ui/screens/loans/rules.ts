@@ -172,7 +172,6 @@ export function readPrepayment(extra: string, period: string, n: number): Read<P
   return { ok: true, value: { extraMinor: extraMinor.value, atPeriod: at } };
 }
 
-export { loanProgress, startingBalance, type Progress, type ScheduleRow } from '../../frame/loanSchedule';
 import type { ScheduleRow } from '../../frame/loanSchedule';
 
 export const SCHEDULE_PAGE_SIZE = 12;

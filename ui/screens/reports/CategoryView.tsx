@@ -41,6 +41,8 @@ function ShareBar({ share }: { share: number }) {
 function GroupRows({ group, type, range }: { group: CategoryGroup; type: Kind; range: DateRange }) {
   const [open, setOpen] = useState(false);
   const childrenId = `children-${type}-${group.categoryId ?? 'none'}`;
+  // One id per child row: the toggle controls them all.
+  const childId = (child: CategoryLine) => `${childrenId}-${child.categoryId ?? 'none'}`;
   return (
     <>
       <tr>
@@ -50,7 +52,7 @@ function GroupRows({ group, type, range }: { group: CategoryGroup; type: Kind; r
               type="button"
               className="report-toggle"
               aria-expanded={open}
-              aria-controls={childrenId}
+              aria-controls={group.children.map(childId).join(' ')}
               aria-label={`${open ? 'Hide' : 'Show'} the child categories of ${group.name}`}
               onClick={() => setOpen(!open)}
             >
@@ -59,7 +61,8 @@ function GroupRows({ group, type, range }: { group: CategoryGroup; type: Kind; r
           ) : (
             <span className="report-toggle-space" />
           )}
-          <Link to={lineHref(group, type, range, true)}>{group.name}</Link>
+          {/* With its sub-categories only when some count in it: a deleted parent's stand alone. */}
+          <Link to={lineHref(group, type, range, group.children.length > 0)}>{group.name}</Link>
         </th>
         <td className="amount">
           <MoneyText value={group.totalMinor} />
@@ -70,7 +73,7 @@ function GroupRows({ group, type, range }: { group: CategoryGroup; type: Kind; r
         </td>
       </tr>
       {group.children.map((child) => (
-        <tr key={child.categoryId} className="report-child" id={childrenId} hidden={!open}>
+        <tr key={child.categoryId} className="report-child" id={childId(child)} hidden={!open}>
           <th scope="row" className="report-name">
             <Link to={lineHref(child, type, range, false)}>{child.name}</Link>
           </th>

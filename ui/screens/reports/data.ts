@@ -33,8 +33,10 @@ export const MONTH_SUMS_SQL = `SELECT substr(date, 1, 7) AS yearMonth, ${sumOf('
    AND date >= $2 AND date <= $3
  GROUP BY yearMonth ORDER BY yearMonth ASC`;
 
-// Rows sharing a tags text are summed once; the screen splits the text into tags.
-export const TAG_SUMS_SQL = `SELECT tags, SUM(amount_minor) AS totalMinor, COUNT(*) AS count
+// Rows sharing a tags text are summed once; the screen splits the text into tags, told apart by
+// the keys the Transactions tag filter compares (varnel_has_tag), and spelled as first written.
+export const TAG_SUMS_SQL = `SELECT tags, varnel_tag_keys(tags) AS tagKeys, SUM(amount_minor) AS totalMinor,
+       COUNT(*) AS count, MIN(created_at) AS firstAt
   FROM transaction_
  WHERE book_id = $1 AND deleted_at IS NULL AND type = 'expense' AND date >= $2 AND date <= $3
  GROUP BY tags`;

@@ -79,10 +79,19 @@ describe('spending by category', () => {
       [['old', 'Fuel (deleted)', 700]],
     ],
     [
-      'a child of a deleted parent still counts in that parent',
-      [sum('expense', 'kid', 700)],
+      'a child of a deleted parent stands alone, as on the Categories screen and in Budgets',
+      [sum('expense', 'kid', 700), sum('expense', 'old', 100)],
       [cat('old', 'Travel', null, true), cat('kid', 'Taxi', 'old')],
-      [['old', 'Travel (deleted)', 700]],
+      [
+        ['kid', 'Taxi', 700],
+        ['old', 'Travel (deleted)', 100],
+      ],
+    ],
+    [
+      'a deleted child still counts in its live parent',
+      [sum('expense', 'gone', 700), sum('expense', 'food', 100)],
+      [cat('food', 'Food'), cat('gone', 'Takeaway', 'food', true)],
+      [['food', 'Food', 800]],
     ],
     [
       'categories in a parent loop, or nested deeper than one level, stand alone',
@@ -223,5 +232,18 @@ describe('spending by tag', () => {
     ]);
     expect(report.untagged).toEqual({ totalMinor: 100, count: 2 });
     expect(report.multiTagged).toBe(1);
+  });
+
+  it("groups by the back end's tag keys, so a line is what its drill-down finds, spelled as first written", () => {
+    // "cafe" was written first; the field sorting first ("Café") does not decide the spelling.
+    const report = tagReport([
+      { tags: 'Café', tagKeys: 'cafe', totalMinor: 10000, count: 1, firstAt: 20 },
+      { tags: 'cafe ', tagKeys: 'cafe', totalMinor: 5000, count: 1, firstAt: 10 },
+      { tags: 'Café; CAFE', tagKeys: 'cafe;cafe', totalMinor: 7, count: 1, firstAt: 30 },
+      { tags: ' ; ', tagKeys: ';', totalMinor: 70, count: 1, firstAt: 5 },
+    ]);
+    expect(report.lines).toEqual([{ tag: 'cafe', totalMinor: 15007, count: 3 }]);
+    expect(report.untagged).toEqual({ totalMinor: 70, count: 1 });
+    expect(report.multiTagged).toBe(0);
   });
 });

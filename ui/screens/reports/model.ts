@@ -1,7 +1,8 @@
 // The reports' arithmetic: sums read by category, month and tag turned into the rows the screen
 // shows. Pure; amounts are integer paise. Transfers never reach here: the reads leave them out.
+import { categoryHomes } from '../../frame/categoryHomes';
 import { halfUpPercent } from '../../frame/percent';
-import { splitTags, tagKey } from '../../frame/tags';
+import { keyedTags } from '../../frame/tags';
 
 /** A category as the reports need it; deleted ones are kept so their rows still have a name. */
 export interface ReportCategory {
@@ -45,17 +46,6 @@ export const UNCATEGORISED = 'Uncategorised';
 const byAmount = <T extends { totalMinor: number; name: string }>(a: T, b: T) =>
   b.totalMinor - a.totalMinor || a.name.localeCompare(b.name, 'en', { sensitivity: 'base' });
 
-/**
- * The category a row counts under: its parent when that parent is a top-level category, else
- * itself. Categories nest one level; anything deeper (or a loop) stands alone, as the
- * Transactions screen's "with its child categories" filter also reaches one level only.
- */
-function topOf(id: string, byId: ReadonlyMap<string, ReportCategory>): string {
-  const parentId = byId.get(id)?.parentId;
-  const parent = parentId ? byId.get(parentId) : undefined;
-  return parent && parent.parentId === null ? parent.id : id;
-}
-
 function nameOf(id: string, byId: ReadonlyMap<string, ReportCategory>): string {
   const category = byId.get(id);
   if (!category) return UNCATEGORISED;
@@ -73,6 +63,9 @@ export function categoryReport(
   categories: readonly ReportCategory[],
 ): CategoryReport {
   const byId = new Map(categories.map((c) => [c.id, c]));
+  // The Budgets screen's rule: a deleted sub-category stays in its live parent, a child of a
+  // deleted parent stands alone.
+  const homes = categoryHomes(categories);
   const groups = new Map<string, { own: CategoryLine; children: Map<string, CategoryLine> }>();
   let totalMinor = 0;
   let count = 0;
@@ -81,7 +74,7 @@ export function categoryReport(
     totalMinor += sum.totalMinor;
     count += sum.count;
     const known = sum.categoryId !== null && byId.has(sum.categoryId) ? sum.categoryId : null;
-    const top = known === null ? null : topOf(known, byId);
+    const top = known === null ? null : (homes.get(known) ?? known);
     const key = top ?? '';
     let group = groups.get(key);
     if (!group) {
@@ -208,8 +201,12 @@ export function monthWithin(
 /** One read row: spending rows sharing one `tags` text. */
 export interface TagsSum {
   tags: string | null;
+  /** The back end's key of each tag of `tags` (`varnel_tag_keys`), the drill-down's rule. */
+  tagKeys?: string | null;
   totalMinor: number;
   count: number;
+  /** When the first of these rows was written: the spelling a tag keeps is its first one. */
+  firstAt?: number;
 }
 
 export interface TagLine {
@@ -227,23 +224,24 @@ export interface TagReport {
 }
 
 /**
- * Spending by each tag of the rows' `tags` field; a row with several tags counts in full under
- * each, so the lines may add up to more than the spending. A tag's spelling is its first one read.
+ * Spending by each tag of the rows' `tags` field, tags told apart by the back end's keys (so a
+ * line's figure is what its drill-down finds); a row with several tags counts in full under each,
+ * so the lines may add up to more than the spending. A tag's spelling is its first one written.
  */
 export function tagReport(sums: readonly TagsSum[]): TagReport {
   const lines = new Map<string, TagLine>();
   const untagged = { totalMinor: 0, count: 0 };
   let multiTagged = 0;
-  for (const sum of sums) {
-    const tags = splitTags(sum.tags);
+  const inWritingOrder = [...sums].sort((a, b) => (a.firstAt ?? 0) - (b.firstAt ?? 0));
+  for (const sum of inWritingOrder) {
+    const tags = keyedTags(sum.tags, sum.tagKeys);
     if (tags.length === 0) {
       untagged.totalMinor += sum.totalMinor;
       untagged.count += sum.count;
       continue;
     }
     if (tags.length > 1) multiTagged += sum.count;
-    for (const tag of tags) {
-      const key = tagKey(tag);
+    for (const { tag, key } of tags) {
       const line = lines.get(key) ?? { tag, totalMinor: 0, count: 0 };
       line.totalMinor += sum.totalMinor;
       line.count += sum.count;

@@ -10,7 +10,12 @@ import {
 } from 'react';
 import { listAccounts, type Account } from '../../frame/tables/account';
 import { ActiveBookGate } from '../../frame/ActiveBookGate';
-import { listCategories, type Category } from '../../frame/tables/category';
+import {
+  listCategories,
+  listCategoryNodes,
+  type Category,
+  type CategoryNode,
+} from '../../frame/tables/category';
 import { exportTransactionsCsv } from '../../frame/csv';
 import { currentMonth, monthKey, MONTH_NAMES, shortDate, stepMonth, type Month } from '../../frame/dates';
 import { AccountOptions, Button, Card, Chip, MoneyText } from '../../frame/elements';
@@ -26,6 +31,7 @@ import { splitTags } from '../../frame/tags';
 import { isCardTotal } from './cardTotal';
 import { addressMonth, anyFilter, screenFilter } from './filter';
 import {
+  categoryFilterChoices,
   countLine,
   pageCount,
   shownAmount,
@@ -44,6 +50,8 @@ interface Loaded {
   rows: Transaction[];
   accounts: Account[];
   categories: Category[];
+  /** Deleted ones too: a drill-down may filter by one. */
+  categoryNodes: CategoryNode[];
   count: number;
   /** What the matching rows move the book by, as the line beside the count says it. */
   total: string;
@@ -189,10 +197,12 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
 
   // The lists behind the drop-downs, read once per book and again after a save: a new filter
   // or page reads only its rows.
-  const lists = useRef<{ bookId: string; read: Promise<[Account[], Category[]]> } | null>(null);
+  const lists = useRef<{ bookId: string; read: Promise<[Account[], Category[], CategoryNode[]]> } | null>(
+    null,
+  );
   const readLists = () => {
     if (lists.current?.bookId !== bookId) {
-      const read = Promise.all([listAccounts(bookId), listCategories(bookId)]);
+      const read = Promise.all([listAccounts(bookId), listCategories(bookId), listCategoryNodes(bookId)]);
       lists.current = { bookId, read };
       // A failed read is not kept: the next load asks again.
       read.catch(() => {
@@ -210,7 +220,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
     reload,
   } = useKeyedLoad(async (): Promise<Loaded> => {
     // A filter that cannot match reads no rows; the lists behind the drop-downs still load.
-    const [{ rows, summary }, [accounts, categories]] = await Promise.all([
+    const [{ rows, summary }, [accounts, categories, categoryNodes]] = await Promise.all([
       filter.ok
         ? listPageAndSummary(
             bookId,
@@ -231,7 +241,7 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
       balances = { accountId, map: await accountRunningBalances(bookId, accountId, opening, ids) };
     }
     const total = totalText(summary.totalMinor, filter.ok ? filter.filters : {});
-    return { rows, accounts, categories, count: summary.count, total, balances };
+    return { rows, accounts, categories, categoryNodes, count: summary.count, total, balances };
   }, [bookId, filter, page]);
 
   const exportAction = useExclusiveAction(setError);
@@ -388,9 +398,13 @@ function TransactionsForBook({ bookId }: { bookId: string }) {
           >
             <option value="">All categories</option>
             <option value={NO_CATEGORY}>(no category)</option>
-            {(loaded?.categories ?? []).map((c) => (
+            {categoryFilterChoices(
+              loaded?.categories ?? [],
+              loaded?.categoryNodes ?? [],
+              address.categoryId,
+            ).map((c) => (
               <option key={c.id} value={c.id}>
-                {c.name}
+                {c.label}
               </option>
             ))}
           </select>

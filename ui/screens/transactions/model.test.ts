@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { countLine, pageCount, readTransactionAmount, shownAmount, totalText } from './model';
+import {
+  categoryFilterChoices,
+  countLine,
+  pageCount,
+  readTransactionAmount,
+  shownAmount,
+  totalText,
+} from './model';
 
 describe('paging, the count line and the total beside it', () => {
   it.each([
@@ -21,6 +28,10 @@ describe('paging, the count line and the total beside it', () => {
     [{}, 'Total ₹0.00'],
   ])('with the filters %j the total reads %s', (filters, text) => {
     expect(totalText(0, filters)).toBe(text);
+  });
+
+  it.each([2 ** 60, -(2 ** 60), 0.5])('a sum of %d paise is no figure to show', (total) => {
+    expect(totalText(total, {})).toBe('Total: Unreadable amount');
   });
 });
 
@@ -55,5 +66,27 @@ describe('readTransactionAmount', () => {
 
   it('asks for an amount when nothing is typed', () => {
     expect(readTransactionAmount(' ₹ ')).toEqual({ ok: false, reason: 'Enter an amount.' });
+  });
+});
+
+describe('categoryFilterChoices', () => {
+  const live = [
+    { id: 'cat_food', name: 'Food' },
+    { id: 'cat_rent', name: 'Rent' },
+  ];
+  const all = [
+    { id: 'cat_food', name: 'Food', deletedAt: null },
+    { id: 'cat_rent', name: 'Rent', deletedAt: null },
+    { id: 'cat_old', name: 'Travel', deletedAt: 5 },
+  ];
+  it.each<[string, string[]]>([
+    ['', ['Food', 'Rent']],
+    ['cat_food', ['Food', 'Rent']],
+    // A drill-down to a deleted category: the drop-down names it.
+    ['cat_old', ['Food', 'Rent', 'Travel (deleted)']],
+    // An id the book never had is not offered.
+    ['cat_gone', ['Food', 'Rent']],
+  ])('filtered by %j → %j', (chosen, labels) => {
+    expect(categoryFilterChoices(live, all, chosen).map((c) => c.label)).toEqual(labels);
   });
 });

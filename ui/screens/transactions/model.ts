@@ -74,6 +74,8 @@ export const TRANSFERS_TOTAL_NOTE = 'Transfers move money between accounts';
  */
 export function totalText(totalMinor: number, filters: { type?: string | null }): string {
   if (filters.type === 'transfer') return 'Total —';
+  // A stored amount beyond exact paise makes the sum no figure to show.
+  if (!Number.isSafeInteger(totalMinor)) return 'Total: Unreadable amount';
   return `Total ${fmtINR(totalMinor, { dec: 2 })}`;
 }
 
@@ -90,4 +92,20 @@ export function readTransactionAmount(typed: string): Read<number> {
     wholePaisa: true,
     refusal: `Amount must be a positive number; got "${typed}".`,
   });
+}
+
+/**
+ * The category filter's choices: the live categories, and the one filtered by when it was
+ * deleted ("Food (deleted)", last), so the drop-down names the filter a drill-down set.
+ */
+export function categoryFilterChoices(
+  live: ReadonlyArray<{ id: string; name: string }>,
+  all: ReadonlyArray<{ id: string; name: string; deletedAt: number | null }>,
+  chosenId: string,
+): Array<{ id: string; label: string }> {
+  const choices = live.map((c) => ({ id: c.id, label: c.name }));
+  const deleted = all.find((c) => c.id === chosenId && c.deletedAt !== null);
+  if (deleted && !live.some((c) => c.id === chosenId))
+    choices.push({ id: deleted.id, label: `${deleted.name} (deleted)` });
+  return choices;
 }

@@ -2,7 +2,7 @@
 // "-250", or split over a Debit and a Credit column. The result is paise, never negative, with the
 // direction the text itself states (null when it states none).
 import { errorText } from '../../../frame/errors';
-import { rupeesToPaise } from '../../../frame/money';
+import { rupeesToPaise, TOO_LARGE } from '../../../frame/money';
 
 /** "out" takes money from the account, "in" adds to it. */
 export type Direction = 'out' | 'in';
@@ -59,9 +59,12 @@ export function parseAmount(raw: string): AmountResult {
   if (!(whole === '' || PLAIN.test(whole) || GROUPED.test(whole)) || !FRACTION.test(fraction ?? '')) {
     return bad(text);
   }
+  const rupees = Number(`${whole.replace(/,/g, '') || '0'}.${fraction ?? ''}0`);
+  // Beyond exact paise: the row is refused in the words every amount field uses.
+  if (!(Math.abs(rupees * 100) <= Number.MAX_SAFE_INTEGER)) return { ok: false, reason: TOO_LARGE };
   let minor: number;
   try {
-    minor = rupeesToPaise(Number(`${whole.replace(/,/g, '') || '0'}.${fraction ?? ''}0`));
+    minor = rupeesToPaise(rupees);
   } catch (e) {
     return { ok: false, reason: errorText(e) };
   }

@@ -1,7 +1,7 @@
 // export_transactions_csv through the bridge: the page's statement read in the back end and the
 // file written where write_text_file would write it, refused where it would be refused.
 
-#include "host/csv_export.h"
+#include "ledger/csv_export.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "bridge/commands.h"
-#include "host/host_commands.h"
-#include "host/write_text_file.h"
+#include "ledger/ledger_commands.h"
 #include "storage/sql_bridge.h"
 #include "storage/storage_state.h"
+#include "storage/write_text_file.h"
 
 namespace varnel {
 namespace {
@@ -34,7 +34,7 @@ class ExportTransactionsCsv : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("varnel-csv-" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "data");
     state_.db_path = dir_ / "data" / "varnel.db";
-    register_host_commands(table_);
+    register_ledger_commands(table_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 

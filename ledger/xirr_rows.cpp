@@ -1,9 +1,10 @@
-#include "host/xirr_rows.h"
+#include "ledger/xirr_rows.h"
 
 #include <array>
 #include <map>
 #include <unordered_map>
 
+#include "engine/civil_date.h"
 #include "engine/engine_json.h"
 #include "engine/xirr.h"
 #include "storage/sql_bridge.h"
@@ -57,11 +58,17 @@ RateAnswer solve(std::span<const CashFlow> flows) {
 }
 
 // The sets as one stream, one flow a day: summing a day's flows leaves every rate's present value
-// as it was, and a day whose flows cancel adds nothing.
-std::vector<CashFlow> together(const std::vector<std::vector<CashFlow>>& sets) {
+// as it was, and a day whose flows cancel adds nothing. A day whose sum 64 bits cannot hold is
+// refused rather than wrapped into a flow of the other sign.
+std::expected<std::vector<CashFlow>, std::string> together(const std::vector<std::vector<CashFlow>>& sets) {
   std::map<Date, std::int64_t> by_day;
   for (const auto& set : sets) {
-    for (const CashFlow& f : set) by_day[f.date] += f.amount_minor;
+    for (const CashFlow& f : set) {
+      std::int64_t& day = by_day[f.date];
+      if (__builtin_add_overflow(day, f.amount_minor, &day)) {
+        return std::unexpected("the flows of " + format_iso_date(f.date) + " add up to more than can be counted");
+      }
+    }
   }
   std::vector<CashFlow> flows;
   flows.reserve(by_day.size());
@@ -98,7 +105,8 @@ std::expected<XirrRowsAnswer, std::string> xirr_of_rows(sqlite3* db, std::string
   XirrRowsAnswer answer;
   answer.sets.reserve(sets.size());
   for (const auto& set : sets) answer.sets.push_back(solve(set));
-  answer.together = solve(together(sets));
+  const auto whole = together(sets);
+  answer.together = whole ? solve(*whole) : RateAnswer{std::nullopt, whole.error()};
   return answer;
 }
 

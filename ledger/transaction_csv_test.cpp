@@ -1,6 +1,6 @@
 // The transaction CSV file as the writer lays it out: columns, lookups, amounts and quoting.
 
-#include "host/transaction_csv.h"
+#include "ledger/transaction_csv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { signedAmountSql } from '../../frame/tables/transaction';
-import { ACCOUNT_BALANCES_SQL } from './data';
+import { ACCOUNT_BALANCES_SQL } from './accountBalances';
+import { signedAmountSql } from './tables/transaction';
 
 describe('ACCOUNT_BALANCES_SQL', () => {
   it("sums the account's own rows by the shared sign rule", () => {

@@ -1,4 +1,4 @@
-#include "host/transaction_csv.h"
+#include "ledger/transaction_csv.h"
 
 #include <charconv>
 

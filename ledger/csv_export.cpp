@@ -1,4 +1,4 @@
-#include "host/csv_export.h"
+#include "ledger/csv_export.h"
 
 #include <array>
 #include <optional>

@@ -1,15 +1,17 @@
 // compute_xirr_of_rows through the bridge: the holdings' rows read in the back end, each set closed
 // by the flow the page gives, and only the rates sent back.
 
-#include "host/xirr_rows.h"
+#include "ledger/xirr_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "bridge/commands.h"
 #include "engine/xirr.h"
-#include "host/host_commands.h"
+#include "ledger/ledger_commands.h"
 #include "storage/sql_bridge.h"
 #include "storage/storage_state.h"
 
@@ -24,7 +26,7 @@ constexpr const char* kFlowsSql =
 
 class ComputeXirrOfRows : public ::testing::Test {
  protected:
-  void SetUp() override { register_host_commands(table_); }
+  void SetUp() override { register_ledger_commands(table_); }
 
   void open(const char* rows) {
     sqlite3* raw = nullptr;
@@ -117,6 +119,25 @@ TEST_F(ComputeXirrOfRows, SolvesEachSetFromItsRowsAndItsClosingFlow) {
                        {day("2025-01-01"), 700000},
                        {day("2025-03-31"), 2200000}}),
               1e-9);
+}
+
+// Two sets' flows of one day beyond what 64 bits hold: the whole refuses with a sentence, each set
+// still answers for itself.
+TEST_F(ComputeXirrOfRows, ADayWhoseFlowsAddUpBeyondCountingRefusesTheWhole) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  open(
+      "INSERT INTO transaction_ VALUES "
+      "('t1', 'b1', 'inv_a', '2024-01-01', 'investment_out', 1000000, NULL),"
+      "('t2', 'b1', 'inv_b', '2024-01-01', 'investment_out', 1000000, NULL)");
+  for (const std::int64_t sign : {1, -1}) {
+    const Json answer = run(
+        args(Json::array({closing("inv_a", "2025-01-01", sign * kMax), closing("inv_b", "2025-01-01", sign * kMax)})));
+    ASSERT_TRUE(answer.is_object()) << answer.dump();
+    EXPECT_EQ(answer["together"], Json({{"error", "the flows of 2025-01-01 add up to more than can be counted"}}))
+        << sign;
+    ASSERT_EQ(answer["sets"].size(), 2u);
+    EXPECT_EQ(answer["sets"][0], answer["sets"][1]) << "each set is solved on its own";
+  }
 }
 
 TEST_F(ComputeXirrOfRows, ASetWithNoRowsAndAnEmptyListAnswerForThemselves) {

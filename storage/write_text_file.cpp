@@ -1,4 +1,4 @@
-#include "host/write_text_file.h"
+#include "storage/write_text_file.h"
 
 #include <filesystem>
 

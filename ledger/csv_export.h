@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/transaction_csv.h"
+#include "ledger/transaction_csv.h"
 
 namespace varnel {
 
