@@ -8,20 +8,12 @@
 #include <filesystem>
 #include <iostream>
 
-#include "host/asset_table.h"
 #include "app/command_table.h"
 #include "host/shell_context.h"
 #include "host/shell_gtk.h"
 #include "host/version.h"
 #include "storage/start_failure.h"
 #include "storage/start_storage.h"
-
-namespace {
-
-// What a failed application context ends with.
-constexpr int kContextFailedExit = 101;
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (varnel::print_version_if_asked(argc, argv)) return 0;
@@ -33,16 +25,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::expected<varnel::AppContext, std::string> context = std::unexpected(std::string("not built"));
-  const auto thread =
-      varnel::run_on_context_thread([&] { context = varnel::build_app_context(varnel::embedded_assets()); });
-  if (!thread) {
-    std::cerr << thread.error() << std::endl;
-    return kContextFailedExit;
-  }
+  const auto context = varnel::build_app_context_on_thread();
   if (!context) {
-    std::cerr << "varnel: " << context.error() << std::endl;
-    return kContextFailedExit;
+    std::cerr << context.error() << std::endl;
+    return varnel::kContextFailedExit;
   }
 
   const varnel::CommandTable& table = varnel::command_table();

@@ -15,7 +15,6 @@
 
 #include "app/browser_mode.h"
 #include "app/command_table.h"
-#include "host/asset_table.h"
 #include "host/shell_context.h"
 #include "host/shell_win.h"
 #include "host/version.h"
@@ -26,9 +25,6 @@
 #include "update/program_file.h"
 
 namespace {
-
-// What a failed application context ends with.
-constexpr int kContextFailedExit = 101;
 
 // A window program has no console: printed lines reach the console it was started from, if any.
 void attach_parent_console() {
@@ -108,16 +104,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::expected<varnel::AppContext, std::string> context = std::unexpected(std::string("not built"));
-  const auto thread =
-      varnel::run_on_context_thread([&] { context = varnel::build_app_context(varnel::embedded_assets()); });
-  if (!thread) {
-    std::cerr << thread.error() << std::endl;
-    return kContextFailedExit;
-  }
+  const auto context = varnel::build_app_context_on_thread();
   if (!context) {
-    std::cerr << "varnel: " << context.error() << std::endl;
-    return kContextFailedExit;
+    std::cerr << context.error() << std::endl;
+    return varnel::kContextFailedExit;
   }
 
   const varnel::CommandTable& table = varnel::command_table();

@@ -53,6 +53,18 @@ std::expected<void, std::string> run_on_context_thread(const std::function<void(
   return {};
 }
 
+std::expected<AppContext, std::string> build_app_context_on_thread() {
+  std::expected<AppContext, std::string> context = std::unexpected(std::string("not built"));
+  const auto thread = run_on_context_thread([&] { context = build_app_context(embedded_assets()); });
+  if (!thread) return std::unexpected(thread.error());
+  if (!context) return std::unexpected("varnel: " + context.error());
+  return context;
+}
+
+std::string update_event_script(const Json& event) {
+  return "window.dispatchEvent(new CustomEvent('varnel-update', {detail: " + event.dump() + "}));";
+}
+
 std::expected<PageMessage, std::string> parse_page_message(const Json& message) {
   if (!message.is_object()) return std::unexpected("invalid message: " + invalid_type_text(message, "a map"));
   PageMessage out;

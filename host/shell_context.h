@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/asset_table.h"
 #include "bridge/commands.h"
+#include "host/asset_table.h"
 
 namespace varnel {
 
@@ -42,6 +42,14 @@ std::expected<AppContext, std::string> build_app_context(std::span<const Embedde
 
 inline constexpr std::size_t kContextThreadStack = 8u * 1024 * 1024;
 inline constexpr std::string_view kContextThreadFailed = "unable to create thread with 8MiB stack";
+
+// What a failed application context ends the process with.
+inline constexpr int kContextFailedExit = 101;
+
+// Builds the application context from the embedded page on the context thread (both windows
+// start this way). Fails with the line to print: the thread's text, or "varnel: " and why the
+// context could not be built.
+std::expected<AppContext, std::string> build_app_context_on_thread();
 
 // Runs `work` on a new thread with `stack_size` bytes of stack and waits for it to end.
 // Fails with kContextThreadFailed when the thread cannot be created.
@@ -88,6 +96,9 @@ DialogStart dialog_start(const std::optional<std::string>& default_path);
 
 // Starts `program` anew with the same arguments and environment, without waiting for it.
 std::expected<void, std::string> start_program_again(const std::filesystem::path& program, char** argv);
+
+// The script that hands one of the updater's events to the page as a "varnel-update" DOM event.
+std::string update_event_script(const Json& event);
 
 // Switches for the end-to-end tests of the real window, read once from the environment.
 //   VARNEL_AUTOMATION=1              let WebKitWebDriver drive the window

@@ -334,7 +334,7 @@ void post_to_main(Shell& shell, std::function<void()> task) {
 
 // The updater's download events reach the page as a "varnel-update" DOM event.
 void send_update_event(Shell& shell, const Json& event) {
-  const std::string script = "window.dispatchEvent(new CustomEvent('varnel-update', {detail: " + event.dump() + "}));";
+  const std::string script = update_event_script(event);
   webkit_web_view_evaluate_javascript(shell.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

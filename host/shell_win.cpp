@@ -423,7 +423,7 @@ ComRef<ICoreWebView2ExecuteScriptCompletedHandler> ignore_result() {
 
 void send_update_event(WinShell& shell, const Json& event) {
   if (!shell.view) return;
-  const std::string script = "window.dispatchEvent(new CustomEvent('varnel-update', {detail: " + event.dump() + "}));";
+  const std::string script = update_event_script(event);
   shell.view->ExecuteScript(wide(script).c_str(), ignore_result().get());
 }
 
