@@ -17,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool file_exists(const fs::path& path) {
+// Named apart from key_commands.cpp's helper: the sanitizer build compiles both files as one.
+bool key_file_present(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
 }
@@ -33,7 +34,7 @@ bool database_exists(const fs::path& path) {
 // leaves the storage locked, silently: the lock screen takes over from there.
 void open_if_remembered(StorageState& state) {
   // An empty file is no store: opening it would make a new one in its place.
-  if (!file_exists(state.key_file_path) || !database_file_present(state.db_path)) return;
+  if (!key_file_present(state.key_file_path) || !database_file_present(state.db_path)) return;
   const auto meta = read_portable_meta(state.key_file_path);
   if (!meta || meta->kdf_version != kCurrentKdfVersion) return;
   const auto key = recall_key(secret_store(), meta->salt_hex);
