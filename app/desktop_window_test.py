@@ -201,6 +201,7 @@ class StartFailure(unittest.TestCase):
             failures = [line for line in lines if line.startswith(prefix)]
             self.assertEqual(len(failures), 1, done.stderr.decode())
             self.assertGreater(len(failures[0]), len(prefix), "the reason is given")
+            self.assertTrue(failures[0].endswith(f" ({os.path.join(blocker, 'data')})"), "the folder is named")
             # The same text was shown to the user in a native error box.
             self.assertEqual([json.loads(line) for line in read_lines(dialogs)],
                              [{"box": "error", "message": failures[0]}])

@@ -112,7 +112,8 @@ TEST_F(DurableFileWin, FolderLockHeldOnceAndFreedWithItsOwner) {
 TEST_F(DurableFileWin, FolderLockInAMissingFolderSaysWhy) {
   const auto lock = lock_data_folder(root_ / "missing");
   ASSERT_FALSE(lock);
-  EXPECT_TRUE(lock.error().starts_with("could not lock data dir (" + path_text(root_ / "missing") + "): "))
+  EXPECT_TRUE(lock.error().starts_with("could not lock data dir: ") &&
+              lock.error().ends_with(" (" + path_text(root_ / "missing") + ")"))
       << lock.error();
 }
 

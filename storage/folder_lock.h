@@ -36,10 +36,10 @@ class FolderLock {
 };
 
 // Takes the lock without waiting. Fails with "another Varnel is already using this data folder
-// ({folder})" when another program holds it, or "could not lock data dir ({folder}): {reason}".
+// ({folder})" when another program holds it, or "could not lock data dir: {reason} ({folder})".
 // The folder is named in every failure: the person reading it may not know which one is in use.
 inline std::string lock_failure(const std::filesystem::path& folder, std::string_view reason) {
-  return "could not lock data dir (" + path_text(folder) + "): " + std::string(reason);
+  return "could not lock data dir: " + std::string(reason) + " (" + path_text(folder) + ")";
 }
 
 std::expected<FolderLock, std::string> lock_data_folder(const std::filesystem::path& folder);

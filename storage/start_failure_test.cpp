@@ -24,12 +24,13 @@ TEST(StartFailureText, UnreachableCredentialStoreAddsTheHintOnItsOwnLine) {
 TEST(StartFailureText, OtherFailuresKeepTheirTextAlone) {
   for (const std::string error :
        {"could not store key: read-only", "no app data dir: no home",
-        "could not create data dir (/media/usb/data): Permission denied",
+        "could not create data dir: Permission denied (/media/usb/data)",
         "database is unreadable (wrong key?): file is not a database",
         // only the store's own failure, not a reason that mentions it
         "could not read key: secret store unavailable: x",
         // a keyring that is there, locked or silent: the data is in it, not in another folder
-        "secret store unavailable: the keyring is locked", "secret store unavailable: the keyring did not answer in time",
+        "secret store unavailable: the keyring is locked",
+        "secret store unavailable: the keyring did not answer in time",
         "another Varnel is already using this data folder (/home/u/.local/share/app.varnel.desktop)"}) {
     EXPECT_EQ(start_failure_text(error), "database init failed: " + error);
   }

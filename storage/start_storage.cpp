@@ -57,8 +57,8 @@ std::expected<std::unique_ptr<StorageState>, std::string> start_storage() {
     folder = std::move(*installed);
   }
   if (auto created = create_private_folders(folder); !created) {
-    return std::unexpected("could not create data dir (" + path_text(folder) +
-                           "): " + os_error_message(created.error()));
+    return std::unexpected("could not create data dir: " + os_error_message(created.error()) + " (" +
+                           path_text(folder) + ")");
   }
   // Before anything in the folder is read or written: a second program stops here.
   auto lock = lock_data_folder(folder);

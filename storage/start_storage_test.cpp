@@ -38,8 +38,9 @@ class StartStorage : public ::testing::Test {
     portable_at(folder);
     auto first = start_storage();
     EXPECT_TRUE(first.has_value());
-    EXPECT_EQ(test::call(**first, "db_setup_portable", {{"passphrase", test::kStorePassphrase}, {"remember", remember}}),
-              test::ok(nullptr));
+    EXPECT_EQ(
+        test::call(**first, "db_setup_portable", {{"passphrase", test::kStorePassphrase}, {"remember", remember}}),
+        test::ok(nullptr));
     return current_key(**first).value_or("");
   }
 
@@ -108,34 +109,40 @@ TEST_P(StartStaysLocked, Silently) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Conditions, StartStaysLocked,
-    ::testing::Values(
-        LockedCase{"NoDatabaseFile",
-                   [](const fs::path& f, MemorySecretStore&, const std::string&) { fs::remove(f / "varnel.db"); }},
-        // A remembered key must not make a new store in place of an emptied file.
-        LockedCase{"EmptyDatabaseFile",
-                   [](const fs::path& f, MemorySecretStore&, const std::string&) {
-                     fs::resize_file(f / "varnel.db", 0);
-                   }},
-        LockedCase{"NoKeyFile", [](const fs::path& f, MemorySecretStore&,
-                                   const std::string&) { fs::remove(f / "varnel.portable.json"); }},
-        LockedCase{"CorruptKeyFile", [](const fs::path& f, MemorySecretStore&,
-                                        const std::string&) { std::ofstream(f / "varnel.portable.json") << "{"; }},
-        LockedCase{"NewerKeyFormat",
-                   [](const fs::path& f, MemorySecretStore&, const std::string& salt) {
-                     std::ofstream(f / "varnel.portable.json") << R"({"kdf_version":2,"salt_hex":")" << salt << "\"}";
-                   }},
-        LockedCase{"NothingRemembered", [](const fs::path&, MemorySecretStore& s,
-                                           const std::string& salt) { s.remove("portable-dek-" + salt); }},
-        LockedCase{"StoreUnavailable",
-                   [](const fs::path&, MemorySecretStore& s, const std::string&) { s.make_unavailable("no bus"); }},
-        LockedCase{"DatabaseReplaced",
-                   [](const fs::path& f, MemorySecretStore&, const std::string&) {
-                     fs::remove(f / "varnel.db");
-                     (void)open_database(f / "varnel.db", test::kOtherKey);
-                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Conditions, StartStaysLocked,
+                         ::testing::Values(
+                             LockedCase{"NoDatabaseFile", [](const fs::path& f, MemorySecretStore&,
+                                                             const std::string&) { fs::remove(f / "varnel.db"); }},
+                             // A remembered key must not make a new store in place of an emptied file.
+                             LockedCase{"EmptyDatabaseFile",
+                                        [](const fs::path& f, MemorySecretStore&, const std::string&) {
+                                          fs::resize_file(f / "varnel.db", 0);
+                                        }},
+                             LockedCase{"NoKeyFile",
+                                        [](const fs::path& f, MemorySecretStore&, const std::string&) {
+                                          fs::remove(f / "varnel.portable.json");
+                                        }},
+                             LockedCase{"CorruptKeyFile",
+                                        [](const fs::path& f, MemorySecretStore&, const std::string&) {
+                                          std::ofstream(f / "varnel.portable.json") << "{";
+                                        }},
+                             LockedCase{"NewerKeyFormat",
+                                        [](const fs::path& f, MemorySecretStore&, const std::string& salt) {
+                                          std::ofstream(f / "varnel.portable.json")
+                                              << R"({"kdf_version":2,"salt_hex":")" << salt << "\"}";
+                                        }},
+                             LockedCase{"NothingRemembered",
+                                        [](const fs::path&, MemorySecretStore& s, const std::string& salt) {
+                                          s.remove("portable-dek-" + salt);
+                                        }},
+                             LockedCase{"StoreUnavailable", [](const fs::path&, MemorySecretStore& s,
+                                                               const std::string&) { s.make_unavailable("no bus"); }},
+                             LockedCase{"DatabaseReplaced",
+                                        [](const fs::path& f, MemorySecretStore&, const std::string&) {
+                                          fs::remove(f / "varnel.db");
+                                          (void)open_database(f / "varnel.db", test::kOtherKey);
+                                        }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartStorage, InstalledFirstStartCreatesFolderKeyAndDatabaseAndSecondStartReusesThem) {
   installed_under(dir_ / "xdg");
@@ -270,12 +277,11 @@ TEST_F(StartStorage, FolderThatCannotBeCreatedFailsStartUp) {
   auto failed = start_storage();
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(),
-            "could not create data dir (" + (dir_ / "plain-file" / "data").string() + "): Not a directory");
+            "could not create data dir: Not a directory (" + (dir_ / "plain-file" / "data").string() + ")");
 
   installed_under(dir_ / "plain-file");
-  EXPECT_EQ(start_storage().error(), "could not create data dir (" +
-                                         (dir_ / "plain-file" / "app.varnel.desktop").string() +
-                                         "): Not a directory");
+  EXPECT_EQ(start_storage().error(), "could not create data dir: Not a directory (" +
+                                         (dir_ / "plain-file" / "app.varnel.desktop").string() + ")");
 }
 
 // A read-only folder, or a lock file that cannot be opened: the message names the folder, as the
@@ -286,7 +292,7 @@ TEST_F(StartStorage, FolderThatCannotBeLockedSaysWhichFolder) {
   portable_at(folder);
   const auto failed = start_storage();
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), "could not lock data dir (" + folder.string() + "): Is a directory");
+  EXPECT_EQ(failed.error(), "could not lock data dir: Is a directory (" + folder.string() + ")");
 }
 
 }  // namespace
