@@ -374,7 +374,7 @@ test('an empty book shows each view empty, and passes the accessibility check', 
 test('one amount stored beyond exact paise is unreadable where it shows; no screen is lost', async ({
   page,
 }) => {
-  const broken = await book('Broken', 3_000);
+  const broken = await book('Broken', 4_000);
   await account(broken, 'acc_broken', 'Wallet', 'cash', 1);
   await category(broken, 'cat_broken', 'Misc', 'expense');
   await spend(broken, '2025-04-02', 2 ** 60, 'expense', 'acc_broken', { category: 'cat_broken' });
