@@ -51,10 +51,10 @@ node_modules/.package-lock.json: package.json package-lock.json | deps
 
 node: node_modules/.package-lock.json
 
-# Both builds go through a compiler cache: the release test builds both programs again from a
+# Every build goes through a compiler cache: the release test builds both programs again from a
 # copy of these sources and takes all but the version's few files from it, and a second run of
-# `make test` on the same machine recompiles only what changed. Paths are
-# hashed relative to the checkout, so the copy's files match. The cache folder is named here:
+# `make test` on the same machine (a fresh clone too, the Windows build included) recompiles only
+# what changed. Paths are hashed relative to the checkout, so the copy's files match. The cache folder is named here:
 # the tests run with a temporary HOME.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
@@ -104,6 +104,7 @@ e2e: build node
 # run configures again instead of building nothing.
 $(WINDOWS_BUILD)/CMakeCache.txt: | node
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
 	  -DVARNEL_WINDOWS_DEPS_FILE=$(abspath $(WINDOWS_BUILD))/windows-deps.cmake \
 	  $(if $(wildcard $(BUILD)/ui-dist/index.html),-DVARNEL_UI_PREBUILT=$(abspath $(BUILD))/ui-dist) \
 	  || { rm -f $@; exit 1; }
