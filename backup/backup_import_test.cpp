@@ -383,7 +383,8 @@ TEST(BackupImport, SafetySnapshotHoldsThePreImportStateUnderTheLiveKey) {
              "INSERT INTO book (id, name, kind, created_at, updated_at) VALUES ('book_mine', 'Mine', "
              "'personal', 1, 1)");
   const auto before = test::dump_all(target.db());
-  ASSERT_TRUE(import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix).has_value());
+  ASSERT_TRUE(
+      import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix).has_value());
 
   auto snapshot = open_database(target.dir / "varnel-presnapshot.db", test::kLiveKey);
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
@@ -402,7 +403,9 @@ TEST(BackupImport, BadInputIsRefusedAndImportsNothing) {
   const fs::path dir = backup->source.dir.path();
   auto altered_copy = [&](const std::string& name, const std::string& sql) {
     const fs::path copy = dir / name;
-    fs::copy_file(backup->file, copy, fs::copy_options::overwrite_existing);
+    // Removed first: the mingw library's copy_file refuses to overwrite even when told to.
+    fs::remove(copy);
+    fs::copy_file(backup->file, copy);
     const auto file = test::open_with_passphrase(copy, test::kPassphrase, true);
     test::exec(file->db, sql);
     return copy.string();
@@ -500,7 +503,8 @@ TEST(BackupImport, FailedImportKeepsTheSnapshotOfTheImportBeforeIt) {
   const auto backup = seeded_backup();
   LiveStore target;
   const auto before_first = test::dump_all(target.db());
-  ASSERT_TRUE(import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix).has_value());
+  ASSERT_TRUE(
+      import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix).has_value());
   for (const char* passphrase : {"wrong passphrase", test::kPassphrase}) {
     const std::string source = passphrase == test::kPassphrase ? "/no/such/backup.varnelbackup" : backup->file.string();
     const auto r = import_database(*target.state, source, SecretText(passphrase), kSuffix);
