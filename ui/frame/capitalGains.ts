@@ -170,11 +170,11 @@ export function computeGains(moves: readonly UnitMove[], thresholdMonths: number
   const out: HoldingGains = { sales: [], unrecorded: [], refused: [], contributionsWithoutUnits: 0, lots };
   for (const move of ordered(moves)) {
     if (move.type === 'investment_out') {
-      if (move.unitsE4 === null) out.contributionsWithoutUnits += 1;
+      if (move.unitsE4 == null) out.contributionsWithoutUnits += 1;
       else lots.push({ date: move.date, unitsE4: move.unitsE4, costMinor: move.amountMinor });
       continue;
     }
-    if (move.unitsE4 === null) {
+    if (move.unitsE4 == null) {
       out.unrecorded.push({
         txnId: move.txnId,
         date: move.date,
@@ -267,7 +267,7 @@ export function unitsHeld(lots: readonly Lot[]): UnitsHeld {
 
 /** Paise per unit for an amount and units; null without units. */
 export function pricePerUnit(amountMinor: number, unitsE4: number | null): number | null {
-  return unitsE4 === null || unitsE4 <= 0 ? null : share(amountMinor, 10000, unitsE4);
+  return unitsE4 == null || unitsE4 <= 0 ? null : share(amountMinor, 10000, unitsE4);
 }
 
 export interface TermTotals {
@@ -297,4 +297,123 @@ export function lotsText(sale: Sale): string {
   return sale.lots
     .map((l) => `${unitsText(l.unitsE4)} of ${l.lotDate} (${l.term}, cost ${fmtINR(l.costMinor)})`)
     .join('; ');
+}
+
+export interface GainsHolding {
+  id: string;
+  name: string;
+  kind: string;
+}
+
+export interface NamedSale extends Sale {
+  holdingId: string;
+  holdingName: string;
+  gainClass: GainClass;
+}
+
+export interface YearGains {
+  fy: string;
+  sales: NamedSale[];
+  unrecorded: Array<HoldingGains['unrecorded'][number] & { holdingName: string }>;
+  refused: Array<Refusal & { holdingName: string }>;
+  /** Short and long term per class, only the classes with a sale; sales without units are in none. */
+  totals: Array<{ gainClass: GainClass } & TermTotals>;
+}
+
+const CLASS_ORDER: readonly GainClass[] = ['equity', 'debt', 'gold_other', 'crypto'];
+
+/** Every holding's sales by financial year, newest year first; each holding by its kind's months. */
+export function gainsByYear(
+  holdings: readonly GainsHolding[],
+  moves: ReadonlyArray<UnitMove & { investmentId: string }>,
+  thresholds: GainThresholds,
+): YearGains[] {
+  const years = new Map<string, YearGains>();
+  const year = (fy: string) => {
+    let y = years.get(fy);
+    if (!y) {
+      y = { fy, sales: [], unrecorded: [], refused: [], totals: [] };
+      years.set(fy, y);
+    }
+    return y;
+  };
+  for (const holding of holdings) {
+    const own = moves.filter((m) => m.investmentId === holding.id);
+    const gains = computeGains(own, thresholds[holding.kind] ?? null);
+    const gainClass = gainClassOf(holding.kind);
+    for (const sale of gains.sales)
+      year(sale.fy).sales.push({ ...sale, holdingId: holding.id, holdingName: holding.name, gainClass });
+    for (const u of gains.unrecorded) year(u.fy).unrecorded.push({ ...u, holdingName: holding.name });
+    for (const r of gains.refused)
+      year(financialYear(r.date)).refused.push({ ...r, holdingName: holding.name });
+  }
+  const out = [...years.values()].sort((a, b) => (a.fy < b.fy ? 1 : -1));
+  for (const y of out) {
+    y.sales.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+    y.totals = CLASS_ORDER.flatMap((gainClass) => {
+      const sales = y.sales.filter((s) => s.gainClass === gainClass);
+      if (sales.length === 0) return [];
+      const t = sales
+        .map(saleTerms)
+        .reduce(
+          (a, b) => ({ shortMinor: a.shortMinor + b.shortMinor, longMinor: a.longMinor + b.longMinor }),
+          { shortMinor: 0, longMinor: 0 },
+        );
+      return [{ gainClass, ...t }];
+    });
+  }
+  return out;
+}
+
+const rupees = (minor: number) => {
+  const sign = minor < 0 ? '-' : '';
+  const abs = Math.abs(minor);
+  return `${sign}${Math.floor(abs / 100)}.${String(abs % 100).padStart(2, '0')}`;
+};
+
+/** One line per lot a sale used, so each line has one term; then the sales without units. */
+export function gainsCsvRows(year: YearGains): { header: string[]; rows: string[][] } {
+  const header = [
+    'financial_year',
+    'date',
+    'holding',
+    'class',
+    'units',
+    'proceeds_inr',
+    'cost_inr',
+    'gain_inr',
+    'term',
+    'lot_date',
+  ];
+  const rows: string[][] = [];
+  for (const sale of year.sales) {
+    for (const lot of sale.lots) {
+      rows.push([
+        year.fy,
+        sale.date,
+        sale.holdingName,
+        GAIN_CLASS_LABELS[sale.gainClass],
+        unitsText(lot.unitsE4),
+        rupees(lot.proceedsMinor),
+        rupees(lot.costMinor),
+        rupees(lot.gainMinor),
+        lot.term,
+        lot.lotDate,
+      ]);
+    }
+  }
+  for (const u of year.unrecorded)
+    rows.push([
+      year.fy,
+      u.date,
+      u.holdingName,
+      '',
+      '',
+      rupees(u.proceedsMinor),
+      '',
+      '',
+      UNITS_NOT_RECORDED,
+      '',
+    ]);
+  return { header, rows };
 }

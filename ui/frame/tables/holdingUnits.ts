@@ -34,9 +34,10 @@ export async function listBookUnitMoves(bookId: string): Promise<UnitMoveRow[]> 
 }
 
 // Written only beside a live contribution or withdrawal of the book, checked in the statement.
+// Placeholders take their index from where they first stand in the text, so they stand in order.
 export const SET_UNITS_SQL = `INSERT INTO holding_units (txn_id, book_id, units_e4, created_at, updated_at, deleted_at)
-SELECT t.id, t.book_id, $3, $4, $4, NULL FROM transaction_ t
- WHERE t.id = $1 AND t.book_id = $2 AND t.deleted_at IS NULL AND t.type IN ('investment_out', 'investment_in')
+SELECT t.id, t.book_id, $1, $2, $2, NULL FROM transaction_ t
+ WHERE t.id = $3 AND t.book_id = $4 AND t.deleted_at IS NULL AND t.type IN ('investment_out', 'investment_in')
 ON CONFLICT (txn_id) DO UPDATE SET units_e4 = excluded.units_e4, updated_at = excluded.updated_at, deleted_at = NULL
 RETURNING txn_id`;
 
@@ -48,6 +49,6 @@ export async function setUnits(
   now: number = Date.now(),
 ): Promise<boolean> {
   const db = await getDb();
-  const rows = await db.select<{ txn_id: string }>(SET_UNITS_SQL, [txnId, bookId, unitsE4, now]);
+  const rows = await db.select<{ txn_id: string }>(SET_UNITS_SQL, [unitsE4, now, txnId, bookId]);
   return rows.length > 0;
 }
