@@ -566,6 +566,9 @@ test('units give the gains first in, first out: the worked example, and a sale o
   const totals = page.getByRole('table', { name: 'Totals for FY 2025-26' });
   await expect(totals.locator('tbody tr').first()).toHaveText(/Equity and index\s*₹500\s*₹3,000/);
 
+  await expectAccessible(page, 'investment detail, units and capital gains');
+  await page.screenshot({ path: 'test-results/screenshots/capital-gains-holding.png', fullPage: true });
+
   // Sixty more than the fifty held is refused, and nothing is written.
   await log('investment_in', '2025-07-01', '7000', '60');
   await save.click();
