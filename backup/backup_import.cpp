@@ -30,7 +30,8 @@ constexpr const char* kDropMaps =
     " DROP TABLE IF EXISTS temp.map_investment; DROP TABLE IF EXISTS temp.map_recurrence;"
     " DROP TABLE IF EXISTS temp.map_lending; DROP TABLE IF EXISTS temp.map_txn;"
     " DROP VIEW IF EXISTS temp.bk_recurrence_transfer; DROP VIEW IF EXISTS temp.bk_budget;"
-    " DROP VIEW IF EXISTS temp.bk_budget_rollover; DROP VIEW IF EXISTS temp.bk_saved_search;";
+    " DROP VIEW IF EXISTS temp.bk_budget_rollover; DROP VIEW IF EXISTS temp.bk_saved_search;"
+    " DROP VIEW IF EXISTS temp.bk_holding_units;";
 
 // The destination account of a recurring transfer arrived with the last schema version; older
 // backups lack the column, and the script reads it only through this view.
@@ -65,6 +66,16 @@ constexpr const char* kSavedSearchView =
     " FROM bk.saved_search";
 constexpr const char* kNoSavedSearchView =
     "CREATE TEMP VIEW bk_saved_search AS SELECT NULL AS book_id, NULL AS name, NULL AS filter,"
+    " NULL AS created_at, NULL AS updated_at, NULL AS deleted_at WHERE 0";
+
+// And the holdings' units.
+constexpr const char* kHoldingUnitsProbe =
+    "SELECT count(*) FROM bk.sqlite_master WHERE type = 'table' AND name = 'holding_units'";
+constexpr const char* kHoldingUnitsView =
+    "CREATE TEMP VIEW bk_holding_units AS SELECT txn_id, book_id, units_e4, created_at, updated_at, deleted_at"
+    " FROM bk.holding_units";
+constexpr const char* kNoHoldingUnitsView =
+    "CREATE TEMP VIEW bk_holding_units AS SELECT NULL AS txn_id, NULL AS book_id, NULL AS units_e4,"
     " NULL AS created_at, NULL AS updated_at, NULL AS deleted_at WHERE 0";
 
 // Every money column a backup may hold, and whether it may be negative. Names are fixed here,
@@ -150,6 +161,8 @@ std::expected<std::int64_t, std::string> import_attached(sqlite3* db, const std:
   if (copied) copied = run_script(db, budget_tables.value_or(0) == 2 ? kBudgetViews : kNoBudgetViews);
   const auto saved_searches = query_int64(db, kSavedSearchProbe);
   if (copied) copied = run_statement(db, saved_searches.value_or(0) == 1 ? kSavedSearchView : kNoSavedSearchView);
+  const auto holding_units = query_int64(db, kHoldingUnitsProbe);
+  if (copied) copied = run_statement(db, holding_units.value_or(0) == 1 ? kHoldingUnitsView : kNoHoldingUnitsView);
   if (copied) copied = run_script(db, import_script(), {{":name_suffix", name_suffix}});
   if (cache_pages) (void)run_statement(db, "PRAGMA main.cache_size = " + std::to_string(*cache_pages));
   if (!copied) {

@@ -376,6 +376,50 @@ TEST(BackupImport, BackupMadeBeforeSavedSearchesStillImports) {
   EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM temp.sqlite_master"), "0");
 }
 
+// Units of the seeded transactions: Home's contribution (imported), one on a transaction whose
+// account stays out, and the deleted book's, which stays out with it.
+constexpr const char* kSeedHoldingUnits = R"sql(
+INSERT INTO holding_units (txn_id, book_id, units_e4, created_at, updated_at, deleted_at) VALUES
+  ('txn_home_mixed', 'book_home', 1234567, 100, 101, NULL),
+  ('txn_home_lost', 'book_home', 10000, 102, 103, NULL),
+  ('txn_old', 'book_old', 5, 104, 105, 106);
+)sql";
+
+TEST(BackupImport, UnitsArriveOnTheirTransactionsNewIds) {
+  auto b = std::make_unique<Backup>();
+  test::seed_books(b->source.db());
+  test::exec(b->source.db(), kSeedHoldingUnits);
+  b->file = b->source.outside("units.varnelbackup");
+  ASSERT_TRUE(backup_database(*b->source.state, b->file.string(), SecretText(test::kPassphrase)).has_value());
+  LiveStore target;
+  const auto before = test::dump_all(target.db());
+  const auto imported = import_database(*target.state, b->file.string(), SecretText(test::kPassphrase), kSuffix);
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(test::rows(target.db(),
+                       "SELECT b.name, t.notes, t.book_id = u.book_id, u.units_e4, u.created_at, u.updated_at, "
+                       "u.deleted_at FROM holding_units u JOIN transaction_ t ON t.id = u.txn_id "
+                       "JOIN book b ON b.id = u.book_id"),
+            (Rows{std::string("Home") + kSuffix + "|it's mixed|1|1234567|100|101|NULL"}));
+  EXPECT_EQ(test::one(target.db(), "PRAGMA foreign_key_check"), "<no row>");
+  ASSERT_TRUE(revert_to_snapshot(*target.state).has_value());
+  EXPECT_EQ(test::dump_all(target.db()), before);
+}
+
+TEST(BackupImport, BackupMadeBeforeUnitsStillImports) {
+  const auto backup = seeded_backup();
+  {
+    const auto file = test::open_with_passphrase(backup->file, test::kPassphrase, true);
+    test::exec(file->db, "DROP TABLE holding_units;");
+  }
+  LiveStore target;
+  const auto imported = import_database(*target.state, backup->file.string(), SecretText(test::kPassphrase), kSuffix);
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(*imported, 3);
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM holding_units"), "0");
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM transaction_"), "4");
+  EXPECT_EQ(test::one(target.db(), "SELECT count(*) FROM temp.sqlite_master"), "0");
+}
+
 TEST(BackupImport, SafetySnapshotHoldsThePreImportStateUnderTheLiveKey) {
   const auto backup = seeded_backup();
   LiveStore target;

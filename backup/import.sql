@@ -14,6 +14,8 @@
 --   temp.bk_budget_rollover      budgets existed
 --   temp.bk_saved_search         the backup's saved searches, or no rows for backups made before
 --                                they existed
+--   temp.bk_holding_units        the backup's units of contributions and withdrawals, or no rows
+--                                for backups made before units existed
 
 DROP TABLE IF EXISTS temp.map_book;
 DROP TABLE IF EXISTS temp.map_account;
@@ -248,5 +250,12 @@ SELECT 'srch_' || lower(hex(randomblob(12))), mb.new_id, r.name,
        r.created_at, r.updated_at, r.deleted_at
 FROM renamed AS r
 JOIN temp.map_book AS mb ON mb.old_id = r.book_id;
+
+-- 15. Units of imported transactions; a row whose transaction stays out stays out with it.
+INSERT INTO main.holding_units (txn_id, book_id, units_e4, created_at, updated_at, deleted_at)
+SELECT mt.new_id, mb.new_id, u.units_e4, u.created_at, u.updated_at, u.deleted_at
+FROM temp.bk_holding_units AS u
+JOIN temp.map_book AS mb ON mb.old_id = u.book_id
+JOIN temp.map_txn AS mt ON mt.old_id = u.txn_id;
 
 COMMIT;

@@ -316,6 +316,7 @@ test('the detail shows figures and contributions, withdrawals as such', async ({
     'Withdrawal',
     '−₹2,000',
     '—',
+    '—',
     'Delete',
   ]);
   await expect(table.locator('tbody tr').nth(1).locator('td')).toHaveText([
@@ -323,10 +324,11 @@ test('the detail shows figures and contributions, withdrawals as such', async ({
     'Savings',
     'Contribution',
     '+₹10,000',
+    '—',
     'January SIP, auto-debited from savings on the tenth',
     'Delete',
   ]);
-  await expect(table.locator('tbody tr').nth(1).locator('td').nth(4)).toHaveAttribute(
+  await expect(table.locator('tbody tr').nth(1).locator('td').nth(5)).toHaveAttribute(
     'title',
     'January SIP, auto-debited from savings on the tenth',
   );
@@ -437,6 +439,7 @@ test('logging a contribution checks its fields, then invested goes up; deleting 
     'Savings',
     'Contribution',
     '+₹5,000',
+    '—',
     'March top-up',
     'Delete',
   ]);
@@ -511,4 +514,77 @@ test('a holding without contributions, and the edit dialog', async ({ page }) =>
   );
   // Renaming does not touch the value's time.
   expect(stored).toEqual({ name: 'Sovereign Gold Bond', kind: 'debt', at: null });
+});
+
+test('units give the gains first in, first out: the worked example, and a sale of more units than held refused', async ({
+  page,
+}) => {
+  const gains = await book('Gains', 6_000);
+  await account(gains, 'acc_g', 'Broker bank', 'bank', 1);
+  await holding(gains, 'inv_g', 'Index fund', 'index', 0);
+  await openDetail(page, gains, 'inv_g');
+  const save = page.getByRole('button', { name: 'Save', exact: true });
+  const log = async (type: string, date: string, amount: string, units: string) => {
+    await page.getByLabel('Type', { exact: true }).selectOption(type);
+    await page.getByLabel('Date', { exact: true }).fill(date);
+    await page.getByPlaceholder('e.g. 5000').fill(amount);
+    await page.getByLabel('Units', { exact: true }).fill(units);
+  };
+  await log('investment_out', '2024-04-01', '10,000', '100');
+  await expect(page.getByText('₹100.00 a unit')).toBeVisible();
+  await save.click();
+  await expect(page.getByRole('table', { name: 'Contributions (1)' })).toBeVisible();
+  await log('investment_out', '2024-10-01', '12000', '100');
+  await save.click();
+  await expect(page.getByRole('table', { name: 'Contributions (2)' })).toBeVisible();
+  await log('investment_in', '2025-06-15', '19500', '150');
+  await expect(page.getByText('Log a withdrawal')).toBeVisible();
+  await expect(page.getByText('₹130.00 a unit')).toBeVisible();
+  await save.click();
+  const contributions = page.getByRole('table', { name: 'Contributions (3)' });
+  await expect(contributions.locator('tbody tr').first().locator('td')).toHaveText([
+    '15 Jun 25',
+    'Broker bank',
+    'Withdrawal',
+    '−₹19,500',
+    '150 @ ₹130.00',
+    '—',
+    'Delete',
+  ]);
+
+  await expect(tile(page, 'Units held')).toContainText('50');
+  await expect(tile(page, 'Units held')).toContainText('cost ₹6,000');
+  await expect(tile(page, 'Average cost per unit')).toContainText('₹120.00');
+
+  const sales = page.getByRole('table', { name: 'Sales in FY 2025-26' });
+  await expect(sales.locator('tbody tr td').nth(0)).toHaveText('15 Jun 25');
+  await expect(sales.locator('tbody tr').first().locator('td').nth(4)).toHaveText('₹3,500');
+  await expect(sales.locator('.gains-lots li')).toHaveText([
+    '100 of 01 Apr 24: cost ₹10,000, gain ₹3,000, long term',
+    '50 of 01 Oct 24: cost ₹6,000, gain ₹500, short term',
+  ]);
+  const totals = page.getByRole('table', { name: 'Totals for FY 2025-26' });
+  await expect(totals.locator('tbody tr').first()).toHaveText(/Equity and index\s*₹500\s*₹3,000/);
+
+  await expectAccessible(page, 'investment detail, units and capital gains');
+  await page.screenshot({ path: 'test-results/screenshots/capital-gains-holding.png', fullPage: true });
+
+  // Sixty more than the fifty held is refused, and nothing is written.
+  await log('investment_in', '2025-07-01', '7000', '60');
+  await save.click();
+  await expect(page.getByRole('alert')).toHaveText('only 50 units are held on that date');
+  await expect(page.getByRole('table', { name: 'Contributions (3)' })).toBeVisible();
+  expect(await select('SELECT count(*) AS n FROM holding_units WHERE book_id = $1', [gains])).toEqual([
+    { n: 3 },
+  ]);
+
+  // The same sale under Reports, with the holding named.
+  await openShell(page, files.server(), '/reports?view=capital-gains', { activeBook: gains });
+  await expect(page.getByRole('heading', { name: 'Capital gains by financial year' })).toBeVisible();
+  const report = page.getByRole('table', { name: 'Sales in FY 2025-26' });
+  await expect(report.locator('tbody tr').first().locator('td').nth(1)).toHaveText('Index fund');
+  await expect(page.getByText(/defaults: check them against the rules of the year/)).toBeAttached();
+  await page.getByText('Holding periods for long term').click();
+  await expectAccessible(page, 'reports, capital gains');
+  await page.screenshot({ path: 'test-results/screenshots/capital-gains-report.png', fullPage: true });
 });

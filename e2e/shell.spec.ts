@@ -162,7 +162,8 @@ test('the showroom seeds the demonstration data and counts it', async ({ page })
   await expect(count('book')).toHaveText('3');
   await expect(card.getByText(/^last inserted id: book_[0-9A-Z]{26}$/)).toBeVisible();
 
-  // A budget, its rollover and a saved search of the seeded book: the wipe takes them with it.
+  // A budget, its rollover, a saved search and a contribution's units of the seeded book: the
+  // wipe takes them with it.
   await sql(
     `INSERT INTO budget (id, book_id, category_id, month, amount_minor, created_at, updated_at)
      SELECT 'bud_1', book_id, id, '2026-04', 100, 1, 1 FROM category WHERE kind = 'expense' LIMIT 1`,
@@ -175,10 +176,15 @@ test('the showroom seeds the demonstration data and counts it', async ({ page })
     `INSERT INTO saved_search (id, book_id, name, filter, created_at, updated_at)
      SELECT 'srch_1', book_id, 'Food', '?q=food', 1, 1 FROM budget`,
   );
+  await sql(
+    `INSERT INTO holding_units (txn_id, book_id, units_e4, created_at, updated_at)
+     SELECT id, book_id, 10000, 1, 1 FROM transaction_ WHERE type = 'investment_out' LIMIT 1`,
+  );
+  expect(await select('SELECT count(*) AS n FROM holding_units')).toEqual([{ n: 1 }]);
   await card.getByRole('button', { name: 'Reset (wipe)' }).click();
   await expect(card.getByRole('status')).toHaveText('✓ wiped');
   for (const table of ['book', 'account', 'category', 'transaction_'])
     await expect(count(table)).toHaveText('0');
-  for (const table of ['budget', 'budget_rollover', 'saved_search'])
+  for (const table of ['budget', 'budget_rollover', 'saved_search', 'holding_units'])
     expect(await select(`SELECT count(*) AS n FROM ${table}`), table).toEqual([{ n: 0 }]);
 });

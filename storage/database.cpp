@@ -12,6 +12,7 @@
 #include "storage/read_indexes.h"
 #include "storage/report_indexes.h"
 #include "storage/csv_import_table.h"
+#include "storage/holding_units_table.h"
 #include "storage/saved_search_table.h"
 #include "storage/search_functions.h"
 #include "storage/schema.h"
@@ -150,6 +151,7 @@ std::expected<Connection, std::string> open_database(const std::filesystem::path
   if (auto budgets = create_budget_tables(raw); !budgets) std::fprintf(stderr, "varnel: %s\n", budgets.error().c_str());
   if (auto made = create_saved_search_table(raw); !made) std::fprintf(stderr, "varnel: %s\n", made.error().c_str());
   if (auto made = create_csv_import_table(raw); !made) std::fprintf(stderr, "varnel: %s\n", made.error().c_str());
+  if (auto made = create_holding_units_table(raw); !made) std::fprintf(stderr, "varnel: %s\n", made.error().c_str());
   if (auto registered = register_search_functions(raw); !registered) return std::unexpected(registered.error());
   return connection;
 }

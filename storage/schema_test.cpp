@@ -67,10 +67,10 @@ class FreshSchema : public ::testing::Test {
 
 TEST_F(FreshSchema, HasTheTwelveTablesAndNineIndexes) {
   // The tables made at open, like the read indexes, are no part of the schema
-  // (budget_tables_test.cpp, search_test.cpp).
+  // (budget_tables_test.cpp, search_test.cpp, holding_units_table_test.cpp).
   EXPECT_EQ(rows(db(),
                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'budget%' "
-                 "AND name NOT IN ('saved_search', 'csv_import') ORDER BY name"),
+                 "AND name NOT IN ('saved_search', 'csv_import', 'holding_units') ORDER BY name"),
             (std::vector<std::string>{"account", "book", "category", "investment", "lending", "lending_repayment",
                                       "loan", "loan_schedule", "recurrence", "schema_meta", "to_pay", "transaction_"}));
   // The indexes SQLite makes for text primary keys have no SQL of their own; the read indexes made

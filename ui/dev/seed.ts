@@ -9,6 +9,7 @@ import { rupeesToPaise } from '../frame/money';
 // Children before parents. Borrow/Lending, To Pay, budget and saved-search rows go too, so that
 // no row is left pointing at a book that no longer exists.
 const WIPE_ORDER = [
+  'holding_units',
   'transaction_',
   'budget',
   'budget_rollover',

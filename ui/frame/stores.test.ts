@@ -44,3 +44,38 @@ describe('activeBookStore', () => {
     expect((await freshStore()).getState().activeBookId).toBeNull();
   });
 });
+
+describe('gainThresholdsStore', () => {
+  const GAINS_KEY = 'varnel.gainThresholds';
+  async function freshGains() {
+    vi.resetModules();
+    return (await import('./stores')).gainThresholdsStore;
+  }
+
+  it('starts at the defaults, keeps a change, and restores the defaults', async () => {
+    const store = await freshGains();
+    expect(store.getState().thresholds).toMatchObject({ equity_mf: 12, index: 12, gold: 24, debt: null });
+    store.getState().setThreshold('gold', 36);
+    expect(JSON.parse(localStorage.getItem(GAINS_KEY) ?? '').state.thresholds.gold).toBe(36);
+    expect((await freshGains()).getState().thresholds.gold).toBe(36);
+    store.getState().reset();
+    expect(store.getState().thresholds.gold).toBe(24);
+  });
+
+  it('keeps the default of a kind whose stored months do not read', async () => {
+    localStorage.setItem(
+      GAINS_KEY,
+      JSON.stringify({
+        state: { thresholds: { gold: 'x', index: -1, fd: 12, other: 1.5, equity_mf: null } },
+        version: 1,
+      }),
+    );
+    expect((await freshGains()).getState().thresholds).toMatchObject({
+      gold: 24,
+      index: 12,
+      fd: 12,
+      other: 24,
+      equity_mf: null,
+    });
+  });
+});

@@ -1,5 +1,6 @@
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
+import { DEFAULT_GAIN_THRESHOLDS } from './capitalGains';
 
 export type StorageMode = 'installed' | 'portable';
 
@@ -44,3 +45,44 @@ export const activeBookStore = create<ActiveBookState>()(
 );
 
 export const useActiveBookId = () => activeBookStore((s) => s.activeBookId);
+
+interface GainThresholdsState {
+  /** Months per holding kind beyond which a lot's gain is long term; null: always short term. */
+  thresholds: Record<string, number | null>;
+  setThreshold(kind: string, months: number | null): void;
+  reset(): void;
+}
+
+export const GAIN_THRESHOLDS_KEY = 'varnel.gainThresholds';
+
+const gainDefaults = (): Record<string, number | null> => ({ ...DEFAULT_GAIN_THRESHOLDS });
+
+/** The holding periods the capital gains use, kept in local storage; a kind not stored keeps its default. */
+export const gainThresholdsStore = create<GainThresholdsState>()(
+  persist(
+    (set) => ({
+      thresholds: gainDefaults(),
+      setThreshold: (kind, months) => set((s) => ({ thresholds: { ...s.thresholds, [kind]: months } })),
+      reset: () => set({ thresholds: gainDefaults() }),
+    }),
+    {
+      name: GAIN_THRESHOLDS_KEY,
+      version: 1,
+      storage: createJSONStorage(() => localStorage),
+      partialize: (s) => ({ thresholds: s.thresholds }),
+      migrate: () => ({ thresholds: gainDefaults() }),
+      merge: (persisted, current) => {
+        const stored = (persisted as { thresholds?: unknown } | undefined)?.thresholds;
+        const thresholds = gainDefaults();
+        if (stored !== null && typeof stored === 'object') {
+          for (const kind of Object.keys(thresholds)) {
+            const v = (stored as Record<string, unknown>)[kind];
+            if (v === null || (typeof v === 'number' && Number.isInteger(v) && v >= 0 && v <= 1200))
+              thresholds[kind] = v;
+          }
+        }
+        return { ...current, thresholds };
+      },
+    },
+  ),
+);

@@ -13,7 +13,7 @@ import {
 } from '../../frame/elements';
 import { errorText } from '../../frame/errors';
 import { useConfirmBoxDelete, useExclusiveAction, useKeyedLoad, useOpenerFocus } from '../../frame/hooks';
-import { amountTyping, parseMoneyInput } from '../../frame/money';
+import { amountTyping, fmtINR, parseMoneyInput } from '../../frame/money';
 import {
   insertTransaction,
   listInvestmentTransactions,
@@ -30,6 +30,17 @@ import { xirr, type XirrResult } from '../../frame/xirr';
 import { holdingFlows, rateOf } from './flows';
 import { holdingValueOn, holdingValueText, movesOfRows } from '../../frame/holdingValue';
 import { XirrFigure } from './XirrFigure';
+import { listHoldingUnitMoves, setUnits, type UnitMoveRow } from '../../frame/tables/holdingUnits';
+import {
+  checkSale,
+  computeGains,
+  pricePerUnit,
+  readUnits,
+  share,
+  unitsHeld,
+  unitsText,
+} from '../../frame/capitalGains';
+import { CapitalGainsView } from '../../frame/CapitalGainsView';
 import { pageOf, Pager } from '../../frame/paging';
 import '../../frame/lists.css';
 import './investments.css';
@@ -39,6 +50,8 @@ interface Loaded {
   rows: Transaction[];
   accounts: Account[];
   rate: XirrResult;
+  /** Contributions and withdrawals with their units, oldest first. */
+  unitMoves: UnitMoveRow[];
   /** The day the figures are for. */
   today: string;
 }
@@ -46,18 +59,25 @@ interface Loaded {
 async function loadHolding(id: string): Promise<Loaded> {
   const today = localToday();
   // The rows are asked beside the holding, and the accounts beside the rate: two round trips.
-  const [investment, rows] = await Promise.all([getInvestment(id), listInvestmentTransactions(id)]);
+  const [investment, rows, unitMoves] = await Promise.all([
+    getInvestment(id),
+    listInvestmentTransactions(id),
+    listHoldingUnitMoves(id),
+  ]);
   if (!investment) throw new Error(`Investment ${id} not found.`);
   const [accounts, rate] = await Promise.all([
     listAccounts(investment.bookId),
     rateOf(holdingFlows(investment, rows, today), xirr),
   ]);
-  return { investment, rows, accounts, rate, today };
+  return { investment, rows, accounts, rate, unitMoves, today };
 }
 
 // A long-running SIP has hundreds of rows; a page of them draws at once, the figures still
 // count them all.
 export const CONTRIBUTIONS_PAGE_SIZE = 25;
+
+// A unit's price is shown to the paisa: whole rupees would hide most of it.
+const PER_UNIT = { dec: 2 } as const;
 
 const tone = (n: number) => (n >= 0 ? 'positive' : 'negative');
 
@@ -69,9 +89,14 @@ function BackLink() {
   );
 }
 
+type MoveType = 'investment_out' | 'investment_in';
+
+export const UNITS_UNREADABLE = 'Units must be a number above zero with at most 4 decimals.';
+
 function LogContribution({
   investment,
   accounts,
+  unitMoves,
   accountId,
   setAccountId,
   onLogged,
@@ -79,6 +104,7 @@ function LogContribution({
 }: {
   investment: Investment;
   accounts: Account[];
+  unitMoves: UnitMoveRow[];
   accountId: string;
   setAccountId(id: string): void;
   onLogged(): Promise<void>;
@@ -86,8 +112,29 @@ function LogContribution({
 }) {
   const [date, setDate] = useState(() => localToday());
   const [amount, setAmount] = useState('');
+  const [units, setUnitsText] = useState('');
+  const [type, setType] = useState<MoveType>('investment_out');
   const [notes, setNotes] = useState('');
-  const ids = { date: useId(), amount: useId(), account: useId(), notes: useId(), title: useId() };
+  const ids = {
+    date: useId(),
+    type: useId(),
+    amount: useId(),
+    units: useId(),
+    price: useId(),
+    account: useId(),
+    notes: useId(),
+    title: useId(),
+  };
+  const withdrawal = type === 'investment_in';
+  const typedUnits = units.trim() === '' ? null : readUnits(units);
+  const typedAmount = (() => {
+    try {
+      return parseMoneyInput(amount);
+    } catch {
+      return null;
+    }
+  })();
+  const price = typedAmount === null || typedAmount <= 0 ? null : pricePerUnit(typedAmount, typedUnits);
   const saving = useExclusiveAction(onError);
   const open = accounts.filter((a) => a.archived === 0);
 
@@ -101,18 +148,35 @@ function LogContribution({
     }
     if (amountMinor <= 0) return onError('Amount must be greater than zero.');
     if (!date) return onError('Pick a date.');
+    const unitsE4 = units.trim() === '' ? null : readUnits(units);
+    if (units.trim() !== '' && unitsE4 === null) return onError(UNITS_UNREADABLE);
+    if (withdrawal && unitsE4 !== null) {
+      const refused = checkSale(unitMoves, date, unitsE4);
+      if (refused !== null) return onError(refused);
+    }
     void saving.run(async () => {
       const trimmed = notes.trim();
-      await insertTransaction({
+      const txnId = await insertTransaction({
         bookId: investment.bookId,
         date,
         amountMinor,
-        type: 'investment_out',
+        type,
         accountId,
         investmentId: investment.id,
         notes: trimmed === '' ? null : trimmed,
       });
+      // Two writes: should the units not land, the row goes too, so nothing half-logged stays.
+      if (unitsE4 !== null) {
+        let written = false;
+        try {
+          written = await setUnits(investment.bookId, txnId, unitsE4);
+        } finally {
+          if (!written) await softDeleteTransaction(txnId);
+        }
+        if (!written) throw new Error('The units could not be saved; nothing was logged.');
+      }
       setAmount('');
+      setUnitsText('');
       setNotes('');
       setDate(localToday());
       await onLogged();
@@ -121,7 +185,7 @@ function LogContribution({
 
   return (
     <AddCard
-      title="Log a contribution"
+      title={withdrawal ? 'Log a withdrawal' : 'Log a contribution'}
       titleId={ids.title}
       submitVariant="accent"
       submitLabel={saving.busy ? 'Saving...' : 'Save'}
@@ -136,6 +200,15 @@ function LogContribution({
         value={date}
         onChange={(e) => setDate(e.target.value)}
       />
+      <SelectField
+        label="Type"
+        id={ids.type}
+        value={type}
+        onChange={(e) => setType(e.target.value as MoveType)}
+      >
+        <option value="investment_out">Contribution</option>
+        <option value="investment_in">Withdrawal</option>
+      </SelectField>
       <InputField
         label="Amount"
         id={ids.amount}
@@ -145,8 +218,21 @@ function LogContribution({
         value={amount}
         onChange={(e) => setAmount(amountTyping(e.target.value))}
       />
+      <InputField
+        label="Units"
+        id={ids.units}
+        className="num"
+        inputMode="decimal"
+        placeholder="e.g. 12.5"
+        aria-describedby={ids.price}
+        value={units}
+        onChange={(e) => setUnitsText(e.target.value.replace(/[^\d.,]/g, ''))}
+      />
+      <p className="hint inv-unit-price" id={ids.price} aria-live="polite">
+        {price === null ? 'Units optional' : `${fmtINR(price, PER_UNIT)} a unit`}
+      </p>
       <SelectField
-        label="From account"
+        label={withdrawal ? 'To account' : 'From account'}
         id={ids.account}
         fieldClassName="field-grow"
         value={accountId}
@@ -170,10 +256,12 @@ function LogContribution({
 function Contributions({
   rows,
   accounts,
+  unitsOf,
   onDelete,
 }: {
   rows: Transaction[];
   accounts: Account[];
+  unitsOf: ReadonlyMap<string, number>;
   onDelete(row: Transaction): void;
 }) {
   const titleId = useId();
@@ -199,6 +287,9 @@ function Contributions({
                   <th scope="col" className="amount">
                     Amount
                   </th>
+                  <th scope="col" className="amount">
+                    Units
+                  </th>
                   <th scope="col">Notes</th>
                   <th scope="col" className="inv-action">
                     <span className="sr-only">Actions</span>
@@ -217,6 +308,7 @@ function Contributions({
                         {withdrawal ? '\u2212' : '+'}
                         <MoneyText value={row.amountMinor} />
                       </td>
+                      <td className="amount num">{unitsCell(unitsOf.get(row.id), row.amountMinor)}</td>
                       <td className="notes-cell" title={row.notes ?? undefined}>
                         {row.notes ? row.notes : '—'}
                       </td>
@@ -235,6 +327,32 @@ function Contributions({
         </>
       )}
     </section>
+  );
+}
+
+function unitsCell(unitsE4: number | undefined, amountMinor: number): string {
+  if (unitsE4 === undefined) return '—';
+  const price = pricePerUnit(amountMinor, unitsE4);
+  return price === null ? unitsText(unitsE4) : `${unitsText(unitsE4)} @ ${fmtINR(price, PER_UNIT)}`;
+}
+
+/** Units held, their average cost, and what a unit is worth by the value typed. */
+function UnitFigures({ unitMoves, valueMinor }: { unitMoves: UnitMoveRow[]; valueMinor: number | null }) {
+  if (!unitMoves.some((m) => m.unitsE4 != null)) return null;
+  const held = unitsHeld(computeGains(unitMoves, null).lots);
+  const perUnit = valueMinor === null || held.unitsE4 === 0 ? null : share(valueMinor, 10000, held.unitsE4);
+  return (
+    <div className="inv-tiles inv-detail-tiles">
+      <Tile label="Units held" hint={`cost ${fmtINR(held.costMinor)}`}>
+        <span className="num">{unitsText(held.unitsE4)}</span>
+      </Tile>
+      <Tile label="Average cost per unit">
+        {held.averageCostMinor === null ? '—' : <MoneyText value={held.averageCostMinor} opts={PER_UNIT} />}
+      </Tile>
+      <Tile label="Value per unit" hint={perUnit === null ? 'Type a current value to see it' : undefined}>
+        {perUnit === null ? '—' : <MoneyText value={perUnit} opts={PER_UNIT} />}
+      </Tile>
+    </div>
   );
 }
 
@@ -275,7 +393,10 @@ function InvestmentDetail({ id }: { id: string }) {
     );
   }
 
-  const { investment, rows, accounts, rate, today } = data;
+  const { investment, rows, accounts, rate, unitMoves, today } = data;
+  const unitsOf = new Map(
+    unitMoves.flatMap((m) => (m.unitsE4 == null ? [] : [[m.txnId, m.unitsE4] as const])),
+  );
   const value = holdingValueOn(investment, movesOfRows(rows), today, today);
   const valueMinor = value?.valueMinor ?? investment.currentValueMinor;
   const f = detailFigures(valueMinor, rows);
@@ -346,15 +467,24 @@ function InvestmentDetail({ id }: { id: string }) {
           <XirrFigure result={rate} />
         </Tile>
       </div>
+      <UnitFigures unitMoves={unitMoves} valueMinor={value?.valueMinor ?? null} />
       <LogContribution
         investment={investment}
         accounts={accounts}
+        unitMoves={unitMoves}
         accountId={accountId}
         setAccountId={setAccountId}
         onLogged={() => reload(true)}
         onError={setError}
       />
-      <Contributions rows={rows} accounts={accounts} onDelete={deleting.ask} />
+      <Contributions rows={rows} accounts={accounts} unitsOf={unitsOf} onDelete={deleting.ask} />
+      {unitMoves.some((m) => m.type === 'investment_in') && (
+        <CapitalGainsView
+          holdings={[{ id: investment.id, name: investment.name, kind: investment.kind }]}
+          moves={unitMoves}
+          fileName={`varnel-capital-gains-${investment.name.toLowerCase().replace(/[^a-z0-9]+/g, '-')}`}
+        />
+      )}
       {editing && (
         <EditInvestmentDialog
           investment={investment}

@@ -28,12 +28,22 @@ import { MonthView, type MonthData } from './MonthView';
 import { monthEnds, netWorthNotes, netWorthSeries } from './netWorth';
 import { NetWorthView, type NetWorthData } from './NetWorthView';
 import { TagView, type TagData } from './TagView';
+import { CapitalGainsView } from '../../frame/CapitalGainsView';
+import type { GainsHolding } from '../../frame/capitalGains';
+import { listInvestments } from '../../frame/tables/investment';
+import { listBookUnitMoves, type UnitMoveRow } from '../../frame/tables/holdingUnits';
 import '../../frame/lists.css';
 import './reports.css';
 
 const EYEBROW = 'Varnel · Reports';
 
-type ReportData = CategoryData | MonthData | TagData | NetWorthData;
+interface GainsData {
+  kind: 'capital-gains';
+  holdings: GainsHolding[];
+  moves: UnitMoveRow[];
+}
+
+type ReportData = CategoryData | MonthData | TagData | NetWorthData | GainsData;
 
 /** The one read a view needs, turned into what it draws. */
 async function loadReport(
@@ -43,6 +53,10 @@ async function loadReport(
   months: NetWorthSpan,
   today: string,
 ): Promise<ReportData | null> {
+  if (view === 'capital-gains') {
+    const [holdings, moves] = await Promise.all([listInvestments(bookId), listBookUnitMoves(bookId)]);
+    return { kind: 'capital-gains', holdings, moves };
+  }
   if (view === 'net-worth') {
     const ends = monthEnds(today, months);
     const inputs = await netWorthInputs(bookId, ends[0] ?? today, today);
@@ -104,62 +118,64 @@ function ReportsForBook({ bookId }: { bookId: string }) {
   );
   const shown = data && data.kind === address.view ? data : null;
 
-  const periodControls =
-    address.view === 'net-worth' ? (
+  // The gains choose their own financial year.
+  const ownPeriod = address.view === 'capital-gains';
+  const periodControls = ownPeriod ? null : address.view === 'net-worth' ? (
+    <SelectField
+      label="Months"
+      id="report-months"
+      value={address.months}
+      onChange={(e) => change({ months: Number(e.target.value) as NetWorthSpan })}
+    >
+      {NET_WORTH_SPANS.map((n) => (
+        <option key={n} value={n}>
+          {n} months
+        </option>
+      ))}
+    </SelectField>
+  ) : (
+    <>
       <SelectField
-        label="Months"
-        id="report-months"
-        value={address.months}
-        onChange={(e) => change({ months: Number(e.target.value) as NetWorthSpan })}
+        label="Period"
+        id="report-period"
+        value={address.period}
+        onChange={(e) => {
+          const next = e.target.value as ReportPeriod;
+          // A custom range starts from the dates shown, so it can be narrowed from there.
+          const seed = next === 'custom' && range ? range : { from: address.from, to: address.to };
+          change({ period: next, ...seed });
+        }}
       >
-        {NET_WORTH_SPANS.map((n) => (
-          <option key={n} value={n}>
-            {n} months
+        {REPORT_PERIOD_OPTIONS.map((o) => (
+          <option key={o.value} value={o.value}>
+            {o.label}
           </option>
         ))}
       </SelectField>
-    ) : (
-      <>
-        <SelectField
-          label="Period"
-          id="report-period"
-          value={address.period}
-          onChange={(e) => {
-            const next = e.target.value as ReportPeriod;
-            // A custom range starts from the dates shown, so it can be narrowed from there.
-            const seed = next === 'custom' && range ? range : { from: address.from, to: address.to };
-            change({ period: next, ...seed });
-          }}
-        >
-          {REPORT_PERIOD_OPTIONS.map((o) => (
-            <option key={o.value} value={o.value}>
-              {o.label}
-            </option>
-          ))}
-        </SelectField>
-        {address.period === 'custom' && (
-          <>
-            <InputField
-              label="From"
-              id="report-from"
-              type="date"
-              value={address.from}
-              onChange={(e) => change({ from: e.target.value }, true)}
-            />
-            <InputField
-              label="To"
-              id="report-to"
-              type="date"
-              value={address.to}
-              onChange={(e) => change({ to: e.target.value }, true)}
-            />
-          </>
-        )}
-      </>
-    );
+      {address.period === 'custom' && (
+        <>
+          <InputField
+            label="From"
+            id="report-from"
+            type="date"
+            value={address.from}
+            onChange={(e) => change({ from: e.target.value }, true)}
+          />
+          <InputField
+            label="To"
+            id="report-to"
+            type="date"
+            value={address.to}
+            onChange={(e) => change({ to: e.target.value }, true)}
+          />
+        </>
+      )}
+    </>
+  );
 
-  const title =
-    address.view === 'net-worth'
+  const title = ownPeriod
+    ? 'Capital gains by financial year'
+    : address.view === 'net-worth'
       ? `Last ${address.months} months`
       : period.ok
         ? periodTitle(address.period, period.range)
@@ -169,8 +185,8 @@ function ReportsForBook({ bookId }: { bookId: string }) {
     <>
       <ScreenHeader eyebrow={EYEBROW} title={title} />
       <ViewTabs address={address} />
-      <div className="report-controls">{periodControls}</div>
-      {!period.ok && address.view !== 'net-worth' && (
+      {periodControls && <div className="report-controls">{periodControls}</div>}
+      {!period.ok && address.view !== 'net-worth' && !ownPeriod && (
         <p className="error-box" role="alert">
           {period.reason}
         </p>
@@ -195,6 +211,14 @@ function ReportsForBook({ bookId }: { bookId: string }) {
           {shown.kind === 'month' && range && <MonthView data={shown} range={range} />}
           {shown.kind === 'tag' && range && <TagView data={shown} range={range} />}
           {shown.kind === 'net-worth' && <NetWorthView data={shown} />}
+          {shown.kind === 'capital-gains' && (
+            <CapitalGainsView
+              holdings={shown.holdings}
+              moves={shown.moves}
+              fileName="varnel-capital-gains"
+              showHolding
+            />
+          )}
         </div>
       )}
     </>

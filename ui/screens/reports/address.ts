@@ -11,7 +11,7 @@ import {
   type PeriodPreset,
 } from '../../frame/periods';
 
-export const REPORT_VIEWS = ['category', 'month', 'tag', 'net-worth'] as const;
+export const REPORT_VIEWS = ['category', 'month', 'tag', 'net-worth', 'capital-gains'] as const;
 export type ReportView = (typeof REPORT_VIEWS)[number];
 
 export const VIEW_LABELS: Record<ReportView, string> = {
@@ -19,6 +19,7 @@ export const VIEW_LABELS: Record<ReportView, string> = {
   month: 'By month',
   tag: 'By tag',
   'net-worth': 'Net worth',
+  'capital-gains': 'Capital gains',
 };
 
 /** The presets this screen offers, in the order shown; "custom" takes From and To. */
