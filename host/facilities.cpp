@@ -9,11 +9,16 @@
 
 namespace varnel {
 
-bool is_external_url(std::string_view url) {
+std::string url_scheme(std::string_view url) {
   const auto colon = url.find(':');
-  if (colon == std::string_view::npos) return false;
+  if (colon == std::string_view::npos) return {};
   std::string scheme;
   for (char c : url.substr(0, colon + 1)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+bool is_external_url(std::string_view url) {
+  const std::string scheme = url_scheme(url);
   return scheme == "http:" || scheme == "https:" || scheme == "mailto:" || scheme == "tel:";
 }
 
@@ -23,11 +28,20 @@ std::string html_attribute(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -43,8 +57,9 @@ std::expected<std::filesystem::path, std::string> open_url_privately(
   if (scheme != "http:" && scheme != "https:") return std::unexpected(std::string("not a web address"));
   const std::filesystem::path page = folder / "varnel-open.html";
   const std::string address = html_attribute(url);
-  const std::string html = "<!doctype html>\n<meta charset=\"utf-8\">\n<meta http-equiv=\"refresh\" content=\"0;url=" +
-                           address + "\">\n<title>Varnel</title>\n<a href=\"" + address + "\">Open Varnel</a>\n";
+  const std::string html =
+      "<!doctype html>\n<meta charset=\"utf-8\">\n<meta http-equiv=\"refresh\" content=\"0;url=" + address +
+      "\">\n<title>Varnel</title>\n<a href=\"" + address + "\">Open Varnel</a>\n";
   if (auto written = replace_file(page, html, {.mode = kPrivateFileMode}); !written) {
     return std::unexpected("could not write the start page: " + os_error_text(written.error()));
   }

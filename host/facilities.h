@@ -17,6 +17,9 @@ namespace varnel {
 inline constexpr std::string_view kProductName = "Varnel";
 inline constexpr std::string_view kAppIdentifier = "app.varnel.desktop";
 
+// An address's scheme in lower case with its colon ("https:"); empty when it has none.
+std::string url_scheme(std::string_view url);
+
 // Only these schemes leave the program for the system's default handler.
 bool is_external_url(std::string_view url);
 

@@ -5,22 +5,16 @@
 
 #include "bridge/secret_text.h"
 #include "host/assets.h"
+#include "host/facilities.h"
 #include "host/page_scripts.h"
 
 namespace varnel {
 namespace {
 
-bool has_scheme(std::string_view address, std::string_view scheme) {
-  if (address.size() <= scheme.size() || address[scheme.size()] != ':') return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i) {
-    const char c = address[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != scheme[i]) return false;
-  }
-  return true;
+bool is_web_address(std::string_view address) {
+  const std::string scheme = url_scheme(address);
+  return scheme == "http:" || scheme == "https:";
 }
-
-bool is_web_address(std::string_view address) { return has_scheme(address, "http") || has_scheme(address, "https"); }
 
 std::string lower_ascii(std::string_view text) {
   std::string out(text);

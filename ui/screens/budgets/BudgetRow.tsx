@@ -11,6 +11,37 @@ function spentPercent(line: BudgetLine): number {
   return Math.min(100, Math.round((line.spentMinor / had) * 100));
 }
 
+/** A budget's two actions, on a readable line and on one that cannot be read alike. */
+function ChangeAndStop({
+  name,
+  month,
+  busy,
+  onChange,
+  onStop,
+}: {
+  name: string;
+  month: string;
+  busy: boolean;
+  onChange(): void;
+  onStop(): void;
+}) {
+  return (
+    <>
+      <Button size="small" disabled={busy} onClick={onChange} aria-label={`Change ${name} budget`}>
+        Change
+      </Button>
+      <Button
+        size="small"
+        disabled={busy}
+        onClick={onStop}
+        aria-label={`Stop ${name} budget from ${monthKeyLabel(month)}`}
+      >
+        Stop
+      </Button>
+    </>
+  );
+}
+
 export function BudgetRow({
   line,
   month,
@@ -42,17 +73,7 @@ export function BudgetRow({
           </div>
         </div>
         <div className="budget-actions">
-          <Button size="small" disabled={busy} onClick={onChange} aria-label={`Change ${name} budget`}>
-            Change
-          </Button>
-          <Button
-            size="small"
-            disabled={busy}
-            onClick={onStop}
-            aria-label={`Stop ${name} budget from ${monthKeyLabel(month)}`}
-          >
-            Stop
-          </Button>
+          <ChangeAndStop name={name} month={month} busy={busy} onChange={onChange} onStop={onStop} />
         </div>
       </div>
     );
@@ -145,17 +166,7 @@ export function BudgetRow({
             Roll over
           </label>
         </span>
-        <Button size="small" disabled={busy} onClick={onChange} aria-label={`Change ${name} budget`}>
-          Change
-        </Button>
-        <Button
-          size="small"
-          disabled={busy}
-          onClick={onStop}
-          aria-label={`Stop ${name} budget from ${monthKeyLabel(month)}`}
-        >
-          Stop
-        </Button>
+        <ChangeAndStop name={name} month={month} busy={busy} onChange={onChange} onStop={onStop} />
       </div>
     </div>
   );
